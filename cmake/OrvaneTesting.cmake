@@ -1,0 +1,12 @@
+# orvane_add_test(NAME name SOURCES ... LIBS ...)
+# One GoogleTest program; every test case becomes a CTest test.
+function(orvane_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT ORVANE_TESTS OR NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS "${T_NAME}")
+endfunction()

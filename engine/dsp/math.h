@@ -1,0 +1,33 @@
+// Shared maths of the modules: level conversion, smoothing coefficients, rounding.
+#pragma once
+
+#include <cmath>
+
+namespace orvane::dsp {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// dB to a linear factor, 10^(dB / 20), in single precision.
+inline float dbToGain(float db) { return std::pow(10.0f, db * 0.05f); }
+
+// One-pole smoothing coefficient for a time constant: exp(-1 / (seconds * rate)).
+inline float smoothingCoef(double seconds, double rate) {
+    return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
+}
+
+// One-pole low-pass coefficient for a cutoff: exp(-2 pi cutoff / rate).
+inline float onePoleCoef(double cutoffHz, double rate) {
+    return static_cast<float>(std::exp(-2.0 * kPi * cutoffHz / rate));
+}
+
+// Nearest whole number, halves away from zero (the largest double below one half
+// is added so that a value just below a half is not rounded up).
+inline double roundHalfAway(double v) {
+    constexpr double kHalf = 0.49999999999999994;  // 0.5 - 2^-54
+    return std::trunc(v + std::copysign(kHalf, v));
+}
+
+// A two-choice setting reads a value of at least 0.5 as on.
+inline bool isOn(float v) { return v >= 0.5f; }
+
+}  // namespace orvane::dsp
