@@ -1,0 +1,1 @@
+orvane_add_bench(bench_audio_file audio_file_bench.cpp)

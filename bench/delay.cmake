@@ -1,0 +1,1 @@
+orvane_add_bench(bench_delay delay_bench.cpp)

@@ -1,0 +1,1 @@
+orvane_add_bench(bench_engine engine_bench.cpp)

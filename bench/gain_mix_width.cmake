@@ -1,0 +1,1 @@
+orvane_add_bench(bench_gain_mix_width gain_mix_width_bench.cpp)

@@ -1,0 +1,1 @@
+orvane_add_bench(bench_modulator modulator_bench.cpp)

@@ -1,0 +1,1 @@
+orvane_add_bench(bench_reverb reverb_bench.cpp)

@@ -1,0 +1,1 @@
+orvane_add_bench(bench_saturator saturator_bench.cpp)

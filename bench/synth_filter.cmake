@@ -1,0 +1,1 @@
+orvane_add_bench(bench_synth_filter synth_filter_bench.cpp)

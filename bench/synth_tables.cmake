@@ -1,0 +1,1 @@
+orvane_add_bench(bench_synth_tables synth_tables_bench.cpp)

@@ -1,0 +1,1 @@
+orvane_add_bench(bench_synth_voices synth_voices_bench.cpp)

@@ -1,0 +1,2 @@
+orvane_add_bench(bench_vg vg_bench.cpp)
+target_link_libraries(bench_vg PRIVATE orvane_vg)

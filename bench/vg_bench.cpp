@@ -1,0 +1,159 @@
+// Vector layer: a full redraw of a plug-in sized GUI (664 x 388 design units) with 40 shapes
+// (eight knobs of track, value arc and pointer, eight gradient panels, eight outlined dots),
+// 10 texts and one blurred panel, at 1x and 2x. A frame at 60 Hz has 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "gui/vg/vector_graphics.h"
+
+namespace {
+
+constexpr float kWidth = 664;
+constexpr float kHeight = 388;
+
+// A clockwise arc of cubic segments, angles in degrees from 12 o'clock.
+void appendArc(tvg::Shape* s, float cx, float cy, float r, float a0, float a1) {
+    const int segments = static_cast<int>(std::ceil(std::fabs(a1 - a0) / 90));
+    const float step = (a1 - a0) / segments;
+    const float rad = std::numbers::pi_v<float> / 180;
+    auto at = [&](float a, float& x, float& y) {
+        x = cx + r * std::cos((a - 90) * rad);
+        y = cy + r * std::sin((a - 90) * rad);
+    };
+    float x, y;
+    at(a0, x, y);
+    s->moveTo(x, y);
+    const float t = 4.0f / 3.0f * std::tan(step * rad / 4);
+    for (int i = 0; i < segments; ++i) {
+        const float s0 = (a0 + i * step - 90) * rad, e0 = (a0 + (i + 1) * step - 90) * rad;
+        float x0, y0, x3, y3;
+        at(a0 + i * step, x0, y0);
+        at(a0 + (i + 1) * step, x3, y3);
+        s->cubicTo(x0 - t * r * std::sin(s0), y0 + t * r * std::cos(s0), x3 + t * r * std::sin(e0),
+                   y3 - t * r * std::cos(e0), x3, y3);
+    }
+}
+
+tvg::Shape* strokedArc(float cx, float cy, float r, float a0, float a1, uint8_t g) {
+    tvg::Shape* s = tvg::Shape::gen();
+    appendArc(s, cx, cy, r, a0, a1);
+    s->strokeWidth(4);
+    s->strokeFill(168, g, 247);
+    s->strokeCap(tvg::StrokeCap::Round);
+    return s;
+}
+
+tvg::Scene* buildScene() {
+    tvg::Scene* root = tvg::Scene::gen();
+    tvg::Shape* background = tvg::Shape::gen();
+    background->appendRect(0, 0, kWidth, kHeight);
+    background->fill(0x12, 0x12, 0x16);
+    root->push(background);
+
+    // The blurred panel: a glow behind the knob row.
+    tvg::Scene* glow = tvg::Scene::gen();
+    tvg::Shape* glowShape = tvg::Shape::gen();
+    glowShape->appendRect(40, 40, 584, 150, 20, 20);
+    glowShape->fill(120, 60, 220, 160);
+    glow->push(glowShape);
+    glow->add(tvg::SceneEffect::GaussianBlur, 8.0, 0, 0, 75);
+    root->push(glow);
+
+    for (int i = 0; i < 8; ++i) {
+        const float x = 20 + i * 80.0f;
+        tvg::Shape* panel = tvg::Shape::gen();
+        panel->appendRect(x, 220, 70, 140, 8, 8);
+        tvg::LinearGradient* g = tvg::LinearGradient::gen();
+        g->linear(x, 220, x, 360);
+        const tvg::Fill::ColorStop stops[] = {{0, 0x2a, 0x2d, 0x33, 255},
+                                              {1, 0x18, 0x18, 0x1c, 255}};
+        g->colorStops(stops, 2);
+        panel->fill(g);
+        root->push(panel);
+
+        const float cx = x + 35, cy = 115;
+        root->push(strokedArc(cx, cy, 28, -135, 135, 0x37));
+        root->push(strokedArc(cx, cy, 28, -135, -135 + 34.0f * (i + 1), 0x55));
+        tvg::Shape* pointer = tvg::Shape::gen();
+        const float a = (-135 + 34.0f * (i + 1) - 90) * std::numbers::pi_v<float> / 180;
+        pointer->moveTo(cx + 6 * std::cos(a), cy + 6 * std::sin(a));
+        pointer->lineTo(cx + 20 * std::cos(a), cy + 20 * std::sin(a));
+        pointer->strokeWidth(3);
+        pointer->strokeFill(0xec, 0xed, 0xef);
+        pointer->strokeCap(tvg::StrokeCap::Round);
+        root->push(pointer);
+
+        tvg::Shape* dot = tvg::Shape::gen();
+        dot->appendCircle(cx, 330, 8, 8);
+        dot->fill(0x7c, 0x3a, 0xed);
+        dot->strokeWidth(2);
+        dot->strokeFill(255, 255, 255);
+        root->push(dot);
+    }
+
+    const char* labels[] = {"Drive",   "Tone",  "Mix",       "Attack",
+                            "Release", "Ratio", "Threshold", "Output"};
+    for (int i = 0; i < 8; ++i) {
+        tvg::Text* t = tvg::Text::gen();
+        t->font("sans");
+        t->size(10);
+        t->text(labels[i]);
+        t->fill(0xe6, 0xe6, 0xee);
+        t->layout(70, 20);
+        t->align(0.5f, 0.5f);
+        t->translate(20 + i * 80.0f, 160);
+        root->push(t);
+    }
+    for (int i = 0; i < 2; ++i) {
+        tvg::Text* t = tvg::Text::gen();
+        t->font("sans");
+        t->size(i == 0 ? 18 : 12);
+        t->text(i == 0 ? "Orvane Bench Saturator" : "Preset: Warm Tape *");
+        t->fill(255, 255, 255);
+        t->translate(i == 0 ? 20 : 460, 12);
+        root->push(t);
+    }
+    return root;
+}
+
+void BM_VectorFullRedraw(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    tvg::Initializer::init(0);
+    static const std::string font = [] {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    if (tvg::Text::load("sans", font.data(), font.size()) != tvg::Result::Success) {
+        state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is missing");
+        tvg::Initializer::term();
+        return;
+    }
+    {
+        const auto w = static_cast<uint32_t>(kWidth * scale),
+                   h = static_cast<uint32_t>(kHeight * scale);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        std::unique_ptr<tvg::SwCanvas> canvas(tvg::SwCanvas::gen());
+        canvas->target(pixels.data(), w, w, h, tvg::ColorSpace::ARGB8888);
+        tvg::Scene* scene = buildScene();
+        scene->transform(
+            {static_cast<float>(scale), 0, 0, 0, static_cast<float>(scale), 0, 0, 0, 1});
+        canvas->push(scene);
+        for (auto _ : state) {
+            canvas->update();
+            canvas->draw(true);
+            canvas->sync();
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    tvg::Initializer::term();
+}
+BENCHMARK(BM_VectorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

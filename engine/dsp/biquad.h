@@ -1,0 +1,50 @@
+// Biquad sections: the coefficient designer for the nine equaliser shapes and
+// the transposed direct form II runner.
+#pragma once
+
+namespace orvane::dsp {
+
+// The kind of one section, numbered as the filter's "type" choices.
+enum class FilterKind : int {
+    Lowpass = 0,
+    Highpass = 1,
+    LowShelf = 2,
+    HighShelf = 3,
+    Peak = 4,
+    Bandpass = 5,
+    Notch = 6,
+    Allpass = 7,
+    Tilt = 8,
+};
+
+// Normalised coefficients (a0 = 1); the default is the identity section.
+struct Biquad {
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    double a1 = 0.0;
+    double a2 = 0.0;
+};
+
+// One section's coefficients by the cookbook formulas with Q-based alpha for
+// every kind. The frequency is clamped to [10 Hz, 0.49 x rate]; gain only acts on
+// the shelves, the peak and tilt; a kind outside the nine gives the identity.
+Biquad design(FilterKind kind, double sampleRate, double frequency, double q, double gainDb);
+
+// The memory of one section on one channel.
+// y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y (double precision).
+struct BiquadState {
+    double z1 = 0.0;
+    double z2 = 0.0;
+
+    void reset() { z1 = z2 = 0.0; }
+    // Filters `frames` samples in place; each result is stored back as a float.
+    void process(const Biquad& c, float* data, int frames);
+};
+
+// Filters two channels with the same coefficients, each with its own state; the
+// same result as two `process` calls, with the two recursions interleaved.
+void processStereo(const Biquad& c, BiquadState& left, BiquadState& right, float* leftData,
+                   float* rightData, int frames);
+
+}  // namespace orvane::dsp

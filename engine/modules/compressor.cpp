@@ -1,0 +1,376 @@
+// "compressor": one stereo dynamics processor with five modes (compressor, lookahead
+// limiter, gate, expander, transient shaper). Detection is stereo-linked (the louder
+// channel decides) and follows the "sc" input when it is connected; the lookahead
+// delays the audio and is reported as latency. Meter "gr": the largest gain
+// reduction of the last call in dB.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/dsp/math.h"
+#include "engine/dsp/sliding_minimum.h"
+#include "engine/modules/param_builders.h"
+#include "engine/modules/types.h"
+
+namespace orvane::modules {
+namespace {
+
+enum Mode : int { kCompressor = 0, kLimiter = 1, kGate = 2, kExpander = 3, kTransient = 4 };
+
+// Level in dB, floored at -180 dB so that silence stays finite.
+inline float levelDb(float x) { return 20.0f * std::log10(std::max(x, 1e-9f)); }
+
+class Dynamics final : public Module {
+public:
+    void prepare(double sampleRate, int) override {
+        rate_ = sampleRate;
+        if (rate_ > 0.0) updateTimeCoefs();
+        if (!makeupSet_) {
+            makeupCurrent_ = makeupTarget_ = 1.0f;
+            makeupSet_ = true;
+        }
+        if (!mixSet_) {
+            mixCurrent_ = mixTarget_ = 1.0f;
+            mixSet_ = true;
+        }
+        lookaheadSamples_ =
+            std::max(0, static_cast<int>(std::lround(lookaheadMs_ * 0.001 * sampleRate)));
+        const size_t places = static_cast<size_t>(lookaheadSamples_) + 1;
+        delayLeft_.assign(places, 0.0f);
+        delayRight_.assign(places, 0.0f);
+        averageRing_.assign(places, 1.0f);
+        needMinimum_.prepare(static_cast<int>(places));
+        averageSum_ = static_cast<double>(places);
+        delayIndex_ = averageIndex_ = 0;
+        if (rate_ > 0.0) {
+            fastAttack_ = msCoef(0.1);
+            fastRelease_ = msCoef(20.0);
+            slowAttack_ = msCoef(15.0);
+            slowRelease_ = msCoef(250.0);
+        }
+    }
+
+    void reset() override {
+        reductionDb_ = 0.0f;
+        gateGain_ = 1.0f;
+        limiterGain_ = 1.0f;
+        holdCounter_ = 0;
+        fastEnv_ = slowEnv_ = longEnv_ = 0.0f;
+        std::fill(delayLeft_.begin(), delayLeft_.end(), 0.0f);
+        std::fill(delayRight_.begin(), delayRight_.end(), 0.0f);
+        needMinimum_.reset();
+        std::fill(averageRing_.begin(), averageRing_.end(), 1.0f);
+        averageSum_ = static_cast<double>(averageRing_.size());
+    }
+
+    int latencySamples() const override { return lookaheadSamples_; }
+
+    float meter(int index) const override { return index == 0 ? meterValue_ : 0.0f; }
+
+    void setParam(int index, float value) override {
+        if (!std::isfinite(value)) return;
+        switch (index) {
+            case 0:
+                threshold_ = value;
+                break;
+            case 1:
+                ratio_ = std::max(value, 1.0f);
+                break;
+            case 2:
+                attackMs_ = std::max(value, 0.01f);
+                if (rate_ > 0.0) updateTimeCoefs();
+                break;
+            case 3:
+                releaseMs_ = std::max(value, 1.0f);
+                if (rate_ > 0.0) updateTimeCoefs();
+                break;
+            case 4:
+                knee_ = std::max(value, 0.0f);
+                break;
+            case 5:
+                makeupTarget_ = dsp::dbToGain(value);
+                if (!makeupSet_) makeupCurrent_ = makeupTarget_;
+                makeupSet_ = true;
+                break;
+            case 6:
+                mixTarget_ = std::clamp(value, 0.0f, 1.0f);
+                if (!mixSet_) mixCurrent_ = mixTarget_;
+                mixSet_ = true;
+                break;
+            case 7:
+                mode_ = std::clamp(static_cast<int>(std::clamp(value, -1.0f, 5.0f)), 0, 4);
+                break;
+            case 8:
+                ceiling_ = value;
+                break;
+            case 9:
+                range_ = std::min(value, 0.0f);
+                break;
+            case 10:
+                holdMs_ = std::max(value, 0.0f);
+                break;
+            case 11:
+                punch_ = std::clamp(value, -1.0f, 1.0f);
+                break;
+            case 12:
+                sustain_ = std::clamp(value, -1.0f, 1.0f);
+                break;
+            case 13:
+                lookaheadMs_ = std::clamp(value, 0.0f, 10.0f);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void process(const PortInputs& in, float* const* out, int frames) override {
+        if (frames <= 0) {
+            meterValue_ = 0.0f;
+            makeupCurrent_ = makeupTarget_;
+            mixCurrent_ = mixTarget_;
+            return;
+        }
+        const float* sigL = in.ports[0][0];
+        const float* sigR = in.ports[0][1];
+        const bool sidechain = in.connected[1] && in.ports[1] != nullptr;
+        const float* detL = sidechain ? in.ports[1][0] : sigL;
+        const float* detR = sidechain ? in.ports[1][1] : sigR;
+
+        const float mixStep = (mixTarget_ - mixCurrent_) / static_cast<float>(frames);
+        const float makeupStep = (makeupTarget_ - makeupCurrent_) / static_cast<float>(frames);
+        const float ceilingGain = dsp::dbToGain(ceiling_);
+        const float drive = dsp::dbToGain(ceiling_ - threshold_);
+        const float rangeGain = dsp::dbToGain(range_);
+        const int holdSamples = static_cast<int>(holdMs_ * 0.001 * rate_);
+        const int places = lookaheadSamples_ + 1;
+        // The smallest metered gain of the call; its reduction in dB is the meter.
+        float smallestGain = 1.0f;
+
+        for (int i = 0; i < frames; ++i) {
+            const float level = std::max(std::fabs(detL[i]), std::fabs(detR[i]));
+            float g = 1.0f;
+            float metered = 1.0f;
+            switch (mode_) {
+                case kCompressor:
+                    g = metered = compressorGain(level);
+                    break;
+                case kLimiter:
+                    g = limiterGain(std::max(std::fabs(sigL[i]), std::fabs(sigR[i])), drive,
+                                    ceilingGain, metered);
+                    break;
+                case kGate:
+                    g = metered = gateGain(level, holdSamples, rangeGain);
+                    break;
+                case kExpander:
+                    g = metered = expanderGain(level);
+                    break;
+                default:
+                    g = metered = transientGain(level);
+                    break;
+            }
+            smallestGain = std::min(smallestGain, metered);
+
+            float dL = sigL[i], dR = sigR[i];
+            if (lookaheadSamples_ > 0) {
+                delayLeft_[delayIndex_] = dL;
+                delayRight_[delayIndex_] = dR;
+                delayIndex_ = delayIndex_ + 1 == places ? 0 : delayIndex_ + 1;
+                dL = delayLeft_[delayIndex_];
+                dR = delayRight_[delayIndex_];
+            }
+
+            mixCurrent_ += mixStep;
+            makeupCurrent_ += makeupStep;
+            float wetL = g * dL, wetR = g * dR;
+            if (mode_ == kLimiter) {
+                wetL = std::clamp(wetL, -ceilingGain, ceilingGain);
+                wetR = std::clamp(wetR, -ceilingGain, ceilingGain);
+            } else {
+                wetL *= makeupCurrent_;
+                wetR *= makeupCurrent_;
+            }
+            out[0][i] = dL * (1.0f - mixCurrent_) + wetL * mixCurrent_;
+            out[1][i] = dR * (1.0f - mixCurrent_) + wetR * mixCurrent_;
+        }
+        // -20 log10 is decreasing, so the largest reduction is that of the smallest gain.
+        meterValue_ = std::max(0.0f, -levelDb(smallestGain));
+        makeupCurrent_ = makeupTarget_;
+        mixCurrent_ = mixTarget_;
+    }
+
+private:
+    float msCoef(double ms) const { return dsp::smoothingCoef(ms * 0.001, rate_); }
+
+    void updateTimeCoefs() {
+        attackCoef_ = msCoef(attackMs_);
+        releaseCoef_ = msCoef(releaseMs_);
+    }
+
+    // Follows a reduction target in dB: attack while the reduction deepens.
+    float followReduction(float target) {
+        const float coef = reductionDb_ > target ? attackCoef_ : releaseCoef_;
+        reductionDb_ = coef * reductionDb_ + (1.0f - coef) * target;
+        return dsp::dbToGain(reductionDb_);
+    }
+
+    // Downward compression above the threshold with a quadratic soft knee.
+    float compressorGain(float level) {
+        const float x = levelDb(level) - threshold_;
+        const float slope = 1.0f / ratio_ - 1.0f;
+        float target = 0.0f;
+        if (x <= -knee_ / 2.0f) {
+            target = 0.0f;
+        } else if (knee_ > 0.0f && x < knee_ / 2.0f) {
+            const float k = x + knee_ / 2.0f;
+            target = slope * k * k / (2.0f * knee_);
+        } else {
+            target = slope * x;
+        }
+        return followReduction(target);
+    }
+
+    // Downward expansion below the threshold, no deeper than the range.
+    float expanderGain(float level) {
+        const float below = threshold_ - levelDb(level);
+        const float target = below > 0.0f ? std::max(-(ratio_ - 1.0f) * below, range_) : 0.0f;
+        return followReduction(target);
+    }
+
+    // Opens above the threshold, stays open down to 4 dB below it, holds, then falls
+    // to the range.
+    float gateGain(float level, int holdSamples, float rangeGain) {
+        const float db = levelDb(level);
+        const bool opening = db > threshold_ || (db > threshold_ - 4.0f && gateOpen_);
+        float target = rangeGain;
+        if (opening) {
+            holdCounter_ = holdSamples;
+            gateOpen_ = true;
+            target = 1.0f;
+        } else if (holdCounter_ > 0) {
+            --holdCounter_;
+            if (holdCounter_ > 0) {
+                target = 1.0f;
+            } else {
+                gateOpen_ = false;
+            }
+        } else {
+            gateOpen_ = false;
+        }
+        const float coef = target > gateGain_ ? attackCoef_ : releaseCoef_;
+        gateGain_ = coef * gateGain_ + (1.0f - coef) * target;
+        return gateGain_;
+    }
+
+    // Brick-wall limiter: "threshold" drives the signal into the ceiling. With
+    // lookahead the gain reaches each peak's need before the delayed peak plays, and a
+    // moving average of the gain over the lookahead smooths the approach. Returns the
+    // applied gain (drive included); `metered` receives the reduction part alone.
+    float limiterGain(float peak, float drive, float ceilingGain, float& metered) {
+        const float driven = peak * drive;
+        const float need = driven > ceilingGain ? ceilingGain / driven : 1.0f;
+        if (lookaheadSamples_ > 0) {
+            // The ring of needs starts as all 1 and every need is at most 1.
+            const float r = std::min(needMinimum_.push(need), 1.0f);
+            limiterGain_ =
+                limiterGain_ > r ? r : r * (1.0f - releaseCoef_) + limiterGain_ * releaseCoef_;
+            averageSum_ += static_cast<double>(limiterGain_) - averageRing_[averageIndex_];
+            averageRing_[averageIndex_] = limiterGain_;
+            averageIndex_ =
+                averageIndex_ + 1 == static_cast<int>(averageRing_.size()) ? 0 : averageIndex_ + 1;
+            metered = std::min(
+                static_cast<float>(averageSum_ / static_cast<double>(averageRing_.size())), 1.0f);
+        } else {
+            limiterGain_ = limiterGain_ > need
+                               ? need
+                               : need * (1.0f - releaseCoef_) + limiterGain_ * releaseCoef_;
+            metered = limiterGain_;
+        }
+        return drive * metered;
+    }
+
+    // Transient shaper: a fast and a slow follower tell the attack, a fast and a long
+    // one the sustain; "punch" and "sustain" turn them into gain (0.75 dB per dB).
+    float transientGain(float level) {
+        auto follow = [level](float& env, float rising, float falling) {
+            env = (env - level) * (env < level ? rising : falling) + level;
+        };
+        follow(fastEnv_, fastAttack_, fastRelease_);
+        follow(slowEnv_, slowAttack_, fastRelease_);
+        follow(longEnv_, fastAttack_, slowRelease_);
+        const float attackAmount = std::clamp(levelDb(fastEnv_) - levelDb(slowEnv_), 0.0f, 24.0f);
+        const float sustainAmount = std::clamp(levelDb(longEnv_) - levelDb(fastEnv_), 0.0f, 24.0f);
+        const float gainDb =
+            std::clamp(0.75f * (punch_ * attackAmount + sustain_ * sustainAmount), -24.0f, 18.0f);
+        return dsp::dbToGain(gainDb);
+    }
+
+    double rate_ = 0.0;
+    int mode_ = kCompressor;
+    float threshold_ = -18.0f;
+    float ratio_ = 4.0f;
+    float attackMs_ = 10.0f;
+    float releaseMs_ = 120.0f;
+    float knee_ = 6.0f;
+    float ceiling_ = -0.3f;
+    float range_ = -40.0f;
+    float holdMs_ = 20.0f;
+    float punch_ = 0.0f;
+    float sustain_ = 0.0f;
+    float lookaheadMs_ = 0.0f;
+    float attackCoef_ = 0.0f;
+    float releaseCoef_ = 0.0f;
+    float reductionDb_ = 0.0f;
+    float gateGain_ = 1.0f;
+    float limiterGain_ = 1.0f;
+    bool gateOpen_ = false;
+    int holdCounter_ = 0;
+    float fastAttack_ = 0.0f, fastRelease_ = 0.0f, slowAttack_ = 0.0f, slowRelease_ = 0.0f;
+    float fastEnv_ = 0.0f, slowEnv_ = 0.0f, longEnv_ = 0.0f;
+    int lookaheadSamples_ = 0;
+    int delayIndex_ = 0;
+    int averageIndex_ = 0;
+    std::vector<float> delayLeft_;
+    std::vector<float> delayRight_;
+    // The lookahead limiter's gain needs: the minimum over the last L + 1 of them.
+    dsp::SlidingMinimum needMinimum_;
+    std::vector<float> averageRing_;
+    double averageSum_ = 1.0;
+    float makeupCurrent_ = 1.0f, makeupTarget_ = 1.0f;
+    bool makeupSet_ = false;
+    float mixCurrent_ = 1.0f, mixTarget_ = 1.0f;
+    bool mixSet_ = false;
+    float meterValue_ = 0.0f;
+};
+
+}  // namespace
+
+ModuleType compressorType() {
+    ModuleType t;
+    t.name = "compressor";
+    t.description =
+        "Dynamics: compressor, limiter, gate, expander or transient shaper, with sidechain input";
+    t.inputs = {"in", "sc"};
+    t.meters = {"gr"};
+    ParamDesc lookahead = numberParam("lookahead", 0.0f, 10.0f, 0.0f, "ms");
+    lookahead.fixed = true;
+    t.params = {
+        numberParam("threshold", -60.0f, 0.0f, -18.0f, "dB"),
+        numberParam("ratio", 1.0f, 20.0f, 4.0f),
+        numberParam("attack", 0.05f, 200.0f, 10.0f, "ms"),
+        numberParam("release", 5.0f, 2000.0f, 120.0f, "ms"),
+        numberParam("knee", 0.0f, 24.0f, 6.0f, "dB"),
+        numberParam("makeup", -12.0f, 24.0f, 0.0f, "dB"),
+        numberParam("mix", 0.0f, 1.0f, 1.0f),
+        choiceParam("mode", {"compressor", "limiter", "gate", "expander", "transient"}, 0.0f),
+        numberParam("ceiling", -24.0f, 0.0f, -0.3f, "dB"),
+        numberParam("range", -80.0f, 0.0f, -40.0f, "dB"),
+        numberParam("hold", 0.0f, 500.0f, 20.0f, "ms"),
+        numberParam("punch", -1.0f, 1.0f, 0.0f),
+        numberParam("sustain", -1.0f, 1.0f, 0.0f),
+        lookahead,
+    };
+    t.create = [] { return std::make_unique<Dynamics>(); };
+    return t;
+}
+
+}  // namespace orvane::modules

@@ -1,0 +1,302 @@
+// The "reverb" module: an eight-line feedback delay network (algorithmic) or a
+// convolver from the "convolution" pack service, both ending in a width
+// control and an equal-power dry/wet mix.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/dsp/audio_file.h"
+#include "engine/dsp/math.h"
+#include "engine/modules/convolution_service.h"
+#include "engine/modules/delay_line.h"
+#include "engine/modules/param_builders.h"
+#include "engine/modules/reverb_network.h"
+#include "engine/modules/types.h"
+#include "engine/packs.h"
+#include "engine/project_files.h"
+
+namespace orvane::modules {
+namespace {
+
+constexpr int kLines = kReverbLines;
+constexpr int kDiffusers = kReverbDiffusers;
+constexpr float kAllpassGain = 0.6f;  // of the diffusers
+constexpr float kInjection = 0.35f;
+constexpr float kHadamardScale = 0.35355338f;  // 1 / sqrt(8)
+constexpr float kTapGain = 0.75f;
+constexpr double kModHz = 0.37;
+constexpr double kModDepthSeconds = 0.0008;  // 0.8 ms, on lines 1 (+) and 5 (-)
+constexpr double kGlideSeconds = 0.2;
+constexpr double kMaxPredelaySeconds = 0.26;  // room for 250 ms
+
+enum Param { kPredelay, kSize, kDecay, kDamping, kWidth, kMix, kMode, kSpace, kLowcut };
+enum Space { kHall = 2, kFile = 5 };
+
+// In place: x = H x with H the natural-order Hadamard matrix of order 8,
+// H(i, j) = +1 when i AND j has an even number of one bits, else -1.
+void hadamard8(std::array<float, kLines>& x) {
+    for (int h = 1; h < kLines; h *= 2)
+        for (int i = 0; i < kLines; i += 2 * h)
+            for (int j = i; j < i + h; ++j) {
+                const float a = x[j], b = x[j + h];
+                x[j] = a + b;
+                x[j + h] = a - b;
+            }
+}
+
+// One-pole filter state: s = c * s + (1 - c) * x.
+struct OnePole {
+    float coef = 0.0f;
+    float state = 0.0f;
+    float lowpass(float x) {
+        state = (1.0f - coef) * x + coef * state;
+        return state;
+    }
+};
+
+class Reverb final : public Module {
+public:
+    void setParam(int index, float value) override {
+        switch (index) {
+            case kPredelay:
+                predelay_ = std::clamp(value, 0.0f, 250.0f);
+                break;
+            case kSize:
+                size_ = std::clamp(value, 0.25f, 2.0f);
+                break;
+            case kDecay:
+                decay_ = std::clamp(value, 0.1f, 30.0f);
+                break;
+            case kDamping:
+                damping_ = value;
+                updateDamping();
+                break;
+            case kWidth:
+                width_ = std::clamp(value, 0.0f, 1.0f);
+                break;
+            case kMix:
+                mix_ = std::clamp(value, 0.0f, 1.0f);
+                break;
+            case kMode:
+                convolution_ = dsp::isOn(value);
+                break;
+            case kSpace:
+                space_ = std::clamp(static_cast<int>(std::trunc(value)), 0, 5);
+                break;
+            case kLowcut:
+                lowcut_ = value;
+                updateDamping();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void configure(const nlohmann::json& data, const std::string& projectDir) override {
+        impulse_.reset();
+        if (!data.is_object()) return;
+        const auto ir = data.find("ir");
+        if (ir == data.end() || !ir->is_string()) return;
+        const auto& name = ir->get_ref<const std::string&>();
+        if (name.empty()) return;
+        impulse_ = dsp::loadAudioFile(projectFilePath(projectDir, name, "ir"));
+    }
+
+    void prepare(double sampleRate, int maxFrames) override {
+        rate_ = sampleRate;
+        convolver_.reset();
+        const auto predelaySize = static_cast<size_t>(kMaxPredelaySeconds * rate_) + 8;
+        const auto block = static_cast<size_t>(std::max(maxFrames, 1));
+        if (convolution_) {
+            if (auto* service = static_cast<ConvolutionService*>(findService("convolution"))) {
+                if (space_ != kFile)
+                    convolver_ = service->createBuiltIn(space_, rate_);
+                else if (!impulse_)
+                    convolver_ = service->createBuiltIn(kHall, rate_);
+                else
+                    convolver_ = service->createFromAudio(*impulse_, rate_, 10.0, 0.85);
+            }
+            convPredelayL_.setSize(predelaySize);
+            convPredelayR_.setSize(predelaySize);
+            for (auto* list : {&convInL_, &convInR_, &convOutL_, &convOutR_})
+                list->assign(block, 0.0f);
+        }
+        zeros_.assign(block, 0.0f);
+
+        predelayLine_.setSize(predelaySize);
+        for (int k = 0; k < kDiffusers; ++k) {
+            diffuserDelays_[k] = reverbDiffuserDelay(k, rate_);
+            diffusers_[k].setSize(static_cast<size_t>(diffuserDelays_[k]) + 12);
+        }
+        for (int i = 0; i < kLines; ++i) {
+            lines_[i].setSize(reverbLineCapacity(i, rate_));
+            lengths_[i] = targetLength(i);
+        }
+        glideCoef_ = static_cast<float>(1.0 - std::exp(-1.0 / (kGlideSeconds * rate_)));
+        updateDamping();
+    }
+
+    void reset() override {
+        predelayLine_.clear();
+        if (convolver_) convolver_->reset();
+        convPredelayL_.clear();
+        convPredelayR_.clear();
+        lowcutL_.state = lowcutR_.state = 0.0f;
+        for (auto& d : diffusers_) d.clear();
+        for (auto& line : lines_) line.clear();
+        for (auto& f : dampingFilters_) f.state = 0.0f;
+    }
+
+    void process(const PortInputs& in, float* const* out, int frames) override {
+        const float* const* port = in.ports[0];
+        const float* inL = port && port[0] ? port[0] : zeros_.data();
+        const float* inR = port && port[1] ? port[1] : zeros_.data();
+        if (convolution_) {
+            if (convolver_)
+                processConvolution(inL, inR, out, frames);
+            else
+                for (int i = 0; i < frames; ++i) out[0][i] = inL[i], out[1][i] = inR[i];
+            return;
+        }
+        processNetwork(inL, inR, out, frames);
+    }
+
+private:
+    float targetLength(int line) const { return reverbLineLength(line, size_, rate_); }
+
+    // Predelay in samples, never below the read clamp of 2.
+    float predelaySamples() const {
+        return std::max(static_cast<float>(rate_ / 1000.0 * predelay_), 2.0f);
+    }
+
+    void updateDamping() {
+        if (rate_ <= 0) return;
+        const double cutoff = damping_ < 500.0f ? 500.0 : std::min<double>(damping_, 0.45 * rate_);
+        const float coef = dsp::onePoleCoef(cutoff, rate_);
+        for (auto& f : dampingFilters_) f.coef = coef;
+        const double lowcut = lowcut_ < 10.0f ? 10.0 : lowcut_ > 2000.0f ? 2000.0 : lowcut_;
+        lowcutL_.coef = lowcutR_.coef = dsp::onePoleCoef(lowcut, rate_);
+    }
+
+    // Equal-power mix of the dry input and the wet (left, right) after the width.
+    void mixOut(float dryL, float dryR, float wetL, float wetR, float dry, float wet, float* outL,
+                float* outR) const {
+        const float mid = (wetL + wetR) * 0.5f;
+        const float side = (wetL - wetR) * 0.5f * width_;
+        *outL = dryL * dry + (mid + side) * wet;
+        *outR = dryR * dry + (mid - side) * wet;
+    }
+
+    void processConvolution(const float* inL, const float* inR, float* const* out, int frames) {
+        const float pd = predelaySamples();
+        for (int i = 0; i < frames; ++i) {
+            convInL_[i] = convPredelayL_.read(pd);
+            convPredelayL_.write(inL[i]);
+            convInR_[i] = convPredelayR_.read(pd);
+            convPredelayR_.write(inR[i]);
+        }
+        convolver_->process(convInL_, convInR_, convOutL_, convOutR_, frames);
+        if (frames < 1) return;
+        const float a = mix_ * static_cast<float>(dsp::kPi) / 2.0f;
+        const float dry = std::cos(a), wet = std::sin(a);
+        for (int i = 0; i < frames; ++i) {
+            // Low cut (x minus its low-pass), then the damping low-pass.
+            const float highL = convOutL_[i] - lowcutL_.lowpass(convOutL_[i]);
+            const float highR = convOutR_[i] - lowcutR_.lowpass(convOutR_[i]);
+            const float wetL = dampingFilters_[0].lowpass(highL);
+            const float wetR = dampingFilters_[1].lowpass(highR);
+            mixOut(inL[i], inR[i], wetL, wetR, dry, wet, &out[0][i], &out[1][i]);
+        }
+    }
+
+    void processNetwork(const float* inL, const float* inR, float* const* out, int frames) {
+        const float v = std::min(static_cast<float>(frames) * glideCoef_, 1.0f);
+        std::array<float, kLines> gains;
+        for (int i = 0; i < kLines; ++i) {
+            lengths_[i] += (targetLength(i) - lengths_[i]) * v;
+            gains[i] = reverbLineGain(lengths_[i], decay_, rate_);
+        }
+        if (frames < 1) return;
+
+        const float pd = predelaySamples();
+        const float a = mix_ * static_cast<float>(dsp::kPi) / 2.0f;
+        const float dry = std::cos(a), wet = std::sin(a);
+        const float modStep = static_cast<float>(kModHz / rate_);
+        const float modDepth = static_cast<float>(kModDepthSeconds * rate_);
+        for (int i = 0; i < frames; ++i) {
+            float x = predelayLine_.read(pd);
+            predelayLine_.write((inL[i] + inR[i]) * 0.5f);
+            for (int k = 0; k < kDiffusers; ++k) {
+                const float z = diffusers_[k].read(static_cast<float>(diffuserDelays_[k]));
+                const float w = x + kAllpassGain * z;
+                diffusers_[k].write(w);
+                x = z - kAllpassGain * w;
+            }
+            modPhase_ += modStep;
+            if (modPhase_ >= 1.0f) modPhase_ -= 1.0f;
+            const float m = static_cast<float>(std::sin(2.0 * dsp::kPi * modPhase_)) * modDepth;
+
+            std::array<float, kLines> o;
+            for (int l = 0; l < kLines; ++l) {
+                const float delay = lengths_[l] + (l == 1 ? m : l == 5 ? -m : 0.0f);
+                o[l] = dampingFilters_[l].lowpass(lines_[l].read(delay)) * gains[l];
+            }
+            std::array<float, kLines> mixed = o;
+            hadamard8(mixed);
+            for (int l = 0; l < kLines; ++l)
+                lines_[l].write(mixed[l] * kHadamardScale + kInjection * x);
+            // Rows 1 and 2 of the matrix are the output taps.
+            mixOut(inL[i], inR[i], kTapGain * mixed[1], kTapGain * mixed[2], dry, wet, &out[0][i],
+                   &out[1][i]);
+        }
+    }
+
+    double rate_ = 0.0;
+    float predelay_ = 20.0f, size_ = 1.0f, decay_ = 2.5f, damping_ = 7000.0f, width_ = 1.0f,
+          mix_ = 0.25f;
+    DelayLine predelayLine_;
+    std::array<DelayLine, kDiffusers> diffusers_;
+    std::array<int, kDiffusers> diffuserDelays_{};
+    std::array<DelayLine, kLines> lines_;
+    std::array<float, kLines> lengths_{};
+    std::array<OnePole, kLines> dampingFilters_;
+    float glideCoef_ = 0.0f;
+    float modPhase_ = 0.0f;
+    bool convolution_ = false;
+    int space_ = kHall;
+    float lowcut_ = 20.0f;
+    std::shared_ptr<const dsp::AudioData> impulse_;
+    std::unique_ptr<Convolver> convolver_;
+    DelayLine convPredelayL_, convPredelayR_;
+    OnePole lowcutL_, lowcutR_;
+    std::vector<float> convInL_, convInR_, convOutL_, convOutR_;
+    std::vector<float> zeros_;  // input of an unwired port
+};
+
+}  // namespace
+
+ModuleType reverbType() {
+    ModuleType t;
+    t.name = "reverb";
+    t.description =
+        "Reverb: algorithmic (feedback delay network) or convolution with built-in spaces or an "
+        "impulse file";
+    t.inputs = {"in"};
+    t.params = {
+        numberParam("predelay", 0.0f, 250.0f, 20.0f, "ms"),
+        numberParam("size", 0.25f, 2.0f, 1.0f),
+        numberParam("decay", 0.1f, 30.0f, 2.5f, "s"),
+        numberParam("damping", 500.0f, 20000.0f, 7000.0f, "Hz"),
+        numberParam("width", 0.0f, 1.0f, 1.0f),
+        numberParam("mix", 0.0f, 1.0f, 0.25f),
+        choiceParam("mode", {"algorithmic", "convolution"}, 0.0f, true),
+        choiceParam("space", {"room", "studio", "hall", "church", "plate", "file"}, 2.0f, true),
+        numberParam("lowcut", 20.0f, 1000.0f, 20.0f, "Hz"),
+    };
+    t.create = [] { return std::make_unique<Reverb>(); };
+    return t;
+}
+
+}  // namespace orvane::modules

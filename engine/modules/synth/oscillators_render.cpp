@@ -1,0 +1,332 @@
+// The oscillator section at play: per block, per voice and block, at a trigger and per
+// frame.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dsp/approach.h"
+#include "engine/dsp/interpolation.h"
+#include "engine/dsp/math.h"
+#include "engine/modules/synth/oscillators.h"
+#include "engine/modules/synth/rounding.h"
+#include "engine/modules/synth/waveforms.h"
+
+namespace orvane::modules::synth {
+namespace {
+
+constexpr float kSqrt2 = 1.41421356f;
+
+// Linear read of the 4096-point sine table at phase x (cycles, any sign).
+inline float sineAt(const float* table, double x) {
+    const double f = (x - std::floor(x)) * 4096.0;
+    const int i = std::min(static_cast<int>(f), 4095);
+    const float d = static_cast<float>(f - i);
+    return table[i] + (table[i + 1] - table[i]) * d;
+}
+
+inline double fractional(double x) { return x - std::floor(x); }
+
+inline float clampedSample(const std::vector<float>& channel, long index) {
+    const long last = static_cast<long>(channel.size()) - 1;
+    return channel[static_cast<size_t>(std::clamp(index, 0L, last))];
+}
+
+// Catmull-Rom read of `channel` around frame position `i` + `d`, indices clamped to the
+// channel.
+inline float readAt(const std::vector<float>& channel, long i, float d) {
+    return dsp::catmullRom(clampedSample(channel, i - 1), clampedSample(channel, i),
+                           clampedSample(channel, i + 1), clampedSample(channel, i + 2), d);
+}
+
+}  // namespace
+
+void Oscillators::block(const float* values, double rate) {
+    (void)rate;
+    count = roundedIn(values[layout], 0, kCount - 1) + 1;
+    const std::vector<std::shared_ptr<const Wavetable>>& builtIn = Wavetable::builtIn();
+    for (int i = 0; i < kCount; ++i) {
+        const OscillatorIndices& r = oscillators[static_cast<size_t>(i)];
+        const auto o = static_cast<size_t>(i);
+        kind[o] = roundedIn(values[r.type], kAnalog, kSample);
+        wave[o] = roundedIn(values[r.wave], 0, 3);
+        warp[o] = roundedIn(values[r.warp], 0, 4);
+        octave[o] = roundedIn(values[r.octave], 0, 6) - 3;
+        unison[o] = kUnisonCounts[static_cast<size_t>(roundedIn(values[r.unison], 0, 9))];
+        phaseMode[o] = roundedIn(values[r.phase], 0, 2);
+        sync[o] = r.sync >= 0 && kind[o] != kSample && roundedIn(values[r.sync], 0, 1) == 1;
+        oneShot[o] = roundedIn(values[r.playMode], 0, 1) == 1;
+        sampleStart[o] = std::clamp(values[r.start], 0.0f, 0.99f);
+        const int ratio = roundedIn(values[r.fmRatio], 0, 16);
+        fmRatio[o] = ratio <= 0 ? 0.5 : static_cast<double>(ratio);
+        const int t = roundedIn(values[r.table], 0, 11);
+        const Wavetable* chosen = t < 8 ? builtIn[static_cast<size_t>(t)].get()
+                                        : userTables[static_cast<size_t>(t - 8)].get();
+        table[o] = chosen ? chosen : builtIn[0].get();
+    }
+    subNoise.decode(values);
+    sine_ = sineTable().data();
+}
+
+void Oscillators::voiceBlock(Voice& voice, const float* to, double rate) const {
+    voice.needsFirst = false;
+    for (int i = 0; i < count; ++i) {
+        const OscillatorIndices& r = oscillators[static_cast<size_t>(i)];
+        const auto o = static_cast<size_t>(i);
+        const int n = unison[o];
+        const float detune = to[r.detune];
+        const float width = to[r.width];
+        for (int j = 0; j < n; ++j) {
+            const auto c = static_cast<size_t>(j);
+            if (n == 1) {
+                voice.unisonRatios[o][c] = 1.0f;
+                voice.leftGains[o][c] = 1.0f;
+                voice.rightGains[o][c] = 1.0f;
+                continue;
+            }
+            // Spread -1 .. 1: "detune" 1 spans +-1 semitone, "width" 1 spans the pan law.
+            const float e = 2.0f * static_cast<float>(j) / static_cast<float>(n - 1) - 1.0f;
+            voice.unisonRatios[o][c] = std::exp2(detune * e * 100.0f / 1200.0f);
+            const double theta = (e * width + 1.0) * dsp::kPi / 4.0;
+            voice.leftGains[o][c] = kSqrt2 * static_cast<float>(std::cos(theta));
+            voice.rightGains[o][c] = kSqrt2 * static_cast<float>(std::sin(theta));
+        }
+        voice.fmDecayCoef[o] = dsp::approachCoef(std::max(to[r.fmDecay], 0.001f) / 4.6, rate);
+        voice.modulator[o] = false;
+        if (i > 0 && (sync[o] || to[r.ring] > 0.0f)) voice.needsFirst = true;
+    }
+
+    voice.routeCount = 0;
+    for (int t = count - 1; t >= 0; --t) {
+        if (kind[static_cast<size_t>(t)] == kSample) continue;
+        for (int s = 0; s < count; ++s) {
+            if (s == t) continue;
+            const float amount = to[fm[static_cast<size_t>(s)][static_cast<size_t>(t)]];
+            if (!(amount > 0.0f)) continue;
+            const auto k = static_cast<size_t>(voice.routeCount++);
+            voice.routeSources[k] = static_cast<uint8_t>(s);
+            voice.routeTargets[k] = static_cast<uint8_t>(t);
+            voice.routeAmounts[k] = amount;
+            voice.modulator[static_cast<size_t>(s)] = true;
+        }
+    }
+}
+
+void Oscillators::start(Voice& voice, int note, float velocity, bool wasActive, Noise& noise) {
+    const int vel = roundedIn(velocity * 127.0f, 1, 127);
+    for (int i = 0; i < kCount; ++i) {
+        const auto o = static_cast<size_t>(i);
+        voice.fmEnvelope[o] = 1.0f;
+        voice.finished[o] = false;
+        voice.zone[o] = nullptr;
+        if (kind[o] == kSample) {
+            // Round-robin among the first 16 zones that answer the key and velocity.
+            constexpr int kMaxCandidates = 16;
+            std::array<const Zone*, kMaxCandidates> candidates{};
+            int found = 0;
+            for (const Zone& z : zones[o]) {
+                if (note < z.lo || note > z.hi || vel < z.loVel || vel > z.hiVel) continue;
+                candidates[static_cast<size_t>(found++)] = &z;
+                if (found == kMaxCandidates) break;
+            }
+            double position = 0.0;
+            if (found > 0) {
+                const Zone* z = candidates[roundRobin[o] % static_cast<uint32_t>(found)];
+                ++roundRobin[o];
+                voice.zone[o] = z;
+                position = static_cast<double>(sampleStart[o]) *
+                           static_cast<double>(z->audio->left.size());
+            }
+            voice.phases[o].fill(position);
+            continue;
+        }
+        for (int j = 0; j < kCopies; ++j) {
+            const auto c = static_cast<size_t>(j);
+            voice.modulatorPhases[o][c] = 0.0;
+            voice.feedback[o][c] = {0.0f, 0.0f};
+            double& phase = voice.phases[o][c];
+            if (kind[o] == kFm || phaseMode[o] == 1)
+                phase = 0.0;
+            else if (phaseMode[o] == 2 || !wasActive)
+                phase = static_cast<double>(noise.unitDraw());
+        }
+    }
+}
+
+void Oscillators::sampleZone(Voice& voice, int i, int copies, double pitch, double rate,
+                             float& leftSum, float& rightSum, float& monoSum) const {
+    const auto o = static_cast<size_t>(i);
+    const Zone* z = voice.zone[o];
+    if (!z || voice.finished[o]) return;
+    const dsp::AudioData& audio = *z->audio;
+    const std::vector<float>& left = audio.left;
+    const std::vector<float>& right = audio.right.empty() ? audio.left : audio.right;
+    const double frames = static_cast<double>(left.size());
+    const double step = std::exp2((pitch - static_cast<double>(z->root) + z->tune) / 12.0) *
+                        audio.sampleRate / rate;
+    // A one-shot zone plays through once even when its file loops, so its note ends.
+    const double loopLength = z->loopEnd - z->loopStart;
+    const bool loops = z->loop && !oneShot[o] && loopLength > 0.0;
+    bool played = false;
+    for (int j = 0; j < copies; ++j) {
+        const auto c = static_cast<size_t>(j);
+        double& position = voice.phases[o][c];
+        if (!(position < frames - 1.0 || loops)) continue;
+        const long at = static_cast<long>(position);
+        const float d = static_cast<float>(position - static_cast<double>(at));
+        const float l = readAt(left, at, d);
+        const float r = readAt(right, at, d);
+        position += step * static_cast<double>(voice.unisonRatios[o][c]);
+        // Back into the loop by whole loop lengths, however far one step went.
+        if (loops && position >= z->loopEnd)
+            position = z->loopStart + std::fmod(position - z->loopStart, loopLength);
+        leftSum += voice.leftGains[o][c] * l;
+        rightSum += voice.rightGains[o][c] * r;
+        monoSum += (l + r) * 0.5f;
+        played = true;
+    }
+    voice.finished[o] = !played;
+    leftSum *= z->gain;
+    rightSum *= z->gain;
+    monoSum *= z->gain;
+}
+
+void Oscillators::sample(Voice& voice, const VoiceContext& ctx, double rate, Noise& noise,
+                         float& left, float& right) const {
+    int cursor = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        const auto o = static_cast<size_t>(i);
+        const OscillatorIndices& r = oscillators[o];
+
+        // Routes into this oscillator: sources above it made this frame's output already,
+        // sources below it give their output of the previous frame.
+        float fmInput = 0.0f;
+        while (cursor < voice.routeCount && voice.routeTargets[static_cast<size_t>(cursor)] == i) {
+            const auto k = static_cast<size_t>(cursor++);
+            fmInput += voice.routeAmounts[k] * voice.outputs[voice.routeSources[k]];
+        }
+        fmInput *= 1.5f;
+
+        const float level = ctx.value(r.level);
+        if (level <= 0.0f && !voice.modulator[o] && !(i == 0 && voice.needsFirst)) {
+            voice.outputs[o] = 0.0f;
+            continue;
+        }
+
+        const double pitch = ctx.pitch + 12.0 * octave[o] + static_cast<double>(ctx.value(r.semi)) +
+                             static_cast<double>(ctx.value(r.fine)) / 100.0;
+        if (pitch != voice.lastPitch[o] || voice.lastFrequency[o] == 0.0) {
+            voice.lastPitch[o] = pitch;
+            voice.lastFrequency[o] = 440.0 * std::exp2((pitch - 69.0) / 12.0);
+        }
+        const double frequency = voice.lastFrequency[o];
+        const double increment = std::min(frequency / rate, 0.49);
+        const int n = unison[o];
+        float leftSum = 0.0f, rightSum = 0.0f, monoSum = 0.0f;
+        auto& phases = voice.phases[o];
+        const auto& ratios = voice.unisonRatios[o];
+        const auto& leftGains = voice.leftGains[o];
+        const auto& rightGains = voice.rightGains[o];
+
+        if (kind[o] == kSample) {
+            sampleZone(voice, i, n, pitch, rate, leftSum, rightSum, monoSum);
+            if (i == 0) voice.firstWrapped = false;
+        } else {
+            if (sync[o] && voice.firstWrapped) {
+                std::fill_n(phases.begin(), n, 0.0);
+                std::fill_n(voice.modulatorPhases[o].begin(), n, 0.0);
+            }
+            auto mix = [&](int j, float out) {
+                const auto c = static_cast<size_t>(j);
+                leftSum += leftGains[c] * out;
+                rightSum += rightGains[c] * out;
+                monoSum += out;
+            };
+            auto advance = [&](int j, double inc) {
+                double& phase = phases[static_cast<size_t>(j)];
+                phase += inc;
+                if (phase >= 1.0) phase -= 1.0;
+            };
+            if (kind[o] == kFm) {
+                const float depth = ctx.value(r.fmAmount) * voice.fmEnvelope[o] * 1.5f;
+                voice.fmEnvelope[o] +=
+                    (ctx.value(r.fmSustain) - voice.fmEnvelope[o]) * voice.fmDecayCoef[o];
+                const float feedback = 0.75f * ctx.value(r.fmFeedback);
+                const double modRatio =
+                    static_cast<double>(ctx.value(r.fmFine) + 1.0f) * fmRatio[o];
+                for (int j = 0; j < n; ++j) {
+                    const auto c = static_cast<size_t>(j);
+                    const double inc = std::min(increment * ratios[c], 0.49);
+                    auto& history = voice.feedback[o][c];
+                    double& modPhase = voice.modulatorPhases[o][c];
+                    const float m = sineAt(
+                        sine_,
+                        modPhase + static_cast<double>((history[0] + history[1]) * feedback));
+                    history[1] = history[0];
+                    history[0] = m;
+                    const float out =
+                        sineAt(sine_, phases[c] + static_cast<double>(fmInput + m * depth));
+                    advance(j, inc);
+                    modPhase = fractional(modPhase + std::min(modRatio * inc, 0.49));
+                    mix(j, out);
+                }
+            } else if (kind[o] == kAnalog) {
+                const float shape = ctx.value(r.shape);
+                for (int j = 0; j < n; ++j) {
+                    const auto c = static_cast<size_t>(j);
+                    const double inc = std::min(increment * ratios[c], 0.49);
+                    const double x = fractional(phases[c] + static_cast<double>(fmInput));
+                    const float out = analogWave(wave[o], x, inc, shape);
+                    advance(j, inc);
+                    mix(j, out);
+                }
+            } else {
+                const float amount = ctx.value(r.warpAmount);
+                const float position = ctx.value(r.position);
+                const Wavetable& t = *table[o];
+                for (int j = 0; j < n; ++j) {
+                    const auto c = static_cast<size_t>(j);
+                    const double inc = std::min(increment * ratios[c], 0.49);
+                    const double x = warpPhase(
+                        warp[o], fractional(phases[c] + static_cast<double>(fmInput)), amount);
+                    const float out = t.sample(x, position, frequency * ratios[c], rate);
+                    advance(j, inc);
+                    mix(j, out);
+                }
+            }
+            if (i == 0) voice.firstWrapped = increment > phases[0];
+        }
+
+        float mono = monoSum / static_cast<float>(n);
+        if (i > 0 && r.ring >= 0) {
+            const float ring = ctx.value(r.ring);
+            const float g = ring * voice.outputs[0] * 1.4f + (1.0f - ring);
+            mono *= g;
+            leftSum *= g;
+            rightSum *= g;
+        }
+        voice.outputs[o] = mono;
+        const float pan = ctx.value(r.pan);
+        const float k = level / std::sqrt(static_cast<float>(n));
+        left += std::min(1.0f - pan, 1.0f) * leftSum * k;
+        right += std::min(1.0f + pan, 1.0f) * rightSum * k;
+    }
+    subNoise.sample(voice.subNoise, ctx, ctx.pitch + 12.0 * octave[0], rate, noise, left, right);
+}
+
+bool Oscillators::oneShotPlaying(const Voice& voice) const {
+    for (int i = 0; i < count; ++i) {
+        const auto o = static_cast<size_t>(i);
+        if (kind[o] == kSample && oneShot[o] && voice.zone[o] && !voice.finished[o]) return true;
+    }
+    return false;
+}
+
+bool Oscillators::silent(const Voice& voice) const {
+    if (subNoise.subOrNoise) return false;
+    for (int i = 0; i < count; ++i) {
+        const auto o = static_cast<size_t>(i);
+        if (kind[o] != kSample || (voice.zone[o] && !voice.finished[o])) return false;
+    }
+    return true;
+}
+
+}  // namespace orvane::modules::synth

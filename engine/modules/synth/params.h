@@ -1,0 +1,30 @@
+// The synth's setting list under construction, and the two kinds of entries in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/module.h"
+
+namespace orvane::modules::synth {
+
+// The ordered list of settings that the synth's sections append to; an entry's
+// index is its position.
+struct Params {
+    std::vector<ParamDesc> list;
+
+    // Appends `desc` and returns its index (the list's length before the append).
+    int add(ParamDesc desc);
+    int size() const { return static_cast<int>(list.size()); }
+};
+
+// A continuous setting.
+ParamDesc rangeParam(std::string name, float min, float max, float defaultValue,
+                     std::string unit = {});
+// A choice setting: min 0, max = number of choices - 1, value = position of the choice.
+ParamDesc choiceParam(std::string name, std::vector<std::string> choices, int defaultIndex);
+
+// "<prefix><copy>.<suffix>", the name of a setting of a repeated section ("env2.decay").
+std::string sectionName(const char* prefix, int copy, const char* suffix);
+
+}  // namespace orvane::modules::synth

@@ -1,0 +1,178 @@
+#include "engine/modules/synth/voice_filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dsp/math.h"
+#include "engine/modules/synth/rounding.h"
+
+namespace orvane::modules::synth {
+
+double filterCutoff(float cutoff, float keyTrack, float envAmount, double pitch, float envelope2,
+                    double rate) {
+    const double octaves = static_cast<double>(keyTrack) * (pitch - 60.0) / 12.0 +
+                           static_cast<double>(envAmount) * 8.0 * static_cast<double>(envelope2);
+    const double hz = static_cast<double>(cutoff) * std::exp2(octaves);
+    if (!(hz >= kMinFilterCutoff)) return kMinFilterCutoff;
+    return std::min(hz, kMaxFilterCutoffShare * rate);
+}
+
+FilterBlock FilterBlock::decode(const Shared& shared, const float* values, double rate) {
+    FilterBlock b;
+    b.rate = rate;
+    b.count = roundedIn(values[shared.layoutFilters], 0, Shared::kFilters);
+    for (int f = 0; f < Shared::kFilters; ++f) {
+        b.settings[f] = shared.filters[f];
+        b.kinds[f] = static_cast<FilterKind>(
+            roundedIn(values[shared.filters[f].type], 0, static_cast<int>(FilterKind::kFormant)));
+    }
+    b.parallel = b.count >= 2 && dsp::isOn(values[shared.routing]);
+    b.balance = shared.balance;
+    return b;
+}
+
+void VoiceFilter::prepare() {
+    if (combLines_.empty()) combLines_.assign(Shared::kFilters * 2 * kCombSize, 0.0f);
+}
+
+void VoiceFilter::reset() {
+    channels_ = {};
+    std::fill(combLines_.begin(), combLines_.end(), 0.0f);
+}
+
+VoiceFilter::Coefs VoiceFilter::coefsFor(FilterKind kind, double cutoff, float resonance,
+                                         float drive, double rate) {
+    Coefs k;
+    k.kind = kind;
+    if (kind == FilterKind::kOff) return k;
+    if (drive > 0.001f) {
+        k.drive = true;
+        k.driveGain = 1.0f + 9.0f * drive;
+        k.driveNorm = std::sqrt(k.driveGain);
+    }
+    const float r = std::clamp(resonance, 0.0f, 1.0f);
+    if (kind == FilterKind::kFormant) {
+        // The vowel position runs from 0 at 20 Hz to 1 at 20 kHz (ln 1000 = 6.9077554).
+        const auto position = static_cast<float>(
+            std::log(std::max(cutoff, kMinFilterCutoff) / kMinFilterCutoff) / 6.9077554);
+        k.formant = Formant::coefficients(position, r, rate);
+        return k;
+    }
+    if (kind == FilterKind::kComb) {
+        // A delay of one period of the cutoff, 2 to 4090 samples, fed back by up to 0.97.
+        const double d = std::clamp(rate / std::max(cutoff, kMinFilterCutoff), 2.0, 4090.0);
+        k.combDelay = static_cast<int>(d);
+        k.combFraction = static_cast<float>(d - k.combDelay);
+        k.combFeedback = 0.97f * r;
+        return k;
+    }
+    const auto g = static_cast<float>(std::tan(dsp::kPi * cutoff / rate));
+    const float damping = 2.0f - 1.96f * r;  // 2 (no resonance) down to 0.04
+    switch (kind) {
+        case FilterKind::kLadder:
+            k.ladderG = g / (1.0f + g);
+            k.ladderG2 = k.ladderG * k.ladderG;
+            k.ladderG3 = k.ladderG2 * k.ladderG;
+            k.ladderG4 = k.ladderG3 * k.ladderG;
+            k.ladderQ = 0.98f * r * 4.0f;
+            break;
+        case FilterKind::kPeak:
+            k.first = SvfCoefs::make(g, 1.0f);
+            k.peakGain = 6.0f * r + 0.5f;
+            break;
+        case FilterKind::kLowpass24:
+        case FilterKind::kHighpass24:
+            k.first = SvfCoefs::make(g, damping);
+            k.second = SvfCoefs::make(g, 1.414f);
+            break;
+        default:
+            k.first = SvfCoefs::make(g, damping);
+            break;
+    }
+    return k;
+}
+
+float VoiceFilter::run(int f, int c, const Coefs& k, float x) {
+    if (k.kind == FilterKind::kOff) return x;
+    if (k.drive) x = std::tanh(x * k.driveGain) / k.driveNorm;
+    Channel& ch = channels_[f][c];
+    switch (k.kind) {
+        case FilterKind::kLowpass12:
+            return ch.first.run(x, k.first).low;
+        case FilterKind::kLowpass24:
+            return ch.second.run(ch.first.run(x, k.first).low, k.second).low;
+        case FilterKind::kHighpass12:
+            return ch.first.run(x, k.first).high;
+        case FilterKind::kHighpass24:
+            return ch.second.run(ch.first.run(x, k.first).high, k.second).high;
+        case FilterKind::kBandpass:
+            return ch.first.run(x, k.first).band;
+        case FilterKind::kNotch:
+            return x - k.first.k * ch.first.run(x, k.first).band;
+        case FilterKind::kPeak:
+            return x + k.peakGain * ch.first.run(x, k.first).band;
+        case FilterKind::kLadder: {
+            // Four trapezoidal one-poles in a row with their zero-delay feedback solved
+            // linearly, and a tanh on the input of the first stage.
+            std::array<float, 4>& s = ch.ladder;
+            const float G = k.ladderG;
+            const float q = k.ladderQ;
+            const float S = (k.ladderG3 * s[0] + k.ladderG2 * s[1] + G * s[2] + s[3]) * (1.0f - G);
+            const float estimate = (k.ladderG4 * x + S) / (1.0f + q * k.ladderG4);
+            float y = std::tanh(x - q * estimate);
+            for (float& state : s) {
+                const float v = (y - state) * G;
+                y = state + v;
+                state = y + v;
+            }
+            return (1.0f + 0.5f * q) * y;
+        }
+        case FilterKind::kComb: {
+            if (combLines_.empty()) return x;
+            float* line = combLines_.data() + (2 * f + c) * kCombSize;
+            const uint32_t w = ch.combWrite;
+            const uint32_t i = static_cast<uint32_t>(k.combDelay);
+            const float near = line[(w - i) & kCombMask];
+            const float far = line[(w - i - 1) & kCombMask];
+            const float y = (near + (far - near) * k.combFraction) * k.combFeedback + x;
+            line[w] = std::tanh(y);
+            ch.combWrite = (w + 1) & kCombMask;
+            return 0.6f * y;
+        }
+        case FilterKind::kFormant:
+            return ch.formant.run(x, k.formant);
+        default:
+            return x;
+    }
+}
+
+float VoiceFilter::filter(int f, int c, FilterKind kind, float x, double cutoff, float resonance,
+                          float drive, double rate) {
+    return run(f, c, coefsFor(kind, cutoff, resonance, drive, rate), x);
+}
+
+void VoiceFilter::process(const FilterBlock& block, const VoiceContext& ctx, double pitch,
+                          float envelope2, float& left, float& right) {
+    if (block.count <= 0) return;
+    std::array<Coefs, Shared::kFilters> coefs;
+    for (int f = 0; f < block.count; ++f) {
+        const FilterKind kind = block.kinds[f];
+        if (kind == FilterKind::kOff) continue;  // coefs[f] passes through
+        const FilterIndices& at = block.settings[f];
+        const double cutoff = filterCutoff(ctx.value(at.cutoff), ctx.value(at.keyTrack),
+                                           ctx.value(at.env), pitch, envelope2, block.rate);
+        coefs[f] = coefsFor(kind, cutoff, ctx.value(at.resonance), ctx.value(at.drive), block.rate);
+    }
+    if (block.parallel) {
+        const float b = ctx.value(block.balance);
+        left = (1.0f - b) * run(0, 0, coefs[0], left) + b * run(1, 0, coefs[1], left);
+        right = (1.0f - b) * run(0, 1, coefs[0], right) + b * run(1, 1, coefs[1], right);
+        return;
+    }
+    for (int f = 0; f < block.count; ++f) {
+        left = run(f, 0, coefs[f], left);
+        right = run(f, 1, coefs[f], right);
+    }
+}
+
+}  // namespace orvane::modules::synth

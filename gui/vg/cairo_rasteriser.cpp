@@ -1,0 +1,405 @@
+// The cairo back end: walks the scene graph and draws it. Paints that need compositing (group
+// opacity, masks, blend methods, scene effects) are drawn into an offscreen layer that covers only
+// their device bounds, processed as pixels, then composited.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gui/vg/cairo_layer.h"
+#include "gui/vg/masking.h"
+#include "gui/vg/paint_bounds.h"
+#include "gui/vg/paint_state.h"
+#include "gui/vg/picture_loader.h"
+#include "gui/vg/pixel_format.h"
+#include "gui/vg/rasteriser.h"
+
+namespace tvg::detail {
+
+namespace {
+
+// Content this far outside the visible area still feeds an effect (blur, shadow) inside it;
+// beyond it, the effect is cut short instead of enlarging the layer further.
+constexpr int kMaxEffectReach = 512;
+
+cairo_operator_t operatorFor(BlendMethod method) {
+    switch (method) {
+        case BlendMethod::Normal:
+            return CAIRO_OPERATOR_OVER;
+        case BlendMethod::Multiply:
+            return CAIRO_OPERATOR_MULTIPLY;
+        case BlendMethod::Screen:
+            return CAIRO_OPERATOR_SCREEN;
+        case BlendMethod::Overlay:
+            return CAIRO_OPERATOR_OVERLAY;
+        case BlendMethod::Darken:
+            return CAIRO_OPERATOR_DARKEN;
+        case BlendMethod::Lighten:
+            return CAIRO_OPERATOR_LIGHTEN;
+        case BlendMethod::ColorDodge:
+            return CAIRO_OPERATOR_COLOR_DODGE;
+        case BlendMethod::ColorBurn:
+            return CAIRO_OPERATOR_COLOR_BURN;
+        case BlendMethod::HardLight:
+            return CAIRO_OPERATOR_HARD_LIGHT;
+        case BlendMethod::SoftLight:
+            return CAIRO_OPERATOR_SOFT_LIGHT;
+        case BlendMethod::Difference:
+            return CAIRO_OPERATOR_DIFFERENCE;
+        case BlendMethod::Exclusion:
+            return CAIRO_OPERATOR_EXCLUSION;
+        case BlendMethod::Hue:
+            return CAIRO_OPERATOR_HSL_HUE;
+        case BlendMethod::Saturation:
+            return CAIRO_OPERATOR_HSL_SATURATION;
+        case BlendMethod::Color:
+            return CAIRO_OPERATOR_HSL_COLOR;
+        case BlendMethod::Luminosity:
+            return CAIRO_OPERATOR_HSL_LUMINOSITY;
+        case BlendMethod::Add:
+            return CAIRO_OPERATOR_ADD;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_line_cap_t capFor(StrokeCap cap) {
+    switch (cap) {
+        case StrokeCap::Butt:
+            return CAIRO_LINE_CAP_BUTT;
+        case StrokeCap::Round:
+            return CAIRO_LINE_CAP_ROUND;
+        case StrokeCap::Square:
+            return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_SQUARE;
+}
+
+cairo_line_join_t joinFor(StrokeJoin join) {
+    switch (join) {
+        case StrokeJoin::Miter:
+            return CAIRO_LINE_JOIN_MITER;
+        case StrokeJoin::Round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case StrokeJoin::Bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_BEVEL;
+}
+
+// Callers make sure m is not degenerate: cairo refuses matrices it can't invert.
+void setMatrix(const Context& c, const Matrix& m) {
+    const cairo_matrix_t cm{m.e11, m.e21, m.e12, m.e22, m.e13 - c.ox, m.e23 - c.oy};
+    cairo_set_matrix(c.cr, &cm);
+}
+
+void appendPath(cairo_t* cr, const Path& path) {
+    size_t p = 0;
+    for (PathCommand command : path.commands) {
+        switch (command) {
+            case PathCommand::MoveTo:
+                cairo_move_to(cr, path.points[p].x, path.points[p].y);
+                p += 1;
+                break;
+            case PathCommand::LineTo:
+                cairo_line_to(cr, path.points[p].x, path.points[p].y);
+                p += 1;
+                break;
+            case PathCommand::CubicTo:
+                cairo_curve_to(cr, path.points[p].x, path.points[p].y, path.points[p + 1].x,
+                               path.points[p + 1].y, path.points[p + 2].x, path.points[p + 2].y);
+                p += 3;
+                break;
+            case PathCommand::Close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+}
+
+cairo_pattern_t* gradientPattern(const FillState& f, double opacity) {
+    cairo_pattern_t* pattern = f.kind == FillState::Kind::Linear
+                                   ? cairo_pattern_create_linear(f.x1, f.y1, f.x2, f.y2)
+                                   : cairo_pattern_create_radial(f.fx, f.fy, f.fr, f.cx, f.cy, f.r);
+    for (const Fill::ColorStop& s : f.stops) {
+        cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r / 255.0, s.g / 255.0, s.b / 255.0,
+                                          s.a / 255.0 * opacity);
+    }
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    return pattern;
+}
+
+// Restricts drawing to the clipper's path, drawn in the clipped paint's coordinates.
+void applyClip(const Context& c, const Paint& clipper, const Matrix& m) {
+    const auto& clip = PaintAccess::as<ShapeState>(clipper);
+    const Matrix cm = multiply(m, clip.transform);
+    cairo_new_path(c.cr);
+    if (!isDegenerate(cm)) {
+        cairo_save(c.cr);
+        setMatrix(c, cm);
+        appendPath(c.cr, clip.path);
+        cairo_restore(c.cr);
+    }
+    // An empty path clips everything away.
+    cairo_clip(c.cr);
+}
+
+bool needsLayer(const PaintState& st) {
+    if (st.mask || st.blend != BlendMethod::Normal) return true;
+    switch (st.type()) {
+        case PaintType::Scene:
+            return st.opacity < 255 || !static_cast<const SceneState&>(st).effects.empty();
+        case PaintType::Shape: {
+            // Where fill and stroke overlap, the stroke must not show the fill through it.
+            const auto& s = static_cast<const ShapeState&>(st);
+            const bool filled = s.gradient || s.colour.a > 0;
+            return st.opacity < 255 && filled && s.stroke.width > 0 && s.stroke.colour.a > 0;
+        }
+        default:
+            return false;
+    }
+}
+
+class CairoRasteriser final : public Rasteriser {
+public:
+    Result draw(const std::list<Paint*>& paints, const RenderTarget& target, bool clear) override;
+
+private:
+    void drawPaint(const Context& c, const Paint& paint, const Matrix& parent);
+    void drawLayered(const Context& c, const Paint& paint, const Matrix& parent, const Matrix& m);
+    void drawContent(const Context& c, const Paint& paint, const Matrix& m, double opacity);
+    void drawShape(const Context& c, const ShapeState& s, const Matrix& m, double opacity);
+    void drawText(const Context& c, const TextState& t, const Matrix& m, double opacity);
+
+    std::vector<uint32_t> scratch_;  // premultiplied pixels for straight-alpha targets
+    BufferPool layers_;
+    EffectScratch effectScratch_;
+};
+
+void CairoRasteriser::drawPaint(const Context& c, const Paint& paint, const Matrix& parent) {
+    const PaintState& st = PaintAccess::state(paint);
+    if (!st.visible || st.opacity == 0) return;
+    const Matrix m = multiply(parent, st.transform);
+    if (isDegenerate(m)) return;
+    if (needsLayer(st)) {
+        drawLayered(c, paint, parent, m);
+        return;
+    }
+    cairo_save(c.cr);
+    if (st.clipper) applyClip(c, *st.clipper, m);
+    drawContent(c, paint, m, st.opacity / 255.0);
+    cairo_restore(c.cr);
+}
+
+void CairoRasteriser::drawLayered(const Context& c, const Paint& paint, const Matrix& parent,
+                                  const Matrix& m) {
+    const PaintState& st = PaintAccess::state(paint);
+    const int reach = std::min(sceneEffectSpread(st, m), kMaxEffectReach);
+    const PixelBox area =
+        toPixels(paintBounds(paint, parent)).intersected(visibleBox(c).expanded(reach));
+    if (area.empty()) return;
+    Layer layer(area, layers_);
+    if (!layer.ok()) return;
+    drawContent(layer.context(), paint, m, 1.0);
+    if (st.type() == PaintType::Scene) {
+        const auto& effects = static_cast<const SceneState&>(st).effects;
+        if (!effects.empty()) {
+            const PixelView view = layer.pixels();
+            for (const EffectSpec& e : effects) applyEffect(e, view, m, effectScratch_);
+            layer.markDirty();
+        }
+    }
+    if (st.mask) {
+        Layer mask(area, layers_);
+        if (!mask.ok()) return;
+        drawPaint(mask.context(), *st.mask, m);
+        applyMask(layer.pixels(), mask.pixels(), st.maskMethod);
+        layer.markDirty();
+    }
+    cairo_t* cr = c.cr;
+    cairo_save(cr);
+    if (st.clipper) applyClip(c, *st.clipper, m);
+    cairo_identity_matrix(cr);
+    const int x = area.x0 - c.ox, y = area.y0 - c.oy;
+    cairo_rectangle(cr, x, y, area.width(), area.height());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, layer.surface(), x, y);
+    cairo_set_operator(cr, operatorFor(st.blend));
+    cairo_paint_with_alpha(cr, st.opacity / 255.0);
+    cairo_restore(cr);
+}
+
+void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Matrix& m,
+                                  double opacity) {
+    const PaintState& st = PaintAccess::state(paint);
+    switch (st.type()) {
+        case PaintType::Shape:
+            drawShape(c, static_cast<const ShapeState&>(st), m, opacity);
+            break;
+        case PaintType::Scene:
+            for (const Paint* child : static_cast<const SceneState&>(st).children)
+                drawPaint(c, *child, m);
+            break;
+        case PaintType::Picture: {
+            const auto& pic = static_cast<const PictureState&>(st);
+            float w = 0, h = 0;
+            pic.drawnSize(w, h);
+            if (!pic.loader || w <= 0 || h <= 0) break;
+            cairo_save(c.cr);
+            setMatrix(c, m);
+            pic.loader->draw(c.cr, w, h, pic.frame, opacity);
+            cairo_restore(c.cr);
+            break;
+        }
+        case PaintType::Text:
+            drawText(c, static_cast<const TextState&>(st), m, opacity);
+            break;
+    }
+}
+
+void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Matrix& m,
+                                double opacity) {
+    const bool filled = s.gradient || s.colour.a > 0;
+    const bool stroked = s.stroke.width > 0 && s.stroke.colour.a > 0;
+    if (s.path.empty() || (!filled && !stroked)) return;
+    cairo_t* cr = c.cr;
+    setMatrix(c, m);
+    cairo_new_path(cr);
+    appendPath(cr, s.path);
+    if (s.gradient) {
+        cairo_pattern_t* pattern = gradientPattern(PaintAccess::state(*s.gradient), opacity);
+        cairo_set_source(cr, pattern);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(pattern);
+    } else if (s.colour.a > 0) {
+        cairo_set_source_rgba(cr, s.colour.r / 255.0, s.colour.g / 255.0, s.colour.b / 255.0,
+                              s.colour.a / 255.0 * opacity);
+        cairo_fill_preserve(cr);
+    }
+    if (stroked) {
+        const Stroke& k = s.stroke;
+        cairo_set_line_width(cr, k.width);
+        cairo_set_line_cap(cr, capFor(k.cap));
+        cairo_set_line_join(cr, joinFor(k.join));
+        cairo_set_miter_limit(cr, std::max(k.miterLimit, 1.0f));
+        if (!k.dashes.empty()) {
+            const std::vector<double> dashes(k.dashes.begin(), k.dashes.end());
+            cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), k.dashOffset);
+        } else {
+            cairo_set_dash(cr, nullptr, 0, 0);
+        }
+        cairo_set_source_rgba(cr, k.colour.r / 255.0, k.colour.g / 255.0, k.colour.b / 255.0,
+                              k.colour.a / 255.0 * opacity);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+void CairoRasteriser::drawText(const Context& c, const TextState& t, const Matrix& m,
+                               double opacity) {
+    const TextLayout& layout = t.layout();
+    if (layout.glyphs.empty()) return;
+    cairo_t* cr = c.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    // Glyph points go straight to device space: font units, y flipped, at the pen position.
+    const float s = layout.scale;
+    for (const PlacedGlyph& g : layout.glyphs) {
+        const Matrix gm = multiply(m, Matrix{s, 0, g.x, 0, -s, g.y, 0, 0, 1});
+        const Path& path = g.outline->path;
+        size_t p = 0;
+        auto pt = [&](size_t i) {
+            const Point q = apply(gm, path.points[i]);
+            return Point{q.x - c.ox, q.y - c.oy};
+        };
+        for (PathCommand command : path.commands) {
+            switch (command) {
+                case PathCommand::MoveTo: {
+                    const Point a = pt(p++);
+                    cairo_move_to(cr, a.x, a.y);
+                    break;
+                }
+                case PathCommand::LineTo: {
+                    const Point a = pt(p++);
+                    cairo_line_to(cr, a.x, a.y);
+                    break;
+                }
+                case PathCommand::CubicTo: {
+                    const Point a = pt(p), b = pt(p + 1), e = pt(p + 2);
+                    p += 3;
+                    cairo_curve_to(cr, a.x, a.y, b.x, b.y, e.x, e.y);
+                    break;
+                }
+                case PathCommand::Close:
+                    cairo_close_path(cr);
+                    break;
+            }
+        }
+    }
+    cairo_set_source_rgba(cr, t.colour.r / 255.0, t.colour.g / 255.0, t.colour.b / 255.0, opacity);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+Result CairoRasteriser::draw(const std::list<Paint*>& paints, const RenderTarget& target,
+                             bool clear) {
+    const int w = static_cast<int>(target.width);
+    const int h = static_cast<int>(target.height);
+    const bool straightTarget = target.space == ColorSpace::ABGR8888S;
+    uint32_t* pixels = target.buffer;
+    int stride = static_cast<int>(target.stride);
+    if (straightTarget) {
+        // Drawn premultiplied in a scratch buffer, then written out straight.
+        scratch_.resize(static_cast<size_t>(w) * h);
+        pixels = scratch_.data();
+        stride = w;
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const uint8_t*>(
+                target.buffer + static_cast<size_t>(y) * target.stride);
+            uint32_t* out = pixels + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] =
+                    clear ? 0
+                          : premultiplied(in[4 * x + 3], in[4 * x], in[4 * x + 1], in[4 * x + 2]);
+        }
+    } else if (clear) {
+        for (int y = 0; y < h; ++y) std::fill_n(pixels + static_cast<size_t>(y) * stride, w, 0u);
+    }
+
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, w, h, stride * 4);
+    cairo_t* cr = cairo_create(surface);
+    Result result = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? Result::Success : Result::Unknown;
+    if (result == Result::Success) {
+        const Context c{cr, 0, 0};
+        for (const Paint* paint : paints) drawPaint(c, *paint, identityMatrix());
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) result = Result::Unknown;
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+
+    if (straightTarget) {
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* in = pixels + static_cast<size_t>(y) * w;
+            auto* out =
+                reinterpret_cast<uint8_t*>(target.buffer + static_cast<size_t>(y) * target.stride);
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = alphaOf(in[x]);
+                uint8_t* o = out + 4 * x;
+                o[3] = static_cast<uint8_t>(a);
+                o[0] = a ? static_cast<uint8_t>(straight(redOf(in[x]), a)) : 0;
+                o[1] = a ? static_cast<uint8_t>(straight(greenOf(in[x]), a)) : 0;
+                o[2] = a ? static_cast<uint8_t>(straight(blueOf(in[x]), a)) : 0;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::unique_ptr<Rasteriser> makeRasteriser() { return std::make_unique<CairoRasteriser>(); }
+
+}  // namespace tvg::detail

@@ -1,0 +1,417 @@
+#include <cairo.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "gui/vg/testing/probe_canvas.h"
+#include "gui/vg/vector_graphics.h"
+
+namespace tvg {
+namespace {
+
+using testing::EngineTest;
+using testing::kClear;
+using testing::near;
+using testing::ProbeCanvas;
+using testing::Rgba;
+
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+
+// A w x h PNG, red on the left half and blue on the right, written by cairo.
+std::string twoColourPng(int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, w / 2.0, h);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* out, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
+// A w x h JPEG, red on the left half and blue on the right, written by stb_image_write.
+std::string twoColourJpeg(int w, int h) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            (x < w / 2 ? p[0] : p[2]) = 255;
+        }
+    }
+    std::string jpeg;
+    stbi_write_jpg_to_func(
+        [](void* out, void* data, int size) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
+        },
+        &jpeg, w, h, 3, rgb.data(), 95);
+    return jpeg;
+}
+
+Picture* pictureFrom(const std::string& data, const char* type, const char* rpath = nullptr,
+                     Result expected = Result::Success) {
+    Picture* p = Picture::gen();
+    EXPECT_EQ(p->load(data.data(), static_cast<uint32_t>(data.size()), type, rpath, true), expected)
+        << "type " << type;
+    return p;
+}
+
+using Pictures = EngineTest;
+
+TEST_F(Pictures, PngPixelsLandWhereDrawnAndStretchToTheSizeSet) {
+    const std::string png = twoColourPng(8, 4);
+    ProbeCanvas pc(40, 30);
+    Picture* picture = pictureFrom(png, "png");
+    float w = 0, h = 0;
+    ASSERT_EQ(picture->size(&w, &h), Result::Success);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    picture->size(16, 16);
+    picture->translate(10, 10);
+    pc.push(picture);
+    pc.draw();
+    EXPECT_TRUE(near(pc.at(13, 24), kRed));
+    EXPECT_TRUE(near(pc.at(23, 11), kBlue));
+    EXPECT_TRUE(near(pc.at(9, 9), kClear));
+    EXPECT_TRUE(near(pc.at(26, 20), kClear));
+    EXPECT_TRUE(near(pc.at(20, 27), kClear));
+}
+
+TEST_F(Pictures, JpegPixelsLandWhereDrawnFromTheFileOrFromDecodedPixels) {
+    const std::string jpeg = twoColourJpeg(32, 16);
+    ProbeCanvas pc(40, 20);
+    Picture* fromFile = pictureFrom(jpeg, "jpg");
+    pc.push(fromFile);
+
+    // The renderer's own path: decoded RGBA bytes handed over as ABGR8888 words.
+    std::vector<uint32_t> rgba(4 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        const uint8_t bytes[4] = {0, 0, 255, 255};
+        std::memcpy(&rgba[i], bytes, 4);
+    }
+    Picture* fromPixels = Picture::gen();
+    ASSERT_EQ(fromPixels->load(rgba.data(), 4, 4, ColorSpace::ABGR8888, true), Result::Success);
+    fromPixels->translate(34, 2);
+    pc.push(fromPixels);
+    pc.draw();
+
+    EXPECT_TRUE(near(pc.at(4, 8), kRed, 12));
+    EXPECT_TRUE(near(pc.at(27, 8), kBlue, 12));
+    EXPECT_TRUE(near(pc.at(33, 8), kClear));
+    EXPECT_TRUE(near(pc.at(35, 3), kBlue));
+    EXPECT_TRUE(near(pc.at(35, 7), kClear));
+}
+
+TEST_F(Pictures, RawPixelsReadEveryColourSpace) {
+    const uint8_t redHalf[4] = {128, 0, 0, 128};  // premultiplied RGBA bytes
+    const uint8_t redStraight[4] = {255, 0, 0, 128};
+    uint32_t abgr, abgrS;
+    std::memcpy(&abgr, redHalf, 4);
+    std::memcpy(&abgrS, redStraight, 4);
+    struct Case {
+        ColorSpace space;
+        uint32_t word;
+    } cases[] = {
+        {ColorSpace::ABGR8888, abgr},
+        {ColorSpace::ABGR8888S, abgrS},
+        {ColorSpace::ARGB8888, 0x80800000u},
+        {ColorSpace::ARGB8888S, 0x80ff0000u},
+    };
+    for (const Case& c : cases) {
+        ProbeCanvas pc(4, 4);
+        const uint32_t pixels[4] = {c.word, c.word, c.word, c.word};
+        Picture* p = Picture::gen();
+        ASSERT_EQ(p->load(pixels, 2, 2, c.space, true), Result::Success);
+        pc.push(p);
+        pc.draw();
+        EXPECT_TRUE(near(pc.at(1, 1), {255, 0, 0, 128}))
+            << "colour space " << static_cast<int>(c.space);
+    }
+}
+
+TEST_F(Pictures, SvgWithOnlyAViewBoxReportsItAndStaysSharpWhenScaled) {
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)"
+        R"(<rect x="4.5" y="4.5" width="15" height="15" fill="#00ff00"/></svg>)";
+    ProbeCanvas pc(100, 100);
+    Picture* picture = pictureFrom(svg, "svg");
+    float w = 0, h = 0;
+    picture->size(&w, &h);
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 24);
+    picture->transform({4, 0, 0, 0, 4, 0, 0, 0, 1});
+    pc.push(picture);
+    pc.draw();
+    // The edge at 4.5 lands on device pixel 18 exactly: a bitmap scaled 4x would smear it.
+    EXPECT_TRUE(near(pc.at(17, 50), kClear));
+    EXPECT_TRUE(near(pc.at(18, 50), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(pc.at(77, 50), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(pc.at(78, 50), kClear));
+}
+
+TEST_F(Pictures, SvgNaturalSizeIsItsWidthAndHeightElseNothing) {
+    const std::string sized =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 4 2">)"
+        R"(<rect width="4" height="2" fill="red"/></svg>)";
+    const std::string unsized =
+        R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10" fill="red"/></svg>)";
+    float w = -1, h = -1;
+    Picture* a = pictureFrom(sized, "svg");
+    a->size(&w, &h);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 20);
+    Picture* b = pictureFrom(unsized, "svg");
+    b->size(&w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    Paint::rel(a);
+    Paint::rel(b);
+}
+
+TEST_F(Pictures, SvgReferencesResolveAgainstTheResourcePath) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_svg_resources";
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "dot.png", std::ios::binary) << twoColourPng(2, 2); }
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+        R"(width="20" height="20"><image xlink:href="dot.png" width="20" height="20"/></svg>)";
+    ProbeCanvas pc(20, 20);
+    pc.push(pictureFrom(svg, "svg", dir.c_str()));
+    Picture* unresolved = pictureFrom(svg, "svg");
+    unresolved->translate(100, 0);  // off the canvas: only loading matters
+    pc.push(unresolved);
+    pc.draw();
+    EXPECT_TRUE(near(pc.at(4, 10), kRed, 8));
+    EXPECT_TRUE(near(pc.at(15, 10), kBlue, 8));
+}
+
+// A 100 x 100 Lottie of 30 frames at 30 fps: a red 20 x 20 square moving from x = 20 to x = 80.
+const std::string kMovingSquare = R"({
+  "v": "5.7.0", "fr": 30, "ip": 0, "op": 30, "w": 100, "h": 100, "ddd": 0, "assets": [],
+  "layers": [{
+    "ddd": 0, "ind": 1, "ty": 4, "nm": "square", "ip": 0, "op": 30, "st": 0, "sr": 1,
+    "ks": {
+      "o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "a": {"a": 0, "k": [0, 0, 0]},
+      "s": {"a": 0, "k": [100, 100, 100]},
+      "p": {"a": 1, "k": [
+        {"t": 0, "s": [20, 50, 0], "e": [80, 50, 0],
+         "i": {"x": [1], "y": [1]}, "o": {"x": [0], "y": [0]}},
+        {"t": 29, "s": [80, 50, 0]}]}
+    },
+    "shapes": [
+      {"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [20, 20]}, "r": {"a": 0, "k": 0}},
+      {"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}, "o": {"a": 0, "k": 100}, "r": 1}
+    ]
+  }]
+})";
+
+TEST_F(Pictures, LottieAnimationShowsDifferentPixelsAtTwoFrames) {
+    std::unique_ptr<Animation> animation(Animation::gen());
+    Picture* picture = animation->picture();
+    ASSERT_EQ(
+        picture->load(kMovingSquare.data(), kMovingSquare.size(), "lottie+json", nullptr, true),
+        Result::Success);
+    EXPECT_EQ(animation->totalFrame(), 30);
+    EXPECT_NEAR(animation->duration(), 1.0, 1e-6);
+    picture->size(50, 50);  // drawn at half size
+
+    ProbeCanvas pc(50, 50);
+    pc.push(picture);
+    pc.draw();
+    EXPECT_TRUE(near(pc.at(10, 25), kRed, 6)) << "frame 0: square around (20, 50) / 2";
+    EXPECT_TRUE(near(pc.at(40, 25), kClear));
+
+    EXPECT_EQ(animation->frame(28.6f), Result::Success) << "rounds to 29";
+    EXPECT_EQ(animation->frame(29), Result::InsufficientCondition) << "already shown";
+    pc.draw();
+    EXPECT_TRUE(near(pc.at(10, 25), kClear));
+    EXPECT_TRUE(near(pc.at(40, 25), kRed, 6)) << "last frame: square around (80, 50) / 2";
+    // The canvas released its hold; the animation still owns its picture.
+    ASSERT_EQ(pc.canvas().remove(picture), Result::Success);
+    EXPECT_EQ(picture->refCnt(), 1);
+}
+
+TEST_F(Pictures, LottieDataLoadedAgainIsParsedAgain) {
+    std::string blueSquare = kMovingSquare;
+    const std::string red = R"("k": [1, 0, 0, 1])";
+    blueSquare.replace(blueSquare.find(red), red.size(), R"("k": [0, 0, 1, 1])");
+    ProbeCanvas pc(100, 100);
+    for (const std::string* json : {&kMovingSquare, static_cast<const std::string*>(&blueSquare)}) {
+        Picture* p = Picture::gen();
+        ASSERT_EQ(p->load(json->data(), json->size(), "lottie+json", nullptr, true),
+                  Result::Success);
+        p->translate(0, json == &kMovingSquare ? -20 : 20);
+        pc.push(p);
+    }
+    pc.draw();
+    EXPECT_TRUE(near(pc.at(20, 30), kRed, 6));
+    EXPECT_TRUE(near(pc.at(20, 70), kBlue, 6)) << "not the first file's cached model";
+}
+
+TEST_F(Pictures, DuplicatesShareTheContentAndDrawOnTheirOwn) {
+    const std::string png = twoColourPng(2, 2);
+    ProbeCanvas pc(40, 10);
+    Picture* model = pictureFrom(png, "png");
+    model->size(10, 10);
+    for (int i = 0; i < 4; ++i) {
+        Paint* tile = model->duplicate();
+        ASSERT_NE(tile, nullptr);
+        tile->translate(10.0f * i, 0);
+        pc.push(tile);
+    }
+    Paint::rel(model);
+    pc.draw();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(near(pc.at(10 * i + 2, 5), kRed)) << "tile " << i;
+        EXPECT_TRUE(near(pc.at(10 * i + 7, 5), kBlue)) << "tile " << i;
+    }
+}
+
+TEST_F(Pictures, FilesLoadByTheirExtension) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_picture_files";
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "pic.png", std::ios::binary) << twoColourPng(4, 2); }
+    Picture* picture = Picture::gen();
+    EXPECT_EQ(picture->load((dir / "pic.png").c_str()), Result::Success);
+    float w = 0, h = 0;
+    picture->size(&w, &h);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    EXPECT_NE(picture->load((dir / "missing.png").c_str()), Result::Success);
+    Paint::rel(picture);
+}
+
+TEST_F(Pictures, DamagedOrMismatchedDataFailsCleanly) {
+    const std::string png = twoColourPng(8, 8);
+    const std::string jpeg = twoColourJpeg(16, 16);
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* type;
+    } cases[] = {
+        {"truncated PNG", png.substr(0, 40), "png"},
+        {"PNG with its data cut in half", png.substr(0, png.size() / 2), "png"},
+        {"garbage as PNG", std::string(64, 'x'), "png"},
+        {"PNG data as JPEG", png, "jpg"},
+        {"JPEG header only", jpeg.substr(0, 20), "jpg"},
+        {"JPEG cut short", jpeg.substr(0, jpeg.size() / 3), "jpg"},
+        {"not XML", "<svg <<", "svg"},
+        {"not SVG", "<html></html>", "svg"},
+        {"truncated Lottie", kMovingSquare.substr(0, 100), "lottie+json"},
+        {"JSON that is not Lottie", "[1, 2, 3]", "lottie+json"},
+        {"garbage without a hint", std::string(64, '\x01'), ""},
+    };
+    for (const Case& c : cases) {
+        Picture* p = Picture::gen();
+        EXPECT_NE(
+            p->load(c.data.data(), static_cast<uint32_t>(c.data.size()), c.type, nullptr, true),
+            Result::Success)
+            << c.what;
+        float w = 0, h = 0;
+        EXPECT_EQ(p->size(&w, &h), Result::InsufficientCondition) << c.what << ": nothing loaded";
+        Paint::rel(p);
+    }
+}
+
+TEST_F(Pictures, ImagesAboveTheSizeLimitAreRefused) {
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* type;
+        Result expected;
+    } cases[] = {
+        {"PNG 16384 wide", twoColourPng(16384, 1), "png", Result::Success},
+        {"PNG 16385 wide", twoColourPng(16385, 1), "png", Result::Unknown},
+        {"JPEG 16385 high", twoColourJpeg(2, 16385), "jpg", Result::Unknown},
+    };
+    for (const Case& c : cases) {
+        Picture* p = pictureFrom(c.data, c.type, nullptr, c.expected);
+        Paint::rel(p);
+    }
+    // Raw pixels are checked before they are read.
+    const uint32_t one = 0;
+    Picture* raw = Picture::gen();
+    EXPECT_NE(raw->load(&one, 16385, 1, ColorSpace::ARGB8888, true), Result::Success);
+    EXPECT_NE(raw->load(&one, 8192, 8193, ColorSpace::ARGB8888, true), Result::Success)
+        << "more than 64 Mpx";
+    Paint::rel(raw);
+}
+
+std::string base64(const std::string& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v =
+            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        for (int k = 18; k >= 0; k -= 6) out += kDigits[(v >> k) & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const uint32_t v = uint8_t(bytes[i]) << 16;
+        out += std::string{kDigits[v >> 18], kDigits[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
+        out += std::string{kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string svgWithImage(const std::string& href) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+           R"(width="20" height="20"><image xlink:href=")" +
+           href + R"(" width="20" height="20"/></svg>)";
+}
+
+std::string lottieWithImage(const std::string& path) {
+    return R"({"v": "5.7.0", "fr": 30, "ip": 0, "op": 10, "w": 20, "h": 20, "assets": [)"
+           R"({"id": "img", "w": 2, "h": 2, "u": "", "e": 1, "p": ")" +
+           path +
+           R"("}], "layers": [{"ty": 2, "refId": "img", "ind": 1, "ip": 0, "op": 10, "st": 0,)"
+           R"( "ks": {"o": {"a": 0, "k": 100}, "p": {"a": 0, "k": [0, 0, 0]}}}]})";
+}
+
+TEST_F(Pictures, ImagesInsideSvgAndLottieAreCheckedBeforeTheyAreDecoded) {
+    const std::string small = "data:image/png;base64," + base64(twoColourPng(2, 2));
+    const std::string huge = "data:image/png;base64," + base64(twoColourPng(16385, 1));
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_embedded_images";
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir / "huge.png", std::ios::binary) << twoColourPng(16385, 1); }
+    struct Case {
+        const char* what;
+        std::string data;
+        const char* type;
+        Result expected;
+    } cases[] = {
+        {"SVG with a small embedded PNG", svgWithImage(small), "svg", Result::Success},
+        {"SVG with an embedded PNG 16385 wide", svgWithImage(huge), "svg", Result::Unknown},
+        {"SVG naming a PNG file 16385 wide", svgWithImage("huge.png"), "svg", Result::Unknown},
+        {"SVG with an embedded image of unknown size", svgWithImage("data:image/png;base64,AAAA"),
+         "svg", Result::Unknown},
+        {"Lottie with a small embedded PNG", lottieWithImage(small), "lottie+json",
+         Result::Success},
+        {"Lottie with an embedded PNG 16385 wide", lottieWithImage(huge), "lottie+json",
+         Result::Unknown},
+        {"Lottie naming a PNG file 16385 wide", lottieWithImage("huge.png"), "lottie+json",
+         Result::Unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paint::rel(pictureFrom(c.data, c.type, dir.c_str(), c.expected));
+    }
+}
+
+}  // namespace
+}  // namespace tvg

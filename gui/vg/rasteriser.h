@@ -1,0 +1,34 @@
+// The seam between the scene graph and the back end that turns it into pixels. This build draws
+// with cairo; a build without cairo provides a back end that only clears the target.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "gui/vg/vector_graphics.h"
+
+namespace tvg::detail {
+
+struct RenderTarget {
+    uint32_t* buffer = nullptr;
+    uint32_t stride = 0;  // pixels
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ColorSpace space = ColorSpace::ARGB8888;
+};
+
+// Target sides the back ends accept.
+constexpr uint32_t kMaxTargetSide = 16384;
+
+class Rasteriser {
+public:
+    virtual ~Rasteriser() = default;
+    // Draws the paints, bottom to top, over the target; clears it first when asked.
+    virtual Result draw(const std::list<Paint*>& paints, const RenderTarget& target,
+                        bool clear) = 0;
+};
+
+std::unique_ptr<Rasteriser> makeRasteriser();
+
+}  // namespace tvg::detail
