@@ -1,5 +1,4 @@
-// The audio side never allocates or frees: every operator new and delete of
-// this test program is counted while the counter is armed, and thousands of
+// The audio side never allocates or frees: thousands of
 // warm process calls with control moves, note events, node-setting changes,
 // tempo and transport changes and meter reads must count none.
 #include <gtest/gtest.h>
@@ -11,57 +10,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/testing/allocation_counter.h"
 #include "engine/testing/engine_harness.h"
 #include "engine/testing/project_builder.h"
-
-namespace {
-
-// Replacing the global allocation functions needs program-wide state.
-std::atomic<bool> gArmed{false};
-std::atomic<long> gAllocations{0};
-
-void* allocate(std::size_t size, std::size_t alignment = 0) {
-    if (gArmed.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-    if (size == 0) size = 1;
-    if (alignment > alignof(std::max_align_t))
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    return std::malloc(size);
-}
-
-void release(void* p) noexcept {
-    if (!p) return;
-    if (gArmed.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-    std::free(p);
-}
-
-void* allocateOrThrow(std::size_t size, std::size_t alignment = 0) {
-    void* p = allocate(size, alignment);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return allocateOrThrow(n); }
-void* operator new[](std::size_t n) { return allocateOrThrow(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    return allocateOrThrow(n, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return allocateOrThrow(n, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace orvane {
 namespace {
@@ -124,20 +75,16 @@ TEST(AudioSideAllocation, WarmProcessCallsAllocateAndFreeNothing) {
     };
     for (int i = 0; i < 20; ++i) block(i);  // warm up: the pending graph is taken
 
-    gAllocations = 0;
-    gArmed = true;
+    testing::AllocationCounter counter;
     for (int i = 0; i < 3000; ++i) block(i);
-    gArmed = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(counter.count(), 0);
 }
 
 TEST(AudioSideAllocation, CounterSeesAllocations) {
-    gAllocations = 0;
-    gArmed = true;
+    testing::AllocationCounter counter;
     auto v = std::make_unique<std::vector<int>>(100);
     v.reset();
-    gArmed = false;
-    EXPECT_EQ(gAllocations.load(), 4) << "two allocations and two frees";
+    EXPECT_EQ(counter.count(), 4) << "two allocations and two frees";
 }
 
 }  // namespace

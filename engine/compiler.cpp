@@ -93,7 +93,7 @@ void applyNodeParams(Node& node, const NodeSpec& spec, const std::string& n) {
     }
 }
 
-// Creates one node of the project (step 2 of compiling).
+// Creates one node of the project.
 Node makeNode(Graph& g, const NodeSpec& spec, size_t i, const std::string& dir,
               const Engine::TypeLookup& lookup) {
     const std::string n = nodePath(i);
@@ -144,7 +144,7 @@ Node makeNode(Graph& g, const NodeSpec& spec, size_t i, const std::string& dir,
     return node;
 }
 
-// Wires the connections (step 5): per-port Conn lists, successor lists in
+// Wires the connections: per-port Conn lists, successor lists in
 // connection order and in-degrees.
 void wireConnections(Graph& g, const Project& project, const detail::NodeIds& ids,
                      std::vector<std::vector<int>>& successors, std::vector<int>& inDegree) {
@@ -201,7 +201,7 @@ void wireConnections(Graph& g, const Project& project, const detail::NodeIds& id
     }
 }
 
-// Kahn's algorithm with a first-in first-out queue (step 6).
+// Topological order: Kahn's algorithm with a first-in first-out queue.
 std::vector<int> topologicalOrder(const Graph& g, const std::vector<std::vector<int>>& successors,
                                   std::vector<int> inDegree) {
     const int count = static_cast<int>(g.nodes.size());
@@ -226,7 +226,7 @@ std::vector<int> topologicalOrder(const Graph& g, const std::vector<std::vector<
     return sorted;
 }
 
-// Live nodes and run order (step 7): what feeds the output or a modulator runs.
+// Live nodes and run order: what feeds the output or a modulator runs.
 void chooseRunOrder(Graph& g, const std::vector<int>& sorted) {
     std::vector<char> live(g.nodes.size(), 0);
     std::vector<int> stack{g.outputNode};
@@ -250,7 +250,25 @@ void chooseRunOrder(Graph& g, const std::vector<int>& sorted) {
     }
 }
 
-// Latency alignment and prepare (step 9), in run order.
+// The ports a node reads without per-run work: none connected (silence) or a
+// single connection without alignment delay (the source's own buffer).
+void preparePortView(Graph& g, Node& node) {
+    const size_t ports = std::min<size_t>(node.inputs.size(), 4);
+    for (size_t p = 0; p < ports; ++p) {
+        const auto& conns = node.inputs[p];
+        node.portView.connected[p] = !conns.empty();
+        if (conns.empty())
+            node.portView.ports[p] = g.silence.ch;
+        else if (conns.size() == 1 && !conns[0].delay)
+            node.portView.ports[p] = g.nodes[conns[0].node].outputBuffers[conns[0].port].ch;
+        else
+            node.portView.ports[p] = node.inputBuffers[p].ch;
+        if (conns.size() > 1 || (conns.size() == 1 && conns[0].delay))
+            node.summedPorts |= static_cast<std::uint8_t>(1u << p);
+    }
+}
+
+// Latency alignment and prepare, in run order.
 void alignAndPrepare(Graph& g, double rate) {
     for (int n : g.order) {
         Node& node = g.nodes[n];
@@ -270,6 +288,7 @@ void alignAndPrepare(Graph& g, double rate) {
             }
         }
         node.latency = latency;
+        preparePortView(g, node);
         if (!node.module) continue;
         for (size_t k = 0; k < node.states.size(); ++k) {
             node.module->setParam(static_cast<int>(k), node.states[k].current);
@@ -285,6 +304,8 @@ void alignAndPrepare(Graph& g, double rate) {
                                   " samples along this path exceeds " +
                                   std::to_string(kMaxLatency));
         node.latency = latency + own;
+        node.settling = std::any_of(node.states.begin(), node.states.end(),
+                                    [](const detail::ParamState& st) { return st.modulated; });
     }
     g.latency = g.nodes[g.outputNode].latency;
 }

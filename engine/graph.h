@@ -118,6 +118,16 @@ struct Node {
     std::vector<float* const*> outputPtrs;
     std::vector<ParamState> states;
     int latency = 0;
+
+    // Run-time shortcuts, derived when compiling:
+    // the node's PortInputs with every port that needs no per-run work already
+    // pointing at its source (or at the graph's silence), and the bit mask of
+    // the ports that are summed or delayed in every run;
+    PortInputs portView;
+    std::uint8_t summedPorts = 0;
+    // whether any setting may need a setParam in the next run (a target moved,
+    // a value is still smoothing, or a route modulates it).
+    bool settling = false;
 };
 
 struct Graph {

@@ -12,6 +12,10 @@
 #include "engine/dsp/math.h"
 #include "engine/engine.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane {
 namespace {
 
@@ -49,11 +53,29 @@ void copyOrZero(float* dst, const float* src, int frames) {
         std::fill(dst, dst + frames, 0.0f);
 }
 
+// Raises `peak` to the largest absolute sample; samples that are not numbers
+// are ignored.
 void raisePeak(float& peak, const float* x, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        const float a = std::fabs(x[i]);
-        if (a > peak) peak = a;
+    int i = 0;
+    float m = peak;
+#if defined(__SSE2__)
+    // maxps(a, b) yields b when either lane is not a number.
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 m0 = _mm_set1_ps(m);
+    __m128 m1 = m0;
+    for (; i + 8 <= frames; i += 8) {
+        m0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x + i), absMask), m0);
+        m1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x + i + 4), absMask), m1);
     }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_max_ps(m0, m1));
+    for (float lane : lanes) m = lane > m ? lane : m;
+#endif
+    for (; i < frames; ++i) {
+        const float a = std::fabs(x[i]);
+        m = a > m ? a : m;
+    }
+    peak = m;
 }
 
 // Delays one connection's signal through its ring into `out`.
@@ -101,6 +123,7 @@ void Engine::drainChanges() noexcept {
                 st.target = c.value;
                 if (st.stepped) st.current = c.value;
                 st.dirty = true;
+                g.nodes[c.node].settling = true;
             }
         }
         changeTail_.store(++tail, std::memory_order_release);
@@ -240,6 +263,7 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
             st.target = detail::bindingValue(b, v);
             if (st.stepped) st.current = st.target;
             st.dirty = true;
+            g.nodes[b.node].settling = true;
         }
     }
 
@@ -267,6 +291,7 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
             ParamState& st = g.nodes[b.node].states[b.param];
             st.target = st.current = detail::bindingValue(b, v);
             st.dirty = true;
+            g.nodes[b.node].settling = true;
         }
     }
 
@@ -303,7 +328,10 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
         Node& node = g.nodes[index];
         if (node.isInput || node.isSidechain) continue;
 
-        if (node.module) {
+        // Settled settings (target reached, not dirty, not modulated) need no
+        // work; `settling` says whether any setting of the node is otherwise.
+        if (node.settling) {
+            bool settling = false;
             for (size_t i = 0; i < node.states.size(); ++i) {
                 ParamState& st = node.states[i];
                 if (st.current != st.target) {
@@ -319,22 +347,17 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
                     node.module->setParam(static_cast<int>(i), st.current);
                     st.dirty = false;
                 }
+                settling = settling || st.modulated || st.current != st.target;
             }
+            node.settling = settling;
         }
 
-        PortInputs in;
-        const size_t ports = std::min<size_t>(node.inputs.size(), 4);
-        for (size_t p = 0; p < ports; ++p) {
+        // Unconnected and single undelayed ports were resolved when compiling;
+        // the others are summed here, with their alignment delays.
+        const PortInputs& in = node.portView;
+        for (size_t p = 0; node.summedPorts >> p; ++p) {
+            if (!((node.summedPorts >> p) & 1u)) continue;
             auto& conns = node.inputs[p];
-            if (conns.empty()) {
-                in.ports[p] = g.silence.ch;
-                continue;
-            }
-            in.connected[p] = true;
-            if (conns.size() == 1 && !conns[0].delay) {
-                in.ports[p] = g.nodes[conns[0].node].outputBuffers[conns[0].port].ch;
-                continue;
-            }
             detail::StereoBuffer& sum = node.inputBuffers[p];
             for (size_t k = 0; k < conns.size(); ++k) {
                 detail::Conn& c = conns[k];
@@ -350,7 +373,6 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
                         for (int i = 0; i < n; ++i) sum.ch[ch][i] += src[ch][i];
                 }
             }
-            in.ports[p] = sum.ch;
         }
 
         if (node.isOutput) {

@@ -252,6 +252,61 @@ TEST(ProcessChannels, SidechainMapping) {
     }
 }
 
+TEST(ProcessPorts, ConnectionsIntoOnePortAreSummedAndOutputsChosenByName) {
+    struct Case {
+        const char* name;
+        Project project;
+        float gain;  // output / input
+    };
+    const std::vector<Case> cases = {
+        {"two undelayed sources into the output",
+         ProjectBuilder()
+             .node("a", "probe")
+             .node("b", "probe")
+             .connect("in", "a")
+             .connect("in", "b")
+             .connect("a", "out")
+             .connect("b", "out"),
+         2.0f},
+        {"three sources, one of them direct",
+         ProjectBuilder()
+             .node("a", "probe")
+             .node("b", "probe")
+             .connect("in", "a")
+             .connect("in", "b")
+             .connect("a", "out")
+             .connect("b", "out")
+             .connect("in", "out"),
+         3.0f},
+        {"second named output",
+         ProjectBuilder().node("m", "multi").connect("in", "m").connect("m.aux", "out"), 2.0f},
+        {"both outputs of one node",
+         ProjectBuilder()
+             .node("m", "multi")
+             .connect("in", "m")
+             .connect("m.main", "out")
+             .connect("m.aux", "out"),
+         3.0f},
+        {"an unconnected port reads silence",
+         ProjectBuilder().node("m", "multi").connect("in", "m.side").connect("m", "out"), 1.0f},
+        {"nothing into the output", ProjectBuilder().node("a", "probe").connect("in", "a"), 0.0f},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.start(c.project);
+        StereoBlock in{std::vector<float>(40), std::vector<float>(40)};
+        for (int i = 0; i < 40; ++i) {
+            in.left[i] = 0.01f * static_cast<float>(i);
+            in.right[i] = -0.5f;
+        }
+        const StereoBlock out = h.run(40, in);
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_FLOAT_EQ(out.left[i], c.gain * in.left[i]) << c.name << " frame " << i;
+            ASSERT_FLOAT_EQ(out.right[i], c.gain * in.right[i]) << c.name << " frame " << i;
+        }
+    }
+}
+
 // The values a probe's setting received, in order.
 std::vector<float> settingValues(const testing::ProbeState& p, int index) {
     std::vector<float> values;

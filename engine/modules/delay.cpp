@@ -46,19 +46,6 @@ const std::vector<Division>& divisions() {
 constexpr double kLongestSyncedSeconds = 8.0;
 constexpr double kLineSeconds = 8.05;
 
-// The sample written `delay` samples ago (before this sample's write), with the
-// delay held within [2, mask - 4] and read by Catmull-Rom in double precision.
-float readLine(const DelayLine& line, double delay) {
-    const double longest = static_cast<double>(line.mask - 4);
-    const double d = !(delay >= 2.0) ? 2.0 : std::min(delay, longest);  // NaN reads at 2
-    const auto w = static_cast<std::uint64_t>(d);
-    const double t = d - static_cast<double>(w);
-    auto ago = [&](std::uint64_t k) -> double {
-        return line.buffer[(line.position - k) & line.mask];
-    };
-    return static_cast<float>(dsp::catmullRom(ago(w - 1), ago(w), ago(w + 1), ago(w + 2), t));
-}
-
 class Delay final : public Module {
 public:
     void prepare(double sampleRate, int) override {
@@ -130,8 +117,8 @@ public:
         const float keepL = leftToneCoef_, keepR = rightToneCoef_;
         for (int i = 0; i < frames; ++i) {
             currentDelay_ = (target - currentDelay_) * glideCoef_ + currentDelay_;
-            const float echoL = readLine(left_, currentDelay_);
-            const float echoR = readLine(right_, currentDelay_);
+            const float echoL = left_.read(currentDelay_);
+            const float echoR = right_.read(currentDelay_);
             // Tone: a one-pole low-pass on each repeat, not on the first echo heard.
             leftTone_ = (1.0f - keepL) * echoL + keepL * leftTone_;
             rightTone_ = (1.0f - keepR) * echoR + keepR * rightTone_;
@@ -168,6 +155,7 @@ private:
     bool sync_ = false;
     int division_ = 10;
     double tempo_ = 120.0;
+    // Double: at 8 s and 192 kHz a float delay resolves only an eighth of a sample.
     double currentDelay_ = 0.0;
     double glideCoef_ = 0.001;
     DelayLine left_;  // in ping-pong mode, the line that takes the input

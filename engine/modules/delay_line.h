@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/dsp/interpolation.h"
+
 namespace orvane::modules {
 
 struct DelayLine {
@@ -30,14 +32,16 @@ struct DelayLine {
     }
 
     // The sample written `delay` samples ago (before this sample's write),
-    // interpolated; the delay is held within [2, mask - 4].
-    float read(float delay) const {
-        const float d = delay < 2.0f ? 2.0f : std::min(delay, static_cast<float>(mask - 4));
+    // interpolated in the precision of the delay (float or double); the delay is
+    // held within [2, mask - 4], and a delay that is not a number reads at 2.
+    template <typename T>
+    float read(T delay) const {
+        const T longest = static_cast<T>(mask - 4);
+        const T d = !(delay >= T(2)) ? T(2) : std::min(delay, longest);
         const auto w = static_cast<std::uint64_t>(d);
-        const float t = d - static_cast<float>(w);
-        const float ym1 = ago(w - 1), y0 = ago(w), y1 = ago(w + 1), y2 = ago(w + 2);
-        return y0 + t * (0.5f * (y1 - ym1) + t * ((ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) +
-                                                  t * (0.5f * (y2 - ym1) + 1.5f * (y0 - y1))));
+        const T t = d - static_cast<T>(w);
+        return static_cast<float>(
+            dsp::catmullRom<T>(ago(w - 1), ago(w), ago(w + 1), ago(w + 2), t));
     }
 
     // Zeroes the samples; the write position stays.

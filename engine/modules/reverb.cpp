@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/dsp/audio_file.h"
 #include "engine/dsp/math.h"
 #include "engine/modules/convolution_service.h"

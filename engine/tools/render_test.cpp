@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/dsp/audio_file.h"
+#include "engine/testing/signal.h"
 #include "engine/tools/offline_render.h"
 #include "engine/tools/render_options.h"
 #include "engine/tools/wav_writer.h"
@@ -201,4 +202,36 @@ TEST(OfflineRender, CommandReportsErrorsOnOneLineWithExitCode1) {
                   err, dir),
         1);
     EXPECT_FALSE(fs::exists(dir.file("o.wav")));
+}
+
+TEST(OfflineRender, ExampleInstrumentPlaysTheChordItIsGiven) {
+    TempDir dir;
+    std::string err;
+    std::string example = std::string(ORVANE_EXAMPLES_DIR) + "/instrument";
+    ASSERT_EQ(runRender(example + " -o " + dir.file("chord.wav") +
+                            " --note 60:0:1 --note 64:0:1 --note 67:0:1:0.6",
+                        err, dir),
+              0)
+        << err;
+    auto out = orvane::dsp::loadAudioFile(dir.file("chord.wav"));
+    ASSERT_EQ(out->sampleRate, 48000);
+    ASSERT_EQ(out->left.size(), 3u * 48000);  // the last note's end plus two seconds
+    for (size_t i = 0; i < out->left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out->left[i]) && std::isfinite(out->right[i])) << i;
+
+    // While the chord holds, its three fundamentals stand far above the
+    // semitones between them.
+    std::span<const float> held(out->left.data() + 9600, 38400);
+    EXPECT_GT(orvane::testing::rms(held), 0.01);
+    auto magnitude = [&](int key) {
+        return orvane::testing::goertzelMagnitude(held, 440.0 * std::pow(2.0, (key - 69) / 12.0),
+                                                  48000);
+    };
+    for (int played : {60, 64, 67})
+        for (int between : {61, 62, 63, 65, 66})
+            EXPECT_GT(magnitude(played), 5 * magnitude(between)) << played << " vs " << between;
+
+    // Two seconds after the notes end, the releases have died away.
+    std::span<const float> tail(out->left.data() + 2 * 48000 + 24000, 24000);
+    EXPECT_LT(orvane::testing::rms(tail), 1e-4);
 }

@@ -133,49 +133,53 @@ void boxBlur(const PixelView& v, double sigma, int direction, bool wrap, int qua
     }
 }
 
-// Each pixel of `half` (half as wide and high, rounded up) is the mean of a 2 x 2 block of v.
-void halve(const PixelView& v, const PixelView& half) {
+uint8_t* bytesOf(const PixelView& v, int y) {
+    return reinterpret_cast<uint8_t*>(v.pixels + static_cast<ptrdiff_t>(y) * v.stride);
+}
+
+// Each pixel of `half` (half as wide and high, rounded up) is the mean of a 2 x 2 block of v; an
+// odd last row or column pairs with itself.
+void halve(const PixelView& v, const PixelView& half, std::vector<uint16_t>& pairs) {
+    const size_t rowBytes = 4 * static_cast<size_t>(v.width);
+    pairs.resize(8 * static_cast<size_t>(half.width));
+    uint16_t* __restrict sum = pairs.data();
     for (int y = 0; y < half.height; ++y) {
-        const uint32_t* row0 = v.pixels + static_cast<ptrdiff_t>(2 * y) * v.stride;
-        const uint32_t* row1 =
-            v.pixels + static_cast<ptrdiff_t>(std::min(2 * y + 1, v.height - 1)) * v.stride;
-        uint32_t* out = half.pixels + static_cast<ptrdiff_t>(y) * half.stride;
-        for (int x = 0; x < half.width; ++x) {
-            const int x0 = 2 * x, x1 = std::min(2 * x + 1, v.width - 1);
-            const uint32_t p[4] = {row0[x0], row0[x1], row1[x0], row1[x1]};
-            uint32_t sum[4] = {0, 0, 0, 0};
-            for (uint32_t q : p) {
-                sum[0] += alphaOf(q), sum[1] += redOf(q), sum[2] += greenOf(q), sum[3] += blueOf(q);
-            }
-            out[x] = pack((sum[0] + 2) / 4, (sum[1] + 2) / 4, (sum[2] + 2) / 4, (sum[3] + 2) / 4);
-        }
+        const uint8_t* __restrict a = bytesOf(v, 2 * y);
+        const uint8_t* __restrict b = bytesOf(v, std::min(2 * y + 1, v.height - 1));
+        for (size_t k = 0; k < rowBytes; ++k) sum[k] = static_cast<uint16_t>(a[k] + b[k]);
+        if (v.width % 2) std::copy_n(sum + rowBytes - 4, 4, sum + rowBytes);
+        uint8_t* __restrict out = bytesOf(half, y);
+        for (size_t i = 0; i < static_cast<size_t>(half.width); ++i)
+            for (size_t c = 0; c < 4; ++c)
+                out[4 * i + c] =
+                    static_cast<uint8_t>((sum[8 * i + c] + sum[8 * i + 4 + c] + 2) >> 2);
     }
 }
 
-// Bilinear interpolation of `half` back over v; pixel centres line up, edges repeat.
-void doubleUp(const PixelView& half, const PixelView& v) {
+// Bilinear doubling of `half` over v with pixel centres lined up: every output pixel is 3/4 of
+// its nearest half pixel and 1/4 of the next one on each axis; edges repeat.
+void doubleUp(const PixelView& half, const PixelView& v, std::vector<uint16_t>& rows,
+              std::vector<uint32_t>& pixels) {
+    const size_t hw = static_cast<size_t>(half.width);
+    rows.resize(4 * (hw + 2));
+    pixels.resize(2 * hw);
+    uint16_t* __restrict t = rows.data() + 4;  // one pixel of padding on each side
+    uint8_t* __restrict even = reinterpret_cast<uint8_t*>(pixels.data());
+    uint8_t* __restrict odd = reinterpret_cast<uint8_t*>(pixels.data() + hw);
     for (int y = 0; y < v.height; ++y) {
-        const float fy =
-            std::clamp((y + 0.5f) * 0.5f - 0.5f, 0.0f, static_cast<float>(half.height - 1));
-        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, half.height - 1);
-        const auto wy = static_cast<uint32_t>((fy - y0) * 256 + 0.5f);
-        const uint32_t* row0 = half.pixels + static_cast<ptrdiff_t>(y0) * half.stride;
-        const uint32_t* row1 = half.pixels + static_cast<ptrdiff_t>(y1) * half.stride;
-        uint32_t* out = v.pixels + static_cast<ptrdiff_t>(y) * v.stride;
-        for (int x = 0; x < v.width; ++x) {
-            const float fx =
-                std::clamp((x + 0.5f) * 0.5f - 0.5f, 0.0f, static_cast<float>(half.width - 1));
-            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, half.width - 1);
-            const auto wx = static_cast<uint32_t>((fx - x0) * 256 + 0.5f);
-            uint32_t result = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                auto at = [shift](uint32_t p) { return (p >> shift) & 0xff; };
-                const uint32_t top = at(row0[x0]) * (256 - wx) + at(row0[x1]) * wx;
-                const uint32_t bottom = at(row1[x0]) * (256 - wx) + at(row1[x1]) * wx;
-                result |= ((top * (256 - wy) + bottom * wy + (1u << 15)) >> 16) << shift;
-            }
-            out[x] = result;
+        const int nearest = y / 2;
+        const int next = std::clamp(y % 2 ? nearest + 1 : nearest - 1, 0, half.height - 1);
+        const uint8_t* __restrict a = bytesOf(half, nearest);
+        const uint8_t* __restrict b = bytesOf(half, next);
+        for (size_t k = 0; k < 4 * hw; ++k) t[k] = static_cast<uint16_t>(3 * a[k] + b[k]);
+        std::copy_n(t, 4, t - 4);
+        std::copy_n(t + 4 * hw - 4, 4, t + 4 * hw);
+        for (size_t k = 0; k < 4 * hw; ++k) {
+            even[k] = static_cast<uint8_t>((3 * t[k] + t[k - 4] + 8) >> 4);
+            odd[k] = static_cast<uint8_t>((3 * t[k] + t[k + 4] + 8) >> 4);
         }
+        uint32_t* out = v.pixels + static_cast<ptrdiff_t>(y) * v.stride;
+        for (int x = 0; x < v.width; ++x) out[x] = pixels[(x % 2) * hw + x / 2];
     }
 }
 
@@ -193,10 +197,10 @@ void blur(const PixelView& v, double sigma, int direction, bool wrap, int qualit
     const PixelView half{nullptr, (v.width + 1) / 2, (v.height + 1) / 2, (v.width + 1) / 2};
     scratch.half.resize(static_cast<size_t>(half.width) * half.height);
     const PixelView h{scratch.half.data(), half.width, half.height, half.stride};
-    halve(v, h);
+    halve(v, h, scratch.pairs);
     boxBlur(h, std::sqrt(std::max(sigma * sigma - 0.25 - 2.0 / 3.0, 0.0)) / 2, 0, wrap, quality,
             scratch);
-    doubleUp(h, v);
+    doubleUp(h, v, scratch.pairs, scratch.transposed);
 }
 
 void dropShadow(const EffectSpec& e, const PixelView& v, const Matrix& world,

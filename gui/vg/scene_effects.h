@@ -45,6 +45,7 @@ struct EffectScratch {
     std::vector<int32_t> sums;
     std::vector<uint32_t> transposed;
     std::vector<uint32_t> half;
+    std::vector<uint16_t> pairs;
     std::vector<uint32_t> shadow;
 };
 

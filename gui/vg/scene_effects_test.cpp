@@ -1,3 +1,8 @@
+#include "gui/vg/scene_effects.h"
+
+#include <cstdlib>
+
+#include "gui/vg/path.h"
 #include "gui/vg/testing/probe_canvas.h"
 #include "gui/vg/vector_graphics.h"
 
@@ -76,6 +81,34 @@ TEST_F(SceneEffects, BlurSpreadsTwoToThreeSigmaAndScalesWithTheTransform) {
     const int large = blurReach(4, 3);  // large blurs run at half resolution
     EXPECT_GE(large, 24);
     EXPECT_LE(large, 36);
+}
+
+TEST(BlurPixels, LargeBlursAtHalfResolutionMatchTheFullResolutionBlur) {
+    // Both directions at once take the half-resolution path for large sigmas; one direction
+    // after the other always runs at full resolution.
+    for (double sigma : {10.0, 16.0, 30.0}) {
+        const int w = 301, h = 101;  // odd sizes: the last row and column pair with themselves
+        std::vector<uint32_t> half(w * h, 0);
+        for (int y = 30; y < 70; ++y)
+            for (int x = 100; x < 200; ++x) half[y * w + x] = (x % 7 ? 0xffffffffu : 0x80804020u);
+        std::vector<uint32_t> full = half;
+        detail::EffectSpec e;
+        e.type = SceneEffect::GaussianBlur;
+        e.sigma = sigma;
+        e.quality = 75;
+        detail::EffectScratch scratch;
+        detail::applyEffect(e, {half.data(), w, h, w}, detail::identityMatrix(), scratch);
+        e.direction = 1;
+        detail::applyEffect(e, {full.data(), w, h, w}, detail::identityMatrix(), scratch);
+        e.direction = 2;
+        detail::applyEffect(e, {full.data(), w, h, w}, detail::identityMatrix(), scratch);
+        int worst = 0;
+        for (size_t i = 0; i < half.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((half[i] >> shift) & 0xff) -
+                                                 static_cast<int>((full[i] >> shift) & 0xff)));
+        EXPECT_LE(worst, 4) << "sigma " << sigma;
+    }
 }
 
 TEST_F(SceneEffects, DirectionalBlurSpreadsAlongOneAxisOnly) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/dsp/math.h"
+#include "engine/modules/synth/formant.h"
 #include "engine/modules/synth/wavetable.h"
 
 namespace orvane::modules::synth {
@@ -59,15 +60,12 @@ double resonant(double u, int j) {
 }
 
 double vowels(double u, int j) {
-    static constexpr double kFormants[5][3] = {{730, 1090, 2440},
-                                               {530, 1840, 2480},
-                                               {270, 2290, 3010},
-                                               {570, 840, 2410},
-                                               {300, 870, 2240}};
+    // The same five vowels as the synth's formant filter.
+    const auto& kFormants = Formant::kFrequencies;
     const Blend b = blendOf(u);
     double f[3];
     for (int i = 0; i < 3; ++i)
-        f[i] = kFormants[b.k][i] * (1.0 - b.t) + kFormants[b.k + 1][i] * b.t;
+        f[i] = double{kFormants[b.k][i]} * (1.0 - b.t) + double{kFormants[b.k + 1][i]} * b.t;
     const double h = 130.0 * j;
     auto peak = [h](double centre, double width) {
         const double x = (h - centre) / width;

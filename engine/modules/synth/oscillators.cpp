@@ -27,37 +27,37 @@ void Oscillators::addParams(Params& params) {
         r.type = params.add(choiceParam(name("type"), {"analog", "wavetable", "fm", "sample"}, 0));
         r.wave = params.add(
             choiceParam(name("wave"), {"sine", "triangle", "saw", "pulse"}, n == 3 ? 3 : 2));
-        r.shape = params.add(rangeParam(name("shape"), 0.0f, 1.0f, 0.0f));
+        r.shape = params.add(numberParam(name("shape"), 0.0f, 1.0f, 0.0f));
         r.table =
             params.add(choiceParam(name("table"),
                                    {"basic", "harmonics", "resonant", "vowels", "digital", "pulse",
                                     "darken", "bells", "user1", "user2", "user3", "user4"},
                                    i));
-        r.position = params.add(rangeParam(name("position"), 0.0f, 1.0f, 0.25f));
+        r.position = params.add(numberParam(name("position"), 0.0f, 1.0f, 0.25f));
         r.warp =
             params.add(choiceParam(name("warp"), {"none", "sync", "bend", "mirror", "squeeze"}, 0));
-        r.warpAmount = params.add(rangeParam(name("warpAmount"), 0.0f, 1.0f, 0.0f));
+        r.warpAmount = params.add(numberParam(name("warpAmount"), 0.0f, 1.0f, 0.0f));
         r.fmRatio = params.add(choiceParam(name("fmRatio"), ratios, 1));
-        r.fmFine = params.add(rangeParam(name("fmFine"), 0.0f, 1.0f, 0.0f));
-        r.fmAmount = params.add(rangeParam(name("fmAmount"), 0.0f, 1.0f, 0.35f));
-        r.fmFeedback = params.add(rangeParam(name("fmFeedback"), 0.0f, 1.0f, 0.0f));
-        r.fmDecay = params.add(rangeParam(name("fmDecay"), 0.001f, 20.0f, 1.0f, "s"));
-        r.fmSustain = params.add(rangeParam(name("fmSustain"), 0.0f, 1.0f, 1.0f));
-        r.start = params.add(rangeParam(name("start"), 0.0f, 0.99f, 0.0f));
+        r.fmFine = params.add(numberParam(name("fmFine"), 0.0f, 1.0f, 0.0f));
+        r.fmAmount = params.add(numberParam(name("fmAmount"), 0.0f, 1.0f, 0.35f));
+        r.fmFeedback = params.add(numberParam(name("fmFeedback"), 0.0f, 1.0f, 0.0f));
+        r.fmDecay = params.add(numberParam(name("fmDecay"), 0.001f, 20.0f, 1.0f, "s"));
+        r.fmSustain = params.add(numberParam(name("fmSustain"), 0.0f, 1.0f, 1.0f));
+        r.start = params.add(numberParam(name("start"), 0.0f, 0.99f, 0.0f));
         r.playMode = params.add(choiceParam(name("playMode"), {"normal", "oneShot"}, 0));
         r.octave =
             params.add(choiceParam(name("octave"), {"-3", "-2", "-1", "0", "+1", "+2", "+3"}, 3));
-        r.semi = params.add(rangeParam(name("semi"), -12.0f, 12.0f, 0.0f, "st"));
-        r.fine = params.add(rangeParam(name("fine"), -100.0f, 100.0f, n == 2 ? 7.0f : 0.0f, "ct"));
-        r.level = params.add(rangeParam(name("level"), 0.0f, 1.0f, level));
-        r.pan = params.add(rangeParam(name("pan"), -1.0f, 1.0f, 0.0f));
+        r.semi = params.add(numberParam(name("semi"), -12.0f, 12.0f, 0.0f, "st"));
+        r.fine = params.add(numberParam(name("fine"), -100.0f, 100.0f, n == 2 ? 7.0f : 0.0f, "ct"));
+        r.level = params.add(numberParam(name("level"), 0.0f, 1.0f, level));
+        r.pan = params.add(numberParam(name("pan"), -1.0f, 1.0f, 0.0f));
         r.unison = params.add(choiceParam(name("unison"), unison, 0));
-        r.detune = params.add(rangeParam(name("detune"), 0.0f, 1.0f, 0.2f));
-        r.width = params.add(rangeParam(name("width"), 0.0f, 1.0f, 0.6f));
+        r.detune = params.add(numberParam(name("detune"), 0.0f, 1.0f, 0.2f));
+        r.width = params.add(numberParam(name("width"), 0.0f, 1.0f, 0.6f));
         r.phase = params.add(choiceParam(name("phase"), {"free", "reset", "random"}, 2));
         if (n >= 2) {
             r.sync = params.add(choiceParam(name("sync"), {"off", "on"}, 0));
-            r.ring = params.add(rangeParam(name("ring"), 0.0f, 1.0f, 0.0f));
+            r.ring = params.add(numberParam(name("ring"), 0.0f, 1.0f, 0.0f));
         }
     }
 
@@ -66,7 +66,7 @@ void Oscillators::addParams(Params& params) {
             if (i == j) continue;
             const std::string name = "fm." + std::to_string(i + 1) + "to" + std::to_string(j + 1);
             fm[static_cast<size_t>(i)][static_cast<size_t>(j)] =
-                params.add(rangeParam(name, 0.0f, 1.0f, 0.0f));
+                params.add(numberParam(name, 0.0f, 1.0f, 0.0f));
         }
     }
 

@@ -176,8 +176,11 @@ void Oscillators::sampleZone(Voice& voice, int i, int copies, double pitch, doub
         const float r = readAt(right, at, d);
         position += step * static_cast<double>(voice.unisonRatios[o][c]);
         // Back into the loop by whole loop lengths, however far one step went.
-        if (loops && position >= z->loopEnd)
+        // (A step that overflowed to infinity restarts the loop instead of reading at NaN.)
+        if (loops && position >= z->loopEnd) {
             position = z->loopStart + std::fmod(position - z->loopStart, loopLength);
+            if (!(position < z->loopEnd)) position = z->loopStart;
+        }
         leftSum += voice.leftGains[o][c] * l;
         rightSum += voice.rightGains[o][c] * r;
         monoSum += (l + r) * 0.5f;

@@ -267,6 +267,17 @@ TEST(OscillatorSample, ALoopedSampleStaysInItsLoopWhateverTheStep) {
     EXPECT_TRUE(s.voice(0).active);
 }
 
+TEST(OscillatorSample, AnOverflowingStepStaysInsideTheLoop) {
+    SynthRunner s(sampleSettings());
+    Zone zone = makeZone(std::vector<float>(100, 0.5f), kRate, true);
+    zone.tune = 1e6;  // 2^(1e6 / 12) frames per frame is infinite
+    s.synth().oscillatorSection().zones[0] = {zone};
+    s.synth().noteOn(60, 1.0f, 0);
+    const StereoSignal out = s.run(kBlock * 4);
+    EXPECT_EQ(s.voice(0).osc.phases[0][0], 0.0);
+    for (float v : out.left) ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(OscillatorSample, AOneShotZoneEndsEvenWhenItsFileLoops) {
     // 20 ms of a constant, with the file's loop, in one-shot play mode.
     SynthRunner s(sampleSettings({{"osc1.playMode", 1}}));

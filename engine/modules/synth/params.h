@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/module.h"
+#include "engine/modules/param_builders.h"
 
 namespace orvane::modules::synth {
 
@@ -17,12 +18,6 @@ struct Params {
     int add(ParamDesc desc);
     int size() const { return static_cast<int>(list.size()); }
 };
-
-// A continuous setting.
-ParamDesc rangeParam(std::string name, float min, float max, float defaultValue,
-                     std::string unit = {});
-// A choice setting: min 0, max = number of choices - 1, value = position of the choice.
-ParamDesc choiceParam(std::string name, std::vector<std::string> choices, int defaultIndex);
 
 // "<prefix><copy>.<suffix>", the name of a setting of a repeated section ("env2.decay").
 std::string sectionName(const char* prefix, int copy, const char* suffix);

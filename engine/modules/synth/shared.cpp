@@ -17,12 +17,12 @@ void Shared::addSections(Params& params, const EnvelopeDefaults& envelopeDefault
     voices = params.add(
         choiceParam("voices", {"1", "2", "3", "4", "6", "8", "12", "16", "24", "32"}, 7));
     mode = params.add(choiceParam("mode", {"poly", "mono", "legato"}, 0));
-    glide = params.add(rangeParam("glide", 0.0f, 5.0f, 0.0f, "s"));
-    bend = params.add(rangeParam("bend", 0.0f, 48.0f, 2.0f, "st"));
-    tune = params.add(rangeParam("tune", -24.0f, 24.0f, 0.0f, "st"));
-    drift = params.add(rangeParam("drift", 0.0f, 1.0f, 0.1f));
-    level = params.add(rangeParam("level", -36.0f, 12.0f, -6.0f, "dB"));
-    pan = params.add(rangeParam("pan", -1.0f, 1.0f, 0.0f));
+    glide = params.add(numberParam("glide", 0.0f, 5.0f, 0.0f, "s"));
+    bend = params.add(numberParam("bend", 0.0f, 48.0f, 2.0f, "st"));
+    tune = params.add(numberParam("tune", -24.0f, 24.0f, 0.0f, "st"));
+    drift = params.add(numberParam("drift", 0.0f, 1.0f, 0.1f));
+    level = params.add(numberParam("level", -36.0f, 12.0f, -6.0f, "dB"));
+    pan = params.add(numberParam("pan", -1.0f, 1.0f, 0.0f));
 
     struct FilterDefaults {
         int type;
@@ -40,28 +40,28 @@ void Shared::addSections(Params& params, const EnvelopeDefaults& envelopeDefault
                                     "highpass24", "bandpass", "notch", "peak", "comb", "formant"},
                                    d.type));
         r.cutoff = params.add(
-            rangeParam(sectionName("filter", n, "cutoff"), 20.0f, 20000.0f, d.cutoff, "Hz"));
+            numberParam(sectionName("filter", n, "cutoff"), 20.0f, 20000.0f, d.cutoff, "Hz"));
         r.resonance =
-            params.add(rangeParam(sectionName("filter", n, "resonance"), 0.0f, 1.0f, d.resonance));
-        r.drive = params.add(rangeParam(sectionName("filter", n, "drive"), 0.0f, 1.0f, d.drive));
+            params.add(numberParam(sectionName("filter", n, "resonance"), 0.0f, 1.0f, d.resonance));
+        r.drive = params.add(numberParam(sectionName("filter", n, "drive"), 0.0f, 1.0f, d.drive));
         r.keyTrack =
-            params.add(rangeParam(sectionName("filter", n, "keyTrack"), 0.0f, 1.0f, d.keyTrack));
-        r.env = params.add(rangeParam(sectionName("filter", n, "env"), -1.0f, 1.0f, d.env));
+            params.add(numberParam(sectionName("filter", n, "keyTrack"), 0.0f, 1.0f, d.keyTrack));
+        r.env = params.add(numberParam(sectionName("filter", n, "env"), -1.0f, 1.0f, d.env));
     }
     routing = params.add(choiceParam("routing", {"serial", "parallel"}, 0));
-    balance = params.add(rangeParam("balance", 0.0f, 1.0f, 0.5f));
+    balance = params.add(numberParam("balance", 0.0f, 1.0f, 0.5f));
 
     for (int e = 0; e < kEnvelopes; ++e) {
         const std::array<float, 5>& d = envelopeDefaults[e];
         EnvelopeIndices& r = envelopes[e];
         const int n = e + 1;
         r.attack =
-            params.add(rangeParam(sectionName("env", n, "attack"), 0.001f, 20.0f, d[0], "s"));
-        r.decay = params.add(rangeParam(sectionName("env", n, "decay"), 0.001f, 20.0f, d[1], "s"));
-        r.sustain = params.add(rangeParam(sectionName("env", n, "sustain"), 0.0f, 1.0f, d[2]));
+            params.add(numberParam(sectionName("env", n, "attack"), 0.001f, 20.0f, d[0], "s"));
+        r.decay = params.add(numberParam(sectionName("env", n, "decay"), 0.001f, 20.0f, d[1], "s"));
+        r.sustain = params.add(numberParam(sectionName("env", n, "sustain"), 0.0f, 1.0f, d[2]));
         r.release =
-            params.add(rangeParam(sectionName("env", n, "release"), 0.001f, 20.0f, d[3], "s"));
-        r.velocity = params.add(rangeParam(sectionName("env", n, "velocity"), 0.0f, 1.0f, d[4]));
+            params.add(numberParam(sectionName("env", n, "release"), 0.001f, 20.0f, d[3], "s"));
+        r.velocity = params.add(numberParam(sectionName("env", n, "velocity"), 0.0f, 1.0f, d[4]));
     }
 
     std::vector<std::string> divisionNames;
@@ -74,13 +74,13 @@ void Shared::addSections(Params& params, const EnvelopeDefaults& envelopeDefault
         r.shape = params.add(
             choiceParam(sectionName("lfo", n, "shape"),
                         {"sine", "triangle", "sawUp", "sawDown", "square", "random", "smooth"}, 0));
-        r.rate =
-            params.add(rangeParam(sectionName("lfo", n, "rate"), 0.01f, 40.0f, kLfoRates[l], "Hz"));
+        r.rate = params.add(
+            numberParam(sectionName("lfo", n, "rate"), 0.01f, 40.0f, kLfoRates[l], "Hz"));
         r.sync = params.add(choiceParam(sectionName("lfo", n, "sync"), {"off", "on"}, 0));
         r.division =
             params.add(choiceParam(sectionName("lfo", n, "division"), divisionNames, kQuarterNote));
         r.mode = params.add(choiceParam(sectionName("lfo", n, "mode"), {"free", "retrigger"}, 1));
-        r.fade = params.add(rangeParam(sectionName("lfo", n, "fade"), 0.0f, 10.0f, 0.0f, "s"));
+        r.fade = params.add(numberParam(sectionName("lfo", n, "fade"), 0.0f, 10.0f, 0.0f, "s"));
     }
 }
 
@@ -102,7 +102,7 @@ void Shared::addMatrix(Params& params, std::vector<int>& destinations) {
         const int n = s + 1;
         r.source = params.add(choiceParam(sectionName("mod", n, "source"), sourceNames(), 0));
         r.dest = params.add(choiceParam(sectionName("mod", n, "dest"), destinationNames, 0));
-        r.amount = params.add(rangeParam(sectionName("mod", n, "amount"), -1.0f, 1.0f, 0.5f));
+        r.amount = params.add(numberParam(sectionName("mod", n, "amount"), -1.0f, 1.0f, 0.5f));
         r.via = params.add(choiceParam(sectionName("mod", n, "via"), viaNames, 0));
     }
 }

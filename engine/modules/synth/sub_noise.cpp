@@ -43,9 +43,9 @@ float brownStep(float& y, float w) {
 void SubNoise::addParams(Params& params) {
     indices.subWave = params.add(choiceParam("sub.wave", {"sine", "square", "triangle"}, 1));
     indices.subOctave = params.add(choiceParam("sub.octave", {"-1", "-2"}, 0));
-    indices.subLevel = params.add(rangeParam("sub.level", 0.0f, 1.0f, 0.0f));
+    indices.subLevel = params.add(numberParam("sub.level", 0.0f, 1.0f, 0.0f));
     indices.noiseType = params.add(choiceParam("noise.type", {"white", "pink", "brown"}, 0));
-    indices.noiseLevel = params.add(rangeParam("noise.level", 0.0f, 1.0f, 0.0f));
+    indices.noiseLevel = params.add(numberParam("noise.level", 0.0f, 1.0f, 0.0f));
 }
 
 void SubNoise::decode(const float* values) {

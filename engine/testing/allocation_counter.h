@@ -1,0 +1,21 @@
+// Counts every heap allocation and release of the test program while armed, to
+// show that audio-side code neither allocates nor frees. Linking a test that
+// uses it replaces the program's global operator new and delete.
+#pragma once
+
+namespace orvane::testing {
+
+class AllocationCounter {
+public:
+    // Starts counting from zero.
+    AllocationCounter();
+    // Stops counting.
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    // Allocations plus releases seen since construction.
+    long count() const;
+};
+
+}  // namespace orvane::testing
