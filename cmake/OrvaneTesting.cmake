@@ -7,6 +7,8 @@ function(orvane_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test code itself needs no heavy optimisation; the code under test keeps its own.
+  target_compile_options(${T_NAME} PRIVATE -O1)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS "${T_NAME}")
 endfunction()

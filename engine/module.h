@@ -8,10 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace orvane {
 
@@ -41,11 +40,16 @@ public:
         process(in, outs[0], frames);
     }
     virtual float control() const { return 0.0f; }
-    virtual float meter(int index) const { (void)index; return 0.0f; }
+    virtual float meter(int index) const {
+        (void)index;
+        return 0.0f;
+    }
     virtual void configure(const nlohmann::json& data, const std::string& projectDir) {
         (void)data, (void)projectDir;
     }
-    virtual void noteOn(int note, float velocity, int offset) { (void)note, (void)velocity, (void)offset; }
+    virtual void noteOn(int note, float velocity, int offset) {
+        (void)note, (void)velocity, (void)offset;
+    }
     virtual void noteOff(int note, int offset) { (void)note, (void)offset; }
     virtual void pitchBend(float bend) { (void)bend; }
     virtual void modWheel(float amount) { (void)amount; }

@@ -43,9 +43,9 @@ std::unique_ptr<Module> makeUnavailable() { return std::make_unique<Unavailable>
 const std::vector<ModuleType>& moduleTypes() {
     using namespace modules;
     static const std::vector<ModuleType> types = {
-        gainType(),   mixType(),   widthType(),     filterType(),    saturatorType(),
-        compressorType(), delayType(), chorusType(), reverbType(),   synthType(),
-        modulatorType(),  splitType(), pitchType(),  ampType(),      dspType(),
+        gainType(),       mixType(),   widthType(),  filterType(), saturatorType(),
+        compressorType(), delayType(), chorusType(), reverbType(), synthType(),
+        modulatorType(),  splitType(), pitchType(),  ampType(),    dspType(),
     };
     return types;
 }

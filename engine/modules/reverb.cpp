@@ -5,9 +5,8 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/dsp/audio_file.h"
 #include "engine/dsp/math.h"
