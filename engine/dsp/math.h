@@ -27,6 +27,15 @@ inline double roundHalfAway(double v) {
     return std::trunc(v + std::copysign(kHalf, v));
 }
 
+// A choice or count setting as a whole number: `value` rounded halves away from
+// zero and clamped to lo..hi; a value that is not a number reads as lo.
+inline int roundedIn(double value, int lo, int hi) {
+    const double r = roundHalfAway(value);
+    if (!(r >= lo)) return lo;
+    if (r > hi) return hi;
+    return static_cast<int>(r);
+}
+
 // A two-choice setting reads a value of at least 0.5 as on.
 inline bool isOn(float v) { return v >= 0.5f; }
 

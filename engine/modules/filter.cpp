@@ -42,8 +42,7 @@ public:
 
     void setParam(int index, float value) override {
         if (index == 4) {
-            activeBands_ = static_cast<int>(
-                std::clamp(dsp::roundHalfAway(value), 1.0, static_cast<double>(kBands)));
+            activeBands_ = dsp::roundedIn(value, 1, kBands);
             return;
         }
         int band = 0, field = 0;

@@ -101,7 +101,7 @@ public:
                 gain_ = dsp::dbToGain(value);
                 break;
             case kStepCount:
-                steps_ = static_cast<int>(std::clamp(dsp::roundHalfAway(value), 1.0, 16.0));
+                steps_ = dsp::roundedIn(value, 1, 16);
                 break;
             case kGlide:
                 glide_ = std::clamp(value, 0.0f, 1.0f);

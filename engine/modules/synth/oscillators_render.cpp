@@ -7,7 +7,6 @@
 #include "engine/dsp/interpolation.h"
 #include "engine/dsp/math.h"
 #include "engine/modules/synth/oscillators.h"
-#include "engine/modules/synth/rounding.h"
 #include "engine/modules/synth/waveforms.h"
 
 namespace orvane::modules::synth {
@@ -41,23 +40,23 @@ inline float readAt(const std::vector<float>& channel, long i, float d) {
 
 void Oscillators::block(const float* values, double rate) {
     (void)rate;
-    count = roundedIn(values[layout], 0, kCount - 1) + 1;
+    count = dsp::roundedIn(values[layout], 0, kCount - 1) + 1;
     const std::vector<std::shared_ptr<const Wavetable>>& builtIn = Wavetable::builtIn();
     for (int i = 0; i < kCount; ++i) {
         const OscillatorIndices& r = oscillators[static_cast<size_t>(i)];
         const auto o = static_cast<size_t>(i);
-        kind[o] = roundedIn(values[r.type], kAnalog, kSample);
-        wave[o] = roundedIn(values[r.wave], 0, 3);
-        warp[o] = roundedIn(values[r.warp], 0, 4);
-        octave[o] = roundedIn(values[r.octave], 0, 6) - 3;
-        unison[o] = kUnisonCounts[static_cast<size_t>(roundedIn(values[r.unison], 0, 9))];
-        phaseMode[o] = roundedIn(values[r.phase], 0, 2);
-        sync[o] = r.sync >= 0 && kind[o] != kSample && roundedIn(values[r.sync], 0, 1) == 1;
-        oneShot[o] = roundedIn(values[r.playMode], 0, 1) == 1;
+        kind[o] = dsp::roundedIn(values[r.type], kAnalog, kSample);
+        wave[o] = dsp::roundedIn(values[r.wave], 0, 3);
+        warp[o] = dsp::roundedIn(values[r.warp], 0, 4);
+        octave[o] = dsp::roundedIn(values[r.octave], 0, 6) - 3;
+        unison[o] = kUnisonCounts[static_cast<size_t>(dsp::roundedIn(values[r.unison], 0, 9))];
+        phaseMode[o] = dsp::roundedIn(values[r.phase], 0, 2);
+        sync[o] = r.sync >= 0 && kind[o] != kSample && dsp::roundedIn(values[r.sync], 0, 1) == 1;
+        oneShot[o] = dsp::roundedIn(values[r.playMode], 0, 1) == 1;
         sampleStart[o] = std::clamp(values[r.start], 0.0f, 0.99f);
-        const int ratio = roundedIn(values[r.fmRatio], 0, 16);
+        const int ratio = dsp::roundedIn(values[r.fmRatio], 0, 16);
         fmRatio[o] = ratio <= 0 ? 0.5 : static_cast<double>(ratio);
-        const int t = roundedIn(values[r.table], 0, 11);
+        const int t = dsp::roundedIn(values[r.table], 0, 11);
         const Wavetable* chosen = t < 8 ? builtIn[static_cast<size_t>(t)].get()
                                         : userTables[static_cast<size_t>(t - 8)].get();
         table[o] = chosen ? chosen : builtIn[0].get();
@@ -111,7 +110,7 @@ void Oscillators::voiceBlock(Voice& voice, const float* to, double rate) const {
 }
 
 void Oscillators::start(Voice& voice, int note, float velocity, bool wasActive, Noise& noise) {
-    const int vel = roundedIn(velocity * 127.0f, 1, 127);
+    const int vel = dsp::roundedIn(velocity * 127.0f, 1, 127);
     for (int i = 0; i < kCount; ++i) {
         const auto o = static_cast<size_t>(i);
         voice.fmEnvelope[o] = 1.0f;

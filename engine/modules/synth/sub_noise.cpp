@@ -9,10 +9,6 @@
 namespace orvane::modules::synth {
 namespace {
 
-int choiceOf(float value, int last) {
-    return static_cast<int>(std::clamp(dsp::roundHalfAway(value), 0.0, static_cast<double>(last)));
-}
-
 // Paul Kellet's refined pink filter: seven one-pole bands summed, -3 dB per octave
 // within about 0.05 dB above 10 Hz.
 float pinkStep(float (&b)[7], float w) {
@@ -49,9 +45,9 @@ void SubNoise::addParams(Params& params) {
 }
 
 void SubNoise::decode(const float* values) {
-    subWave = choiceOf(values[indices.subWave], 2);
-    subTransposition = choiceOf(values[indices.subOctave], 1) == 1 ? -24 : -12;
-    noiseType = choiceOf(values[indices.noiseType], 2);
+    subWave = dsp::roundedIn(values[indices.subWave], 0, 2);
+    subTransposition = dsp::roundedIn(values[indices.subOctave], 0, 1) == 1 ? -24 : -12;
+    noiseType = dsp::roundedIn(values[indices.noiseType], 0, 2);
     subOrNoise = values[indices.subLevel] > 0.0f || values[indices.noiseLevel] > 0.0f;
 }
 

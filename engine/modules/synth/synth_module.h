@@ -34,7 +34,6 @@
 #include "engine/modules/synth/noise.h"
 #include "engine/modules/synth/note_queue.h"
 #include "engine/modules/synth/params.h"
-#include "engine/modules/synth/rounding.h"
 #include "engine/modules/synth/shared.h"
 #include "engine/modules/synth/voice_context.h"
 #include "engine/modules/synth/voice_filter.h"
@@ -150,7 +149,7 @@ public:
             const LfoIndices& l = shared.lfos[static_cast<size_t>(i)];
             Lfo& lfo = globalLfos[static_cast<size_t>(i)];
             globalLfoOutputs[static_cast<size_t>(i)] =
-                lfo.shapeValue(roundedIn(values[l.shape], 0, 6));
+                lfo.shapeValue(dsp::roundedIn(values[l.shape], 0, 6));
             lfo.advance(lfoHz(i, values[l.rate]) * n / rate, noise);
         }
 
@@ -184,17 +183,18 @@ public:
     // The voices that take part in poly allocation: the "voices" choice as a count.
     int polyphony() const {
         static constexpr std::array<int, 10> counts = {1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
-        return std::max(counts[static_cast<size_t>(roundedIn(values[shared.voices], 0, 9))], 1);
+        return std::max(counts[static_cast<size_t>(dsp::roundedIn(values[shared.voices], 0, 9))],
+                        1);
     }
 
     // LFO i's rate in Hz: `hz`, or with "sync" on, one cycle per "division" at the tempo.
     double lfoHz(int i, float hz) const {
         const LfoIndices& l = shared.lfos[static_cast<size_t>(i)];
-        if (roundedIn(values[l.sync], 0, 1) != 1) return hz;
+        if (dsp::roundedIn(values[l.sync], 0, 1) != 1) return hz;
         const std::vector<Division>& list = divisions();
         const int last = static_cast<int>(list.size()) - 1;
         return tempo / 60.0 /
-               list[static_cast<size_t>(roundedIn(values[l.division], 0, last))].beats;
+               list[static_cast<size_t>(dsp::roundedIn(values[l.division], 0, last))].beats;
     }
 
     // Modulation source n (numbered as sourceNames()) of voice v, for the current block.
@@ -203,7 +203,7 @@ public:
             case 1:
             case 2:
             case 3: {
-                if (n > roundedIn(values[shared.layoutLfos], 0, Shared::kLfos)) return 0.0f;
+                if (n > dsp::roundedIn(values[shared.layoutLfos], 0, Shared::kLfos)) return 0.0f;
                 const auto i = static_cast<size_t>(n - 1);
                 const LfoIndices& l = shared.lfos[i];
                 const float fadeTime = values[l.fade];
@@ -211,16 +211,16 @@ public:
                     fadeTime <= 0.001f
                         ? 1.0f
                         : static_cast<float>(std::min(v.age / static_cast<double>(fadeTime), 1.0));
-                const bool retrigger = roundedIn(values[l.mode], 0, 1) == 1;
-                const float shape = retrigger
-                                        ? v.lfos[i].shapeValue(roundedIn(values[l.shape], 0, 6))
-                                        : globalLfoOutputs[i];
+                const bool retrigger = dsp::roundedIn(values[l.mode], 0, 1) == 1;
+                const float shape =
+                    retrigger ? v.lfos[i].shapeValue(dsp::roundedIn(values[l.shape], 0, 6))
+                              : globalLfoOutputs[i];
                 return fade * shape;
             }
             case 4:
             case 5:
             case 6:
-                return n - 4 <= roundedIn(values[shared.layoutEnvelopes], 0, 2)
+                return n - 4 <= dsp::roundedIn(values[shared.layoutEnvelopes], 0, 2)
                            ? v.envelopes[static_cast<size_t>(n - 4)].level
                            : 0.0f;
             case 7:
@@ -251,7 +251,7 @@ public:
         if (!trigger) {
             std::swap(v.from, v.to);
             v.age += blockSize / rate;
-            const int lfos = roundedIn(values[shared.layoutLfos], 0, Shared::kLfos);
+            const int lfos = dsp::roundedIn(values[shared.layoutLfos], 0, Shared::kLfos);
             for (int i = 0; i < lfos; ++i) {
                 const float hz =
                     v.from[static_cast<size_t>(shared.lfos[static_cast<size_t>(i)].rate)];
@@ -260,14 +260,14 @@ public:
         }
         std::copy_n(values.begin(), b.plainCount, v.to.begin());
 
-        if (roundedIn(values[shared.layoutMatrix], 0, 1) == 1) {
+        if (dsp::roundedIn(values[shared.layoutMatrix], 0, 1) == 1) {
             const int destinations = static_cast<int>(b.destinations.size());
             for (const SlotIndices& slot : shared.slots) {
-                const int src = roundedIn(values[slot.source], -1, kSources);
-                const int d = roundedIn(values[slot.dest], -1, destinations);
+                const int src = dsp::roundedIn(values[slot.source], -1, kSources);
+                const int d = dsp::roundedIn(values[slot.dest], -1, destinations);
                 if (src < 1 || src >= kSources || d < 1 || d >= destinations) continue;
                 float m = source(v, src) * values[slot.amount];
-                const int via = roundedIn(values[slot.via], -1, kSources);
+                const int via = dsp::roundedIn(values[slot.via], -1, kSources);
                 if (via >= 1 && via < kSources) {
                     const float w = source(v, via);
                     m *= via <= 3 ? (w + 1.0f) * 0.5f : w;  // an LFO via reads 0 to 1
@@ -305,7 +305,7 @@ private:
         return list[static_cast<size_t>(index)];
     }
 
-    int mode() const { return roundedIn(values[shared.mode], 0, 2); }
+    int mode() const { return dsp::roundedIn(values[shared.mode], 0, 2); }
 
     // A note-on: in poly mode on a free, released or the oldest voice of the first
     // polyphony() voices; in mono and legato modes always on the first voice.
@@ -360,7 +360,7 @@ private:
         v.drift = noise.signedDraw() * values[shared.drift] * 0.12f;
         v.age = 0.0;
         for (int i = 0; i < Shared::kLfos; ++i)
-            if (roundedIn(values[shared.lfos[static_cast<size_t>(i)].mode], 0, 1) == 1)
+            if (dsp::roundedIn(values[shared.lfos[static_cast<size_t>(i)].mode], 0, 1) == 1)
                 v.lfos[static_cast<size_t>(i)].restart(noise);
         modulate(v, true);
         oscillators.start(v.osc, note, velocity, wasActive, noise);
@@ -405,7 +405,7 @@ private:
         const float glide = values[shared.glide];
         const double glideCoef =
             glide <= 0.0005f ? 1.0 : dsp::approachCoef(static_cast<double>(glide) / 4.6, rate);
-        const int envelopes = roundedIn(values[shared.layoutEnvelopes], 0, 2) + 1;
+        const int envelopes = dsp::roundedIn(values[shared.layoutEnvelopes], 0, 2) + 1;
         const auto& velocityOf = shared.envelopes;
         float* left = out[0];
         float* right = out[1];

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/dsp/math.h"
-#include "engine/modules/synth/rounding.h"
 
 namespace orvane::modules::synth {
 
@@ -20,11 +19,11 @@ double filterCutoff(float cutoff, float keyTrack, float envAmount, double pitch,
 FilterBlock FilterBlock::decode(const Shared& shared, const float* values, double rate) {
     FilterBlock b;
     b.rate = rate;
-    b.count = roundedIn(values[shared.layoutFilters], 0, Shared::kFilters);
+    b.count = dsp::roundedIn(values[shared.layoutFilters], 0, Shared::kFilters);
     for (int f = 0; f < Shared::kFilters; ++f) {
         b.settings[f] = shared.filters[f];
-        b.kinds[f] = static_cast<FilterKind>(
-            roundedIn(values[shared.filters[f].type], 0, static_cast<int>(FilterKind::kFormant)));
+        b.kinds[f] = static_cast<FilterKind>(dsp::roundedIn(
+            values[shared.filters[f].type], 0, static_cast<int>(FilterKind::kFormant)));
     }
     b.parallel = b.count >= 2 && dsp::isOn(values[shared.routing]);
     b.balance = shared.balance;
