@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/dsp/approach.h"
 #include "engine/dsp/audio_file.h"
 #include "engine/dsp/math.h"
 #include "engine/modules/convolution_service.h"
@@ -135,7 +136,7 @@ public:
             lines_[i].setSize(reverbLineCapacity(i, rate_));
             lengths_[i] = targetLength(i);
         }
-        glideCoef_ = static_cast<float>(1.0 - std::exp(-1.0 / (kGlideSeconds * rate_)));
+        glideCoef_ = dsp::approachCoef(kGlideSeconds, rate_);
         updateDamping();
     }
 

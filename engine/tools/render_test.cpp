@@ -12,6 +12,7 @@
 
 #include "engine/dsp/audio_file.h"
 #include "engine/testing/signal.h"
+#include "engine/testing/temp_folder.h"
 #include "engine/tools/offline_render.h"
 #include "engine/tools/render_options.h"
 #include "engine/tools/wav_writer.h"
@@ -21,19 +22,7 @@ using namespace orvane::render;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("orvane-render-test-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using TempDir = orvane::testing::TempFolder;
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -144,7 +133,7 @@ TEST(OfflineRender, GainProjectScalesTheInputByTheControlDefault) {
     writeFloatWav(dir.file("in.wav"), l, r, 48000);
 
     Options o;
-    o.project = dir.path.string();
+    o.project = dir.path();
     o.input = dir.file("in.wav");
     o.output = dir.file("out.wav");
     o.block = 70;
@@ -186,7 +175,7 @@ TEST(OfflineRender, CommandReportsErrorsOnOneLineWithExitCode1) {
               R"({"orvane": 0, "product": {"id": "x", "name": "x", "vendor": "v"},
       "graph": {"nodes": [{"id": "in", "type": "input"}, {"id": "f", "type": "fuzz"}], "connections": []}})");
     std::string err;
-    EXPECT_EQ(runRender(dir.path.string(), err, dir), 1);
+    EXPECT_EQ(runRender(dir.path(), err, dir), 1);
     EXPECT_EQ(err.rfind("$.graph.nodes[1].type: unknown module type 'fuzz' (known: input, output, "
                         "sidechain, gain",
                         0),
@@ -197,10 +186,9 @@ TEST(OfflineRender, CommandReportsErrorsOnOneLineWithExitCode1) {
     EXPECT_EQ(runRender(dir.file("nothing-here"), err, dir), 1);
     EXPECT_EQ(err, dir.file("nothing-here") + ": cannot open file\n");
 
-    EXPECT_EQ(
-        runRender(dir.path.string() + " -o " + dir.file("o.wav") + " -i " + dir.file("none.wav"),
-                  err, dir),
-        1);
+    EXPECT_EQ(runRender(dir.path() + " -o " + dir.file("o.wav") + " -i " + dir.file("none.wav"),
+                        err, dir),
+              1);
     EXPECT_FALSE(fs::exists(dir.file("o.wav")));
 }
 
