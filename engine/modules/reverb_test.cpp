@@ -18,6 +18,7 @@
 #include "engine/testing/packs/recording_pack.h"
 #include "engine/testing/signal.h"
 #include "engine/testing/temp_folder.h"
+#include "engine/testing/wav_bytes.h"
 
 namespace orvane::modules {
 namespace {
@@ -257,31 +258,6 @@ TEST(ReverbImpulseFile, MissingOrOutsideFilesFailAtTheNodesData) {
         EXPECT_EQ(loadError(reverbProject(folder.path(), params, data)), "") << data.dump();
 }
 
-// A 16-bit mono WAV file at 48 kHz.
-std::vector<std::uint8_t> wav16(const std::vector<std::int16_t>& samples) {
-    std::vector<std::uint8_t> b;
-    auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-    auto le = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-    };
-    const std::uint32_t dataBytes = std::uint32_t(samples.size() * 2);
-    text("RIFF");
-    le(36 + dataBytes, 4);
-    text("WAVE");
-    text("fmt ");
-    le(16, 4);
-    le(1, 2);  // PCM
-    le(1, 2);  // mono
-    le(48000, 4);
-    le(96000, 4);
-    le(2, 2);
-    le(16, 2);
-    text("data");
-    le(dataBytes, 4);
-    for (std::int16_t s : samples) le(std::uint16_t(s), 2);
-    return b;
-}
-
 // The cases below load the recording test pack, whose "convolution" service
 // records the reverb's calls; its built-in spaces scale by (space + 1) / 8.
 
@@ -319,7 +295,7 @@ TEST(ReverbConvolutionWithService, FileSpaceWithoutDataUsesTheHall) {
 TEST(ReverbConvolutionWithService, ImpulseFileGoesToTheService) {
     auto& log = record();
     testing::TempFolder folder;
-    folder.write("assets/ir.wav", wav16({16384, 0, 0, 8192, 0, -4096}));
+    folder.write("assets/ir.wav", testing::floatWav({0.5f, 0.0f, 0.0f, 0.25f, 0.0f, -0.125f}));
     auto reverb = makeReverb({{"mode", 1.0f}, {"space", 5.0f}, {"mix", 1.0f}, {"predelay", 0.0f}},
                              {{"ir", "assets/./ir.wav"}}, folder.path());
     ASSERT_FALSE(log.requests.empty());
