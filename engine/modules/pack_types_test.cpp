@@ -53,7 +53,9 @@ TEST(PackTypes, DescriptorsHaveTheirPortsSettingsAndMeters) {
             if (p.fixed) fixed.push_back(p.name);
             EXPECT_LE(p.min, p.defaultValue) << p.name;
             EXPECT_LE(p.defaultValue, p.max) << p.name;
-            if (!p.choices.empty()) EXPECT_EQ(p.max, float(p.choices.size() - 1)) << p.name;
+            if (!p.choices.empty()) {
+                EXPECT_EQ(p.max, float(p.choices.size() - 1)) << p.name;
+            }
         }
         EXPECT_EQ(fixed, c.fixed);
     }
@@ -185,7 +187,9 @@ TEST(PackTypesWithoutPacks, DspMetersExistAndReadZero) {
     for (const char* meter : {"code.m1", "code.m2", "code.m3", "code.m4"}) {
         const int slot = engine.meterSlot(meter);
         ASSERT_GE(slot, 0) << meter;
-        if (!packsLoaded()) EXPECT_EQ(engine.readMeter(slot), 0.0f) << meter;
+        if (!packsLoaded()) {
+            EXPECT_EQ(engine.readMeter(slot), 0.0f) << meter;
+        }
     }
 }
 
@@ -243,7 +247,9 @@ TEST(PackTypesWithPack, NodesCompiledAfterLoadingUseThePacksModule) {
     Engine engine;
     engine.load(chorus);
     engine.prepare(48000);
-    if (!packsLoaded()) EXPECT_EQ(runEngine(engine, 64).left[7], input[7]) << "placeholder";
+    if (!packsLoaded()) {
+        EXPECT_EQ(runEngine(engine, 64).left[7], input[7]) << "placeholder";
+    }
 
     ASSERT_EQ(loadPack(ORVANE_TEST_PACK_CHORUS_MARKER), "");
     EXPECT_EQ(runEngine(engine, 64).left[7], input[7]) << "the running graph keeps its module";
