@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 
 namespace orvane::bench {
 

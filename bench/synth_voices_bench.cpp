@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 #include "engine/modules/types.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/file_read.h"
+#include "engine/project/file_read.h"
 
 namespace orvane::dsp {
 

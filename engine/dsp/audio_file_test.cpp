@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_read.h"
+#include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
 
 #ifndef _WIN32

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/dsp/math.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/modules/note_values.h"
 #include "engine/modules/types.h"
 #include "engine/testing/module_runner.h"

@@ -6,7 +6,7 @@
 #include "engine/modules/note_values.h"
 #include "engine/modules/param_builders.h"
 #include "engine/modules/types.h"
-#include "engine/packs.h"
+#include "engine/packs/packs.h"
 
 namespace orvane::modules {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/modules/note_values.h"
 #include "engine/modules/types.h"
-#include "engine/packs.h"
-#include "engine/project.h"
+#include "engine/packs/packs.h"
+#include "engine/project/project.h"
 #include "engine/testing/module_runner.h"
 #include "engine/testing/signal.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 
 namespace orvane::modules {
 

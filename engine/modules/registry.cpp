@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 #include "engine/modules/types.h"
 
 namespace orvane {

@@ -16,8 +16,8 @@
 #include "engine/modules/param_builders.h"
 #include "engine/modules/reverb_network.h"
 #include "engine/modules/types.h"
-#include "engine/packs.h"
-#include "engine/project_files.h"
+#include "engine/packs/packs.h"
+#include "engine/project/project_files.h"
 
 namespace orvane::modules {
 namespace {

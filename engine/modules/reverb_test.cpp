@@ -8,12 +8,12 @@
 #include <cmath>
 #include <random>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/modules/delay_line.h"
 #include "engine/modules/reverb_network.h"
 #include "engine/modules/types.h"
-#include "engine/packs.h"
-#include "engine/project.h"
+#include "engine/packs/packs.h"
+#include "engine/project/project.h"
 #include "engine/testing/module_runner.h"
 #include "engine/testing/packs/recording_pack.h"
 #include "engine/testing/signal.h"

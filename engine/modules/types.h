@@ -1,7 +1,7 @@
 // Builders of the fifteen module types, one per type, named after it.
 #pragma once
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 
 namespace orvane::modules {
 

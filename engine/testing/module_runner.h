@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 
 namespace orvane::testing {
 

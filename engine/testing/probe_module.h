@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/module.h"
+#include "engine/core/engine.h"
+#include "engine/core/module.h"
 
 namespace orvane::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/project.h"
+#include "engine/project/project.h"
 
 namespace orvane::testing {
 

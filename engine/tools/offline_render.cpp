@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "engine/dsp/audio_file.h"
-#include "engine/engine.h"
-#include "engine/number_text.h"
-#include "engine/project.h"
+#include "engine/core/engine.h"
+#include "engine/project/number_text.h"
+#include "engine/project/project.h"
 
 namespace orvane::render {
 namespace {

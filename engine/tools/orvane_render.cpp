@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/project.h"
+#include "engine/core/engine.h"
+#include "engine/project/project.h"
 #include "engine/tools/offline_render.h"
 #include "engine/tools/render_options.h"
 #include "engine/tools/wav_writer.h"

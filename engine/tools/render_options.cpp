@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/number_text.h"
+#include "engine/project/number_text.h"
 
 namespace orvane::render {
 namespace {

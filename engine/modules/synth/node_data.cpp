@@ -7,8 +7,8 @@
 
 #include "engine/dsp/math.h"
 #include "engine/modules/synth/oscillators.h"
-#include "engine/project.h"
-#include "engine/project_files.h"
+#include "engine/project/project.h"
+#include "engine/project/project_files.h"
 
 namespace orvane::modules::synth {
 

@@ -17,7 +17,7 @@
 #include "engine/dsp/math.h"
 #include "engine/modules/synth/oscillators.h"
 #include "engine/modules/types.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/testing/temp_folder.h"
 #include "engine/testing/wav_bytes.h"
 

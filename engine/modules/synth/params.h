@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 #include "engine/modules/param_builders.h"
 
 namespace orvane::modules::synth {

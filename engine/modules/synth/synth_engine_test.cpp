@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "engine/testing/engine_harness.h"
 #include "engine/testing/project_builder.h"
 

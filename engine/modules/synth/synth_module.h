@@ -25,7 +25,7 @@
 
 #include "engine/dsp/approach.h"
 #include "engine/dsp/math.h"
-#include "engine/module.h"
+#include "engine/core/module.h"
 #include "engine/modules/synth/divisions.h"
 #include "engine/modules/synth/envelope.h"
 #include "engine/modules/synth/held_notes.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/module.h"
+#include "engine/core/module.h"
 #include "engine/modules/synth/oscillators.h"
 #include "engine/modules/synth/synth_module.h"
 #include "engine/modules/types.h"

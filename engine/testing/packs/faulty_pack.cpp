@@ -3,7 +3,7 @@
 // entries with null names or factories, a null list with a positive count).
 #include <algorithm>
 
-#include "engine/packs.h"
+#include "engine/packs/packs.h"
 
 namespace {
 

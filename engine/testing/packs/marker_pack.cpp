@@ -3,7 +3,7 @@
 // times with PACK_NAME, TYPE_NAME and MARK.
 #include <algorithm>
 
-#include "engine/packs.h"
+#include "engine/packs/packs.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "engine/dsp/audio_file.h"
 #include "engine/modules/convolution_service.h"
-#include "engine/packs.h"
+#include "engine/packs/packs.h"
 
 namespace orvane::testing {
 

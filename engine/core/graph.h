@@ -1,0 +1,159 @@
+// The compiled processing graph: nodes with their modules, buffers, latency
+// alignment, setting states, control bindings, modulation routes and meter
+// taps. Built whole by Engine::compile on the control side, then run only by
+// block processing on the audio thread, which never allocates.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/module.h"
+#include "engine/project/project.h"
+
+namespace orvane::detail {
+
+// Largest run of frames that block processing hands to a module.
+constexpr int kMaxRun = 32;
+
+// A pair of 32-frame channels and the (left, right) pointer pair that modules
+// receive. Not copyable: `ch` points into the object's own lists, which never
+// change size after compiling (moving keeps the lists' storage).
+struct StereoBuffer {
+    std::vector<float> left = std::vector<float>(kMaxRun, 0.0f);
+    std::vector<float> right = std::vector<float>(kMaxRun, 0.0f);
+    float* ch[2] = {left.data(), right.data()};
+
+    StereoBuffer() = default;
+    StereoBuffer(const StereoBuffer&) = delete;
+    StereoBuffer& operator=(const StereoBuffer&) = delete;
+    StereoBuffer(StereoBuffer&& other) noexcept
+        : left(std::move(other.left)), right(std::move(other.right)) {
+        ch[0] = left.data();
+        ch[1] = right.data();
+    }
+    StereoBuffer& operator=(StereoBuffer&&) = delete;
+};
+
+// Ring that delays one connection's signal by `delay` samples so that paths of
+// different latency arrive aligned; `size` is delay + 32.
+struct AlignmentDelay {
+    std::vector<float> left;
+    std::vector<float> right;
+    int size = 0;
+    int pos = 0;
+    int delay = 0;
+};
+
+// One connection into a node's input port.
+struct Conn {
+    int node = -1;
+    int port = 0;
+    std::unique_ptr<AlignmentDelay> delay;
+};
+
+// State of one setting of one node: the value sent to the module and the
+// target it is smoothed toward.
+struct ParamState {
+    float current = 0.0f;
+    float target = 0.0f;
+    bool stepped = false;
+    bool dirty = false;
+    bool modulated = false;
+    bool log = false;
+    float modOffset = 0.0f;
+    float min = 0.0f;
+    float max = 1.0f;
+};
+
+enum class TapKind : std::int32_t {
+    ModuleMeter = 0,
+    InputPeakLeft = 1,
+    InputPeakRight = 2,
+    InputPeak = 3,
+    OutputPeakLeft = 4,
+    OutputPeakRight = 5,
+    OutputPeak = 6,
+};
+
+// One meter source and the engine slot it writes.
+struct MeterTap {
+    int slot = -1;
+    TapKind kind = TapKind::ModuleMeter;
+    int node = -1;
+    int meter = 0;
+};
+
+// One target of one control, compiled.
+struct Binding {
+    int node = -1;
+    int param = -1;
+    ParamTarget target;
+    double controlMin = 0;
+    double controlMax = 1;
+    bool stepped = false;
+};
+
+// One modulation route: a modulator node's control value, scaled by `amount`,
+// moves a control (`control` >= 0) or a node setting (`node`, `param` >= 0).
+struct ModRoute {
+    int source = -1;
+    int control = -1;
+    int node = -1;
+    int param = -1;
+    float amount = 0.0f;
+};
+
+struct Node {
+    std::string id;
+    const ModuleType* type = nullptr;  // none for "input", "output", "sidechain"
+    std::unique_ptr<Module> module;
+    bool isInput = false;
+    bool isOutput = false;
+    bool isSidechain = false;
+    std::vector<std::vector<Conn>> inputs;
+    std::vector<StereoBuffer> inputBuffers;
+    std::vector<StereoBuffer> outputBuffers;
+    std::vector<float* const*> outputPtrs;
+    std::vector<ParamState> states;
+    int latency = 0;
+
+    // Run-time shortcuts, derived when compiling:
+    // the node's PortInputs with every port that needs no per-run work already
+    // pointing at its source (or at the graph's silence), and the bit mask of
+    // the ports that are summed or delayed in every run;
+    PortInputs portView;
+    std::uint8_t summedPorts = 0;
+    // whether any setting may need a setParam in the next run (a target moved,
+    // a value is still smoothing, or a route modulates it).
+    bool settling = false;
+};
+
+struct Graph {
+    std::vector<Node> nodes;
+    std::vector<int> order;
+    int inputNode = -1;
+    int outputNode = -1;
+    int sidechainNode = -1;
+    int latency = 0;
+    std::vector<std::vector<Binding>> bindings;
+    std::vector<double> appliedValues;
+    std::vector<MeterTap> taps;
+    std::vector<int> instruments;
+    std::vector<int> noteReceivers;
+    std::vector<ModRoute> routes;
+    std::vector<ParameterSpec> parameters;
+    std::vector<std::uint8_t> controlModulated;
+    std::vector<double> smoothedValues;
+    std::vector<float> controlMod;
+    std::uint32_t transportSerial = 0;
+    StereoBuffer silence;
+    StereoBuffer scratch;
+    float coef = 0.0f;
+    std::uint32_t generation = 0;
+    double tempo = 0;
+    Graph* next = nullptr;  // link in the engine's retired list; not owning
+};
+
+}  // namespace orvane::detail

@@ -1,0 +1,65 @@
+#include "engine/project/file_read.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/testing/temp_folder.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readError(const std::string& path, std::uint64_t maxBytes) {
+    try {
+        readRegularFile(path, maxBytes);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(FileRead, FileOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
+    testing::TempFolder folder;
+    const std::vector<std::uint8_t> bytes(100, 7);
+    const std::string path = folder.write("f.bin", bytes);
+    EXPECT_EQ(readRegularFile(path, 100), bytes);
+    folder.write("f.bin", std::vector<std::uint8_t>(101, 7));
+    EXPECT_EQ(readError(path, 100), path + ": the file is larger than 100 bytes");
+}
+
+TEST(FileRead, EmptyFileReadsAsNoBytes) {
+    testing::TempFolder folder;
+    EXPECT_TRUE(readRegularFile(folder.write("empty", {})).empty());
+}
+
+TEST(FileRead, LimitTextUsesTheLargestWholeUnit) {
+    EXPECT_EQ(byteLimitText(std::uint64_t{1} << 30), "1 GiB");
+    EXPECT_EQ(byteLimitText(std::uint64_t{3} << 30), "3 GiB");
+    EXPECT_EQ(byteLimitText(std::uint64_t{1536} << 20), "1536 MiB");
+    EXPECT_EQ(byteLimitText(1000), "1000 bytes");
+}
+
+TEST(FileRead, StampTellsSizeAndTimeAndIsEmptyForNonFiles) {
+    testing::TempFolder folder;
+    const std::string path = folder.write("f.bin", std::vector<std::uint8_t>(10, 1));
+    const auto before = regularFileStamp(path);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->size, 10u);
+
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::nanoseconds(1500));
+    const auto touched = regularFileStamp(path);
+    ASSERT_TRUE(touched.has_value());
+    EXPECT_NE(touched->modified, before->modified);  // full resolution, not seconds
+    EXPECT_EQ(touched->size, 10u);
+
+    EXPECT_FALSE(regularFileStamp(folder.path()).has_value());
+    EXPECT_FALSE(regularFileStamp(folder.file("absent")).has_value());
+}
+
+}  // namespace
+}  // namespace orvane
