@@ -9,8 +9,8 @@
 
 #include "engine/core/bindings.h"
 #include "engine/core/compile_fail.h"
-#include "engine/dsp/math.h"
 #include "engine/core/engine.h"
+#include "engine/dsp/math.h"
 #include "engine/project/number_text.h"
 
 namespace orvane {

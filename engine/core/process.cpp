@@ -9,8 +9,8 @@
 
 #include "engine/core/bindings.h"
 #include "engine/core/denormal_guard.h"
-#include "engine/dsp/math.h"
 #include "engine/core/engine.h"
+#include "engine/dsp/math.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

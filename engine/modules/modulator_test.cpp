@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/dsp/math.h"
 #include "engine/core/engine.h"
+#include "engine/dsp/math.h"
 #include "engine/modules/note_values.h"
 #include "engine/modules/types.h"
 #include "engine/testing/module_runner.h"

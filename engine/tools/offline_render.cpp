@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/dsp/audio_file.h"
 #include "engine/core/engine.h"
+#include "engine/dsp/audio_file.h"
 #include "engine/project/number_text.h"
 #include "engine/project/project.h"
 

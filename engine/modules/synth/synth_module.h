@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/module.h"
 #include "engine/dsp/approach.h"
 #include "engine/dsp/math.h"
-#include "engine/core/module.h"
 #include "engine/modules/synth/divisions.h"
 #include "engine/modules/synth/envelope.h"
 #include "engine/modules/synth/held_notes.h"
