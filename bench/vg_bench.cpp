@@ -55,16 +55,16 @@ tvg::Scene* buildScene() {
     tvg::Shape* background = tvg::Shape::gen();
     background->appendRect(0, 0, kWidth, kHeight);
     background->fill(0x12, 0x12, 0x16);
-    root->push(background);
+    root->add(background);
 
     // The blurred panel: a glow behind the knob row.
     tvg::Scene* glow = tvg::Scene::gen();
     tvg::Shape* glowShape = tvg::Shape::gen();
     glowShape->appendRect(40, 40, 584, 150, 20, 20);
     glowShape->fill(120, 60, 220, 160);
-    glow->push(glowShape);
+    glow->add(glowShape);
     glow->add(tvg::SceneEffect::GaussianBlur, 8.0, 0, 0, 75);
-    root->push(glow);
+    root->add(glow);
 
     for (int i = 0; i < 8; ++i) {
         const float x = 20 + i * 80.0f;
@@ -76,11 +76,11 @@ tvg::Scene* buildScene() {
                                               {1, 0x18, 0x18, 0x1c, 255}};
         g->colorStops(stops, 2);
         panel->fill(g);
-        root->push(panel);
+        root->add(panel);
 
         const float cx = x + 35, cy = 115;
-        root->push(strokedArc(cx, cy, 28, -135, 135, 0x37));
-        root->push(strokedArc(cx, cy, 28, -135, -135 + 34.0f * (i + 1), 0x55));
+        root->add(strokedArc(cx, cy, 28, -135, 135, 0x37));
+        root->add(strokedArc(cx, cy, 28, -135, -135 + 34.0f * (i + 1), 0x55));
         tvg::Shape* pointer = tvg::Shape::gen();
         const float a = (-135 + 34.0f * (i + 1) - 90) * std::numbers::pi_v<float> / 180;
         pointer->moveTo(cx + 6 * std::cos(a), cy + 6 * std::sin(a));
@@ -88,14 +88,14 @@ tvg::Scene* buildScene() {
         pointer->strokeWidth(3);
         pointer->strokeFill(0xec, 0xed, 0xef);
         pointer->strokeCap(tvg::StrokeCap::Round);
-        root->push(pointer);
+        root->add(pointer);
 
         tvg::Shape* dot = tvg::Shape::gen();
         dot->appendCircle(cx, 330, 8, 8);
         dot->fill(0x7c, 0x3a, 0xed);
         dot->strokeWidth(2);
         dot->strokeFill(255, 255, 255);
-        root->push(dot);
+        root->add(dot);
     }
 
     const char* labels[] = {"Drive",   "Tone",  "Mix",       "Attack",
@@ -109,7 +109,7 @@ tvg::Scene* buildScene() {
         t->layout(70, 20);
         t->align(0.5f, 0.5f);
         t->translate(20 + i * 80.0f, 160);
-        root->push(t);
+        root->add(t);
     }
     for (int i = 0; i < 2; ++i) {
         tvg::Text* t = tvg::Text::gen();
@@ -118,7 +118,7 @@ tvg::Scene* buildScene() {
         t->text(i == 0 ? "Orvane Bench Saturator" : "Preset: Warm Tape *");
         t->fill(255, 255, 255);
         t->translate(i == 0 ? 20 : 460, 12);
-        root->push(t);
+        root->add(t);
     }
     return root;
 }
@@ -144,7 +144,7 @@ void BM_VectorFullRedraw(benchmark::State& state) {
         tvg::Scene* scene = buildScene();
         scene->transform(
             {static_cast<float>(scale), 0, 0, 0, static_cast<float>(scale), 0, 0, 0, 1});
-        canvas->push(scene);
+        canvas->add(scene);
         for (auto _ : state) {
             canvas->update();
             canvas->draw(true);

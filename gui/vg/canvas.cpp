@@ -27,7 +27,7 @@ Canvas::~Canvas() {
     if (state_) remove(nullptr);
 }
 
-Result Canvas::push(Paint* target, Paint* at) noexcept {
+Result Canvas::add(Paint* target, Paint* at) noexcept {
     if (!target) return Result::InvalidArguments;
     auto& paints = state_->paints;
     auto position = paints.end();

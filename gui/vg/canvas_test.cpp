@@ -76,7 +76,7 @@ TEST_F(CanvasTarget, RefusesBuffersItCannotDrawInto) {
 
 TEST_F(CanvasTarget, PremultipliedArgbIsOneNativeWordPerPixel) {
     ProbeCanvas pc(8, 8, ColorSpace::ARGB8888);
-    pc.push(rect(0, 0, 8, 8, 255, 0, 0, 128));
+    pc.add(rect(0, 0, 8, 8, 255, 0, 0, 128));
     pc.draw();
     const uint32_t word = pc.words()[3 * 8 + 3];
     EXPECT_NEAR(static_cast<int>(word >> 24), 128, 1);
@@ -86,7 +86,7 @@ TEST_F(CanvasTarget, PremultipliedArgbIsOneNativeWordPerPixel) {
 
 TEST_F(CanvasTarget, StraightRgbaIsBytesRedGreenBlueAlpha) {
     ProbeCanvas pc(8, 8, ColorSpace::ABGR8888S);
-    pc.push(rect(0, 0, 8, 8, 255, 64, 0, 128));
+    pc.add(rect(0, 0, 8, 8, 255, 64, 0, 128));
     pc.draw();
     uint8_t bytes[4];
     std::memcpy(bytes, &pc.words()[3 * 8 + 3], 4);
@@ -101,10 +101,10 @@ class CanvasDrawing : public EngineTest, public ::testing::WithParamInterface<Co
 TEST_P(CanvasDrawing, DrawWithoutClearingKeepsWhatIsThere) {
     ProbeCanvas pc(20, 10, GetParam());
     Shape* left = rect(0, 0, 10, 10, 255, 0, 0, 128);
-    pc.push(left);
+    pc.add(left);
     pc.draw();
     ASSERT_EQ(pc.canvas().remove(left), Result::Success);
-    pc.push(rect(10, 0, 10, 10, 0, 0, 255));
+    pc.add(rect(10, 0, 10, 10, 0, 0, 255));
     ASSERT_EQ(pc.canvas().draw(false), Result::Success);
     EXPECT_TRUE(near(pc.at(5, 5), {255, 0, 0, 128}));
     EXPECT_TRUE(near(pc.at(15, 5), {0, 0, 255, 255}));
@@ -117,15 +117,15 @@ TEST_P(CanvasDrawing, PaintsDrawBottomToTopAndPushAtInsertsBelow) {
     ProbeCanvas pc(10, 10, GetParam());
     Shape* red = rect(0, 0, 10, 10, 255, 0, 0);
     Shape* blue = rect(0, 0, 10, 10, 0, 0, 255);
-    pc.push(red);
-    ASSERT_EQ(pc.canvas().push(blue, red), Result::Success);
+    pc.add(red);
+    ASSERT_EQ(pc.canvas().add(blue, red), Result::Success);
     ASSERT_EQ(pc.canvas().paints().front(), blue);
     pc.draw();
     EXPECT_TRUE(near(pc.at(5, 5), {255, 0, 0, 255})) << "red stays on top";
 
     Shape* notOnCanvas = rect(0, 0, 1, 1, 0, 0, 0);
     Shape* refused = rect(0, 0, 1, 1, 0, 0, 0);
-    EXPECT_EQ(pc.canvas().push(refused, notOnCanvas), Result::InvalidArguments);
+    EXPECT_EQ(pc.canvas().add(refused, notOnCanvas), Result::InvalidArguments);
     EXPECT_EQ(refused->refCnt(), 0) << "a refused paint stays the caller's";
     Paint::rel(notOnCanvas);
     Paint::rel(refused);

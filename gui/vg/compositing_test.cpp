@@ -25,10 +25,10 @@ protected:
 
 TEST_P(Compositing, SceneOpacityAppliesToTheSceneAsAWhole) {
     Scene* scene = Scene::gen();
-    scene->push(rect(0, 0, 60, 100, 255, 0, 0));
-    scene->push(rect(40, 0, 60, 100, 0, 0, 255));
+    scene->add(rect(0, 0, 60, 100, 255, 0, 0));
+    scene->add(rect(40, 0, 60, 100, 0, 0, 255));
     scene->opacity(128);
-    pc.push(scene);
+    pc.add(scene);
     pc.draw();
     EXPECT_TRUE(near(pc.at(20, 50), {255, 0, 0, 128}));
     EXPECT_TRUE(near(pc.at(50, 50), {0, 0, 255, 128})) << "the overlap shows only the top child";
@@ -36,10 +36,10 @@ TEST_P(Compositing, SceneOpacityAppliesToTheSceneAsAWhole) {
 
 TEST_P(Compositing, ClipKeepsOnlyWhatIsInsideTheClipPath) {
     Scene* scene = Scene::gen();
-    scene->push(rect(0, 0, 100, 100, 0, 200, 0));
+    scene->add(rect(0, 0, 100, 100, 0, 200, 0));
     scene->clip(ellipse(50, 50, 30, 0, 0, 0));
     scene->translate(10, 0);  // the clip moves with the paint
-    pc.push(scene);
+    pc.add(scene);
     pc.draw();
     EXPECT_TRUE(near(pc.at(60, 50), {0, 200, 0, 255}));
     EXPECT_TRUE(near(pc.at(85, 50), {0, 200, 0, 255}));
@@ -50,7 +50,7 @@ TEST_P(Compositing, ClipKeepsOnlyWhatIsInsideTheClipPath) {
 TEST_P(Compositing, EmptyClipPathHidesEverything) {
     Shape* shape = rect(0, 0, 100, 100, 0, 200, 0);
     shape->clip(Shape::gen());
-    pc.push(shape);
+    pc.add(shape);
     pc.draw();
     EXPECT_TRUE(pc.inkBounds(0).empty());
 }
@@ -73,9 +73,9 @@ TEST_P(Compositing, MaskMethodsLetThroughAlphaOrLumaOrTheirInverse) {
     for (const Case& c : cases) {
         ProbeCanvas local(100, 100, GetParam());
         Scene* content = Scene::gen();
-        content->push(rect(0, 0, 100, 100, 0, 200, 0));
+        content->add(rect(0, 0, 100, 100, 0, 200, 0));
         ASSERT_EQ(content->mask(ellipse(50, 50, 40, c.r, c.g, c.b), c.method), Result::Success);
-        local.push(content);
+        local.add(content);
         local.draw();
         const std::string what = "method " + std::to_string(static_cast<int>(c.method)) +
                                  ", mask (" + std::to_string(c.r) + ", " + std::to_string(c.g) +
@@ -92,7 +92,7 @@ TEST_P(Compositing, MaskIsDrawnInTheMaskedPaintsCoordinates) {
     Shape* shape = rect(0, 0, 40, 40, 0, 200, 0);
     shape->mask(rect(0, 0, 20, 40, 255, 255, 255), MaskMethod::Alpha);
     shape->translate(50, 50);
-    pc.push(shape);
+    pc.add(shape);
     pc.draw();
     EXPECT_TRUE(near(pc.at(60, 60), {0, 200, 0, 255}));
     EXPECT_TRUE(near(pc.at(80, 60), kClear));
@@ -113,15 +113,15 @@ TEST_P(Compositing, BlendMethodsCombineWithWhatIsBelow) {
     for (const Case& c : cases) {
         for (bool asScene : {false, true}) {
             ProbeCanvas local(20, 20, GetParam());
-            local.push(rect(0, 0, 20, 20, 128, 128, 128));
+            local.add(rect(0, 0, 20, 20, 128, 128, 128));
             Paint* top = rect(0, 0, 20, 10, 255, 136, 0);
             if (asScene) {
                 Scene* scene = Scene::gen();
-                scene->push(top);
+                scene->add(top);
                 top = scene;
             }
             ASSERT_EQ(top->blend(c.method), Result::Success);
-            local.push(top);
+            local.add(top);
             local.draw();
             EXPECT_TRUE(near(local.at(10, 5), c.expected, 2))
                 << "method " << static_cast<int>(c.method)

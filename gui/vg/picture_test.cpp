@@ -81,7 +81,7 @@ TEST_F(Pictures, PngPixelsLandWhereDrawnAndStretchToTheSizeSet) {
     EXPECT_EQ(h, 4);
     picture->size(16, 16);
     picture->translate(10, 10);
-    pc.push(picture);
+    pc.add(picture);
     pc.draw();
     EXPECT_TRUE(near(pc.at(13, 24), kRed));
     EXPECT_TRUE(near(pc.at(23, 11), kBlue));
@@ -94,7 +94,7 @@ TEST_F(Pictures, JpegPixelsLandWhereDrawnFromTheFileOrFromDecodedPixels) {
     const std::string jpeg = twoColourJpeg(32, 16);
     ProbeCanvas pc(40, 20);
     Picture* fromFile = pictureFrom(jpeg, "jpg");
-    pc.push(fromFile);
+    pc.add(fromFile);
 
     // The renderer's own path: decoded RGBA bytes handed over as ABGR8888 words.
     std::vector<uint32_t> rgba(4 * 4);
@@ -105,7 +105,7 @@ TEST_F(Pictures, JpegPixelsLandWhereDrawnFromTheFileOrFromDecodedPixels) {
     Picture* fromPixels = Picture::gen();
     ASSERT_EQ(fromPixels->load(rgba.data(), 4, 4, ColorSpace::ABGR8888, true), Result::Success);
     fromPixels->translate(34, 2);
-    pc.push(fromPixels);
+    pc.add(fromPixels);
     pc.draw();
 
     EXPECT_TRUE(near(pc.at(4, 8), kRed, 12));
@@ -135,7 +135,7 @@ TEST_F(Pictures, RawPixelsReadEveryColourSpace) {
         const uint32_t pixels[4] = {c.word, c.word, c.word, c.word};
         Picture* p = Picture::gen();
         ASSERT_EQ(p->load(pixels, 2, 2, c.space, true), Result::Success);
-        pc.push(p);
+        pc.add(p);
         pc.draw();
         EXPECT_TRUE(near(pc.at(1, 1), {255, 0, 0, 128}))
             << "colour space " << static_cast<int>(c.space);
@@ -153,7 +153,7 @@ TEST_F(Pictures, SvgWithOnlyAViewBoxReportsItAndStaysSharpWhenScaled) {
     EXPECT_EQ(w, 24);
     EXPECT_EQ(h, 24);
     picture->transform({4, 0, 0, 0, 4, 0, 0, 0, 1});
-    pc.push(picture);
+    pc.add(picture);
     pc.draw();
     // The edge at 4.5 lands on device pixel 18 exactly: a bitmap scaled 4x would smear it.
     EXPECT_TRUE(near(pc.at(17, 50), kClear));
@@ -189,10 +189,10 @@ TEST_F(Pictures, SvgReferencesResolveAgainstTheResourcePath) {
         R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
         R"(width="20" height="20"><image xlink:href="dot.png" width="20" height="20"/></svg>)";
     ProbeCanvas pc(20, 20);
-    pc.push(pictureFrom(svg, "svg", dir.c_str()));
+    pc.add(pictureFrom(svg, "svg", dir.c_str()));
     Picture* unresolved = pictureFrom(svg, "svg");
     unresolved->translate(100, 0);  // off the canvas: only loading matters
-    pc.push(unresolved);
+    pc.add(unresolved);
     pc.draw();
     EXPECT_TRUE(near(pc.at(4, 10), kRed, 8));
     EXPECT_TRUE(near(pc.at(15, 10), kBlue, 8));
@@ -229,7 +229,7 @@ TEST_F(Pictures, LottieAnimationShowsDifferentPixelsAtTwoFrames) {
     picture->size(50, 50);  // drawn at half size
 
     ProbeCanvas pc(50, 50);
-    pc.push(picture);
+    pc.add(picture);
     pc.draw();
     EXPECT_TRUE(near(pc.at(10, 25), kRed, 6)) << "frame 0: square around (20, 50) / 2";
     EXPECT_TRUE(near(pc.at(40, 25), kClear));
@@ -254,7 +254,7 @@ TEST_F(Pictures, LottieDataLoadedAgainIsParsedAgain) {
         ASSERT_EQ(p->load(json->data(), json->size(), "lottie+json", nullptr, true),
                   Result::Success);
         p->translate(0, json == &kMovingSquare ? -20 : 20);
-        pc.push(p);
+        pc.add(p);
     }
     pc.draw();
     EXPECT_TRUE(near(pc.at(20, 30), kRed, 6));
@@ -270,7 +270,7 @@ TEST_F(Pictures, DuplicatesShareTheContentAndDrawOnTheirOwn) {
         Paint* tile = model->duplicate();
         ASSERT_NE(tile, nullptr);
         tile->translate(10.0f * i, 0);
-        pc.push(tile);
+        pc.add(tile);
     }
     Paint::rel(model);
     pc.draw();

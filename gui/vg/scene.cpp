@@ -59,7 +59,7 @@ Scene* Scene::gen() noexcept {
     }
 }
 
-Result Scene::push(Paint* target, Paint* at) noexcept {
+Result Scene::add(Paint* target, Paint* at) noexcept {
     if (!target) return Result::InvalidArguments;
     auto& children = sceneOf(this).children;
     auto position = children.end();

@@ -21,7 +21,7 @@ using SceneEffects = EngineTest;
 // opacity 0.6, distance 4, blur 6, quality 75) at the given angle.
 Scene* shadowedSquare(double angle) {
     Scene* scene = Scene::gen();
-    scene->push(rect(40, 40, 20, 20, 255, 255, 255));
+    scene->add(rect(40, 40, 20, 20, 255, 255, 255));
     EXPECT_EQ(scene->add(SceneEffect::DropShadow, 0, 0, 0, 153, angle, 4.0, 6.0, 75),
               Result::Success);
     return scene;
@@ -43,7 +43,7 @@ TEST_F(SceneEffects, DropShadowFallsTowardsItsAngleAndTurnsWithTheScene) {
         ProbeCanvas pc(100, 100);
         Scene* scene = shadowedSquare(c.angle);
         if (c.rotateScene) scene->transform({0, -1, 100, 1, 0, 0, 0, 0, 1});
-        pc.push(scene);
+        pc.add(scene);
         pc.draw();
         // Alpha just outside each side of the square.
         const int right = pc.at(63, 50).a, left = pc.at(36, 50).a;
@@ -61,10 +61,10 @@ TEST_F(SceneEffects, DropShadowFallsTowardsItsAngleAndTurnsWithTheScene) {
 int blurReach(double sigma, float scale) {
     ProbeCanvas pc(200, 100);
     Scene* scene = Scene::gen();
-    scene->push(rect(50 / scale, 20 / scale, 100 / scale, 60 / scale, 255, 255, 255));
+    scene->add(rect(50 / scale, 20 / scale, 100 / scale, 60 / scale, 255, 255, 255));
     EXPECT_EQ(scene->add(SceneEffect::GaussianBlur, sigma, 0, 0, 75), Result::Success);
     scene->transform({scale, 0, 0, 0, scale, 0, 0, 0, 1});
-    pc.push(scene);
+    pc.add(scene);
     pc.draw();
     EXPECT_NEAR((pc.at(49, 50).a + pc.at(50, 50).a) / 2, 128, 12) << "half covered at the edge";
     EXPECT_TRUE(near(pc.at(100, 50), {255, 255, 255, 255})) << "the middle stays";
@@ -114,9 +114,9 @@ TEST(BlurPixels, LargeBlursAtHalfResolutionMatchTheFullResolutionBlur) {
 TEST_F(SceneEffects, DirectionalBlurSpreadsAlongOneAxisOnly) {
     ProbeCanvas pc(100, 100);
     Scene* scene = Scene::gen();
-    scene->push(rect(40, 40, 20, 20, 255, 255, 255));
+    scene->add(rect(40, 40, 20, 20, 255, 255, 255));
     scene->add(SceneEffect::GaussianBlur, 4.0, 1, 0, 75);
-    pc.push(scene);
+    pc.add(scene);
     pc.draw();
     EXPECT_GT(pc.at(37, 50).a, 20) << "spread left";
     EXPECT_EQ(pc.at(50, 37).a, 0) << "not up";
@@ -179,9 +179,9 @@ TEST_F(SceneEffects, ColourEffectsMapKnownColours) {
     for (const Case& c : cases) {
         ProbeCanvas pc(10, 10);
         Scene* scene = Scene::gen();
-        scene->push(rect(0, 0, 10, 10, c.input.r, c.input.g, c.input.b, c.input.a));
+        scene->add(rect(0, 0, 10, 10, c.input.r, c.input.g, c.input.b, c.input.a));
         c.add(scene);
-        pc.push(scene);
+        pc.add(scene);
         pc.draw();
         EXPECT_TRUE(near(pc.at(5, 5), c.expected)) << c.what;
     }
@@ -190,9 +190,9 @@ TEST_F(SceneEffects, ColourEffectsMapKnownColours) {
 TEST_F(SceneEffects, EffectsApplyToTheSceneContentInStraightRgbaToo) {
     ProbeCanvas pc(10, 10, ColorSpace::ABGR8888S);
     Scene* scene = Scene::gen();
-    scene->push(rect(0, 0, 10, 10, 255, 0, 0, 128));
+    scene->add(rect(0, 0, 10, 10, 255, 0, 0, 128));
     scene->add(SceneEffect::Fill, 0, 0, 255, 255);
-    pc.push(scene);
+    pc.add(scene);
     pc.draw();
     EXPECT_TRUE(near(pc.at(5, 5), {0, 0, 255, 128}));
 }

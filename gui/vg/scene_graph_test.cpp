@@ -20,11 +20,11 @@ TEST_F(Ownership, RemovingAPaintFromTheCanvasReleasesItsWholeSubtreeOnce) {
     Shape* leaf = rect(0, 0, 10, 10, 255, 0, 0);
     Shape* clipper = rect(0, 0, 5, 5, 0, 0, 0);
     Shape* masker = rect(0, 0, 5, 5, 255, 255, 255);
-    ASSERT_EQ(inner->push(leaf), Result::Success);
+    ASSERT_EQ(inner->add(leaf), Result::Success);
     ASSERT_EQ(inner->mask(masker, MaskMethod::Alpha), Result::Success);
-    ASSERT_EQ(root->push(inner), Result::Success);
+    ASSERT_EQ(root->add(inner), Result::Success);
     ASSERT_EQ(root->clip(clipper), Result::Success);
-    pc.push(root);
+    pc.add(root);
     // Watch three paints deep in the tree through an extra hold each.
     for (Paint* p :
          {static_cast<Paint*>(leaf), static_cast<Paint*>(clipper), static_cast<Paint*>(masker)})
@@ -45,10 +45,10 @@ TEST_F(Ownership, APaintHasOneOwnerAndNeverHoldsItself) {
     Scene* a = Scene::gen();
     Scene* b = Scene::gen();
     Scene* child = Scene::gen();
-    ASSERT_EQ(a->push(child), Result::Success);
-    EXPECT_EQ(b->push(child), Result::InsufficientCondition) << "already owned by a";
-    EXPECT_EQ(child->push(a), Result::InvalidArguments) << "a would contain itself";
-    EXPECT_EQ(a->push(a), Result::InvalidArguments);
+    ASSERT_EQ(a->add(child), Result::Success);
+    EXPECT_EQ(b->add(child), Result::InsufficientCondition) << "already owned by a";
+    EXPECT_EQ(child->add(a), Result::InvalidArguments) << "a would contain itself";
+    EXPECT_EQ(a->add(a), Result::InvalidArguments);
     EXPECT_EQ(child->mask(a, MaskMethod::Alpha), Result::InvalidArguments);
     EXPECT_EQ(b->remove(child), Result::InvalidArguments) << "not b's child";
     Paint::rel(a);
@@ -58,7 +58,7 @@ TEST_F(Ownership, APaintHasOneOwnerAndNeverHoldsItself) {
 TEST_F(Ownership, OnlyTheOwnerGivesUpItsHold) {
     Scene* scene = Scene::gen();
     Shape* shape = rect(0, 0, 1, 1, 0, 0, 0);
-    ASSERT_EQ(scene->push(shape), Result::Success);
+    ASSERT_EQ(scene->add(shape), Result::Success);
     EXPECT_EQ(shape->unref(), 1) << "unref can't take the scene's hold";
     Paint::rel(shape);  // likewise: the scene still owns it
     EXPECT_EQ(scene->paints().size(), 1u);
@@ -72,9 +72,9 @@ TEST_F(Ownership, SceneListsChildrenInOrderAndRemoveAllReleasesThem) {
     Shape* first = rect(0, 0, 1, 1, 0, 0, 0);
     Shape* second = rect(0, 0, 1, 1, 0, 0, 0);
     Shape* below = rect(0, 0, 1, 1, 0, 0, 0);
-    scene->push(first);
-    scene->push(second);
-    scene->push(below, first);
+    scene->add(first);
+    scene->add(second);
+    scene->add(below, first);
     EXPECT_EQ(scene->paints(), (std::list<Paint*>{below, first, second}));
     second->ref();
     ASSERT_EQ(scene->remove(), Result::Success);
@@ -89,7 +89,7 @@ using Duplicate = EngineTest;
 TEST_F(Duplicate, CopiesChildrenClipAndStateDeep) {
     Scene* original = Scene::gen();
     Shape* child = rect(0, 0, 10, 10, 255, 0, 0);
-    original->push(child);
+    original->add(child);
     original->clip(rect(0, 0, 5, 10, 0, 0, 0));
     original->opacity(200);
     original->translate(2, 0);
@@ -108,7 +108,7 @@ TEST_F(Duplicate, CopiesChildrenClipAndStateDeep) {
     child->fill(0, 0, 255);
     Paint::rel(original);
     ProbeCanvas pc(20, 10);
-    pc.push(copy);
+    pc.add(copy);
     pc.draw();
     EXPECT_TRUE(near(pc.at(4, 5), {255, 0, 0, 200})) << "red, inside the copied clip";
     EXPECT_TRUE(near(pc.at(8, 5), testing::kClear))
@@ -125,7 +125,7 @@ TEST_F(PaintBasics, TransformMovesAndTranslateSetsOnlyTheOffset) {
     s->transform({2, 0, 20, 0, 2, 4, 0, 0, 1});
     s->translate(10, 10);
     EXPECT_EQ(s->transform().e11, 2);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(11, 11), {0, 255, 0, 255}));
     EXPECT_TRUE(near(pc.at(29, 29), {0, 255, 0, 255}));
@@ -143,9 +143,9 @@ TEST_F(PaintBasics, HiddenTransparentAndFlattenedPaintsDrawNothing) {
     flattened->transform({0, 0, 0, 0, 1, 0, 0, 0, 1});
     EXPECT_EQ(flattened->transform(Matrix{std::nanf(""), 0, 0, 0, 1, 0, 0, 0, 1}),
               Result::InvalidArguments);
-    pc.push(hidden);
-    pc.push(transparent);
-    pc.push(flattened);
+    pc.add(hidden);
+    pc.add(transparent);
+    pc.add(flattened);
     pc.draw();
     EXPECT_TRUE(pc.inkBounds(0).empty());
 }

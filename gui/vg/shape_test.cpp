@@ -21,7 +21,7 @@ TEST_P(ShapeDrawing, RectangleCoversExactlyItsBox) {
     Shape* s = Shape::gen();
     s->appendRect(10, 10, 30, 20);
     s->fill(0, 200, 0);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(10, 10), kGreen));
     EXPECT_TRUE(near(pc.at(39, 29), kGreen));
@@ -34,7 +34,7 @@ TEST_P(ShapeDrawing, RoundedRectangleCutsItsCorners) {
     Shape* s = Shape::gen();
     s->appendRect(10, 10, 40, 40, 10, 10);
     s->fill(0, 200, 0);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(10, 10), kClear)) << "outside the corner arc";
     EXPECT_TRUE(near(pc.at(48, 48), kClear));
@@ -46,7 +46,7 @@ TEST_P(ShapeDrawing, CornerRadiiAreClampedToHalfTheSide) {
     Shape* s = Shape::gen();
     s->appendRect(0, 0, 40, 20, 100, 100);  // becomes the ellipse inside the box
     s->fill(0, 200, 0);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(3, 10), kGreen));
     EXPECT_TRUE(near(pc.at(20, 1), kGreen));
@@ -58,7 +58,7 @@ TEST_P(ShapeDrawing, EllipseFillsInsideItsRadiiOnly) {
     Shape* s = Shape::gen();
     s->appendCircle(50, 50, 30, 20);
     s->fill(0, 200, 0);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(50, 50), kGreen));
     EXPECT_TRUE(near(pc.at(50, 31), kGreen));
@@ -91,7 +91,7 @@ TEST_P(ShapeDrawing, StrokeDefaultsAreSquareCapsAndBevelJoins) {
         s->strokeFill(0, 200, 0);
         if (c.setCap) s->strokeCap(c.cap);
         if (c.setJoin) s->strokeJoin(c.join);
-        local.push(s);
+        local.add(s);
         local.draw();
         EXPECT_TRUE(near(local.at(16, 50), c.beforeStart)) << c.what;
         EXPECT_TRUE(near(local.at(64, 54), c.outerCorner)) << c.what;
@@ -111,7 +111,7 @@ TEST_P(ShapeDrawing, DashesLeaveGapsInTheStroke) {
     ASSERT_EQ(s->strokeDash(dash, 2), Result::Success);
     const float bad[] = {5, -1};
     EXPECT_EQ(s->strokeDash(bad, 2), Result::InvalidArguments);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(5, 50), kGreen));
     EXPECT_TRUE(near(pc.at(15, 50), kClear));
@@ -126,7 +126,7 @@ TEST_P(ShapeDrawing, ResetClearsThePathButKeepsFillAndStroke) {
     s->strokeFill(0, 0, 255);
     ASSERT_EQ(s->reset(), Result::Success);
     s->appendRect(50, 50, 20, 20);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(10, 10), kClear));
     EXPECT_TRUE(near(pc.at(60, 60), kGreen));
@@ -141,7 +141,7 @@ TEST_P(ShapeDrawing, LinearGradientRunsBetweenItsPointsAndPadsBeyond) {
     const Fill::ColorStop stops[] = {{0, 255, 0, 0, 255}, {1, 0, 0, 255, 255}};
     g->colorStops(stops, 2);
     s->fill(g);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(2, 5), {255, 0, 0, 255})) << "padded start";
     EXPECT_TRUE(near(pc.at(10, 5), {254, 0, 1, 255}));
@@ -158,7 +158,7 @@ TEST_P(ShapeDrawing, RadialGradientRunsFromCentreToRadius) {
     const Fill::ColorStop stops[] = {{0, 255, 255, 255, 255}, {1, 0, 0, 0, 255}};
     g->colorStops(stops, 2);
     s->fill(g);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(50, 50), {252, 252, 252, 255}, 4)) << "centre (pixel centre 0.7 away)";
     EXPECT_TRUE(near(pc.at(70, 50), {124, 124, 124, 255}, 4)) << "halfway out";
@@ -170,7 +170,7 @@ TEST_P(ShapeDrawing, FillAlphaAndPaintOpacityMultiply) {
     s->appendRect(0, 0, 10, 10);
     s->fill(0, 200, 0, 128);
     s->opacity(128);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(5, 5), {0, 200, 0, 64}));
 }
@@ -182,7 +182,7 @@ TEST_P(ShapeDrawing, TranslucentStrokedShapeDoesNotShowItsFillThroughTheStroke) 
     s->strokeWidth(10);
     s->strokeFill(0, 0, 255);
     s->opacity(128);
-    pc.push(s);
+    pc.add(s);
     pc.draw();
     EXPECT_TRUE(near(pc.at(21, 40), {0, 0, 255, 128})) << "inner half of the stroke, over the fill";
     EXPECT_TRUE(near(pc.at(40, 40), {255, 0, 0, 128}));

@@ -40,7 +40,7 @@ protected:
     // Draws the text alone and returns where its ink is.
     static PixelBounds ink(Text* t, int w = 400, int h = 300) {
         ProbeCanvas pc(w, h);
-        pc.push(t);
+        pc.add(t);
         pc.draw();
         return pc.inkBounds(100);
     }
@@ -103,7 +103,7 @@ TEST_F(Texts, WordWrapBreaksAtBlanksWithinTheBoxWidth) {
 // The tops of the two lines of "H\nH".
 std::pair<int, int> lineTops(Text* t) {
     ProbeCanvas pc(200, 300);
-    pc.push(t);
+    pc.add(t);
     pc.draw();
     const PixelBounds first = pc.inkBounds(100);
     // Skip the first H, then find where the second begins.
@@ -165,12 +165,12 @@ TEST_F(Texts, TextIsAPathLikeAnyOther) {
     ProbeCanvas pc(200, 100);
     Scene* scene = Scene::gen();
     Text* t = text("H", 60);
-    scene->push(t);
+    scene->add(t);
     scene->add(SceneEffect::Fill, 255, 0, 0, 255);
     Shape* clipper = Shape::gen();
     clipper->appendRect(0, 0, 200, 40);
     scene->clip(clipper);
-    pc.push(scene);
+    pc.add(scene);
     pc.draw();
     const PixelBounds b = pc.inkBounds(100);
     ASSERT_FALSE(b.empty());

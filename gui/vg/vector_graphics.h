@@ -1,7 +1,7 @@
 // The vector layer of the GUI renderer: a retained scene graph (shapes, scenes, pictures, texts)
 // drawn by a software canvas into a caller's 32-bit pixel buffer.
 //
-// Ownership: a paint pushed into a scene or a canvas (or given as another paint's clip or mask)
+// Ownership: a paint added to a scene or a canvas (or given as another paint's clip or mask)
 // is owned by it and freed with it. ref()/unref() count further holders; rel() frees a paint
 // that nobody holds. Every call returns a Result instead of throwing.
 #pragma once
@@ -208,7 +208,7 @@ private:
 class Scene final : public Paint {
 public:
     // Adds the paint on top, or just below `at`.
-    Result push(Paint* target, Paint* at = nullptr) noexcept;
+    Result add(Paint* target, Paint* at = nullptr) noexcept;
     // Removes and releases one child, or every child when paint is nullptr.
     Result remove(Paint* paint = nullptr) noexcept;
     const std::list<Paint*>& paints() const noexcept;
@@ -273,7 +273,7 @@ private:
     ~Text() override = default;
 };
 
-// A Lottie animation: its picture (held by the animation; push it into a scene to show it) and
+// A Lottie animation: its picture (held by the animation; add it to a scene to show it) and
 // the frame shown.
 class Animation {
 public:
@@ -302,7 +302,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     // Adds the paint on top, or just below `at`.
-    Result push(Paint* target, Paint* at = nullptr) noexcept;
+    Result add(Paint* target, Paint* at = nullptr) noexcept;
     // Removes and releases one paint, or every paint when paint is nullptr.
     Result remove(Paint* paint = nullptr) noexcept;
     const std::list<Paint*>& paints() const noexcept;

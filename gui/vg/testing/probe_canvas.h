@@ -85,7 +85,7 @@ public:
     SwCanvas& canvas() { return *canvas_; }
     const std::vector<uint32_t>& words() const { return pixels_; }
 
-    void push(Paint* paint) { ASSERT_EQ(canvas_->push(paint), Result::Success); }
+    void add(Paint* paint) { ASSERT_EQ(canvas_->add(paint), Result::Success); }
 
     void draw() {
         ASSERT_EQ(canvas_->update(), Result::Success);
