@@ -1,5 +1,6 @@
 #include "decode/decode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -98,7 +99,13 @@ private:
         if (channels <= 0) return 0;
         const std::size_t stride = static_cast<std::size_t>(channels);
         const std::size_t second = channels >= 2 ? 1 : 0;
-        for (std::size_t at = 0; at + stride <= interleaved_.size(); at += stride) {
+        // Never past the limit by more than the longest packet.
+        const std::int64_t room =
+            limit_ + kLongestPacket - static_cast<std::int64_t>(audio_.left.size());
+        const std::size_t frames =
+            std::min(interleaved_.size() / stride,
+                     static_cast<std::size_t>(std::max<std::int64_t>(room, 0)));
+        for (std::size_t at = 0; at < frames * stride; at += stride) {
             audio_.left.push_back(interleaved_[at]);
             audio_.right.push_back(interleaved_[at + second]);
         }

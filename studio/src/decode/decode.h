@@ -23,9 +23,13 @@ struct DecodeResult {
     bool ok() const { return error.empty(); }
 };
 
-// The longest stretch decoded from a file: 600 s at the file's own rate (the
-// packet that crosses the limit is kept whole).
+// The longest stretch decoded from a file: 600 s at the file's own rate. The
+// packet that crosses the limit is kept whole, up to kLongestPacket frames
+// past the limit: every packet of the supported codecs is shorter (FLAC's
+// longest frame is 65535), while a container can hold raw samples in one
+// block of any length.
 inline constexpr long long kMaxSeconds = 600;
+inline constexpr long long kLongestPacket = 65536;
 
 // Sample rates accepted for a file and for the requested output, in Hz. Below
 // the range, resampling a few frames to the output rate would make an output

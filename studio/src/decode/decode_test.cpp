@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -137,6 +138,24 @@ TEST(DecodeFile, ALongFileIsCutAtTenMinutes) {
     EXPECT_LT(result.audio.left.size(), 600000u + 4096u);
     EXPECT_EQ(result.audio.left[999], 0.999f);
     EXPECT_EQ(result.audio.left[600000], 0.0f);
+}
+
+TEST(DecodeFile, AnOversizedPacketIsCutPastTheLimit) {
+    // Raw samples in Matroska can come as one block of any length: here 800 s
+    // at 1000 Hz in a single packet. The output stops at the limit plus the
+    // longest packet of any supported codec instead of taking all 800 s.
+    orvane::testing::TempFolder folder;
+    const std::string path = folder.file("one_block.mka");
+    const std::string command =
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi "
+        "-i aevalsrc=0.25:s=1000:d=800:n=800000 -c:a pcm_s16le '" +
+        path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const DecodeResult result = decode_file(path, 1000.0f);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.audio.left.size(), std::size_t(600000 + kLongestPacket));
+    EXPECT_EQ(result.audio.right.size(), result.audio.left.size());
+    EXPECT_EQ(result.audio.left.back(), 0.25f);
 }
 
 TEST(DecodeFile, FilesThatCannotBeDecodedGiveTheirErrorText) {
