@@ -105,8 +105,8 @@ TEST(DecodeFile, EveryContainerAndCodecDecodes) {
     };
     for (const Case& c :
          {Case{"stereo_48000.wav", true}, Case{"stereo.aiff", true}, Case{"stereo.flac", true},
-          Case{"stereo.caf", true}, Case{"stereo.mka", true}, Case{"stereo.mp3", false},
-          Case{"stereo.ogg", false}, Case{"stereo.m4a", false}}) {
+          Case{"stereo.caf", true}, Case{"stereo.mka", true}, Case{"stereo_adpcm.wav", false},
+          Case{"stereo.mp3", false}, Case{"stereo.ogg", false}, Case{"stereo.m4a", false}}) {
         SCOPED_TRACE(c.file);
         const DecodeResult result = decode_file(fixture(c.file), 48000.0f);
         ASSERT_TRUE(result.ok()) << result.error;

@@ -16,6 +16,7 @@ inline constexpr const char* kContainerFormats = "wav,aiff,caf,flac,mp3,aac,mov,
 inline constexpr const char* kDecoders =
     "pcm_u8,pcm_s8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_s32be,"
     "pcm_f32le,pcm_f32be,pcm_f64le,pcm_f64be,pcm_alaw,pcm_mulaw,"
+    "adpcm_ms,adpcm_ima_wav,adpcm_ima_qt,"
     "flac,alac,mp3float,mp3,aac,aac_fixed,vorbis,libvorbis";
 
 // True when `name` is one of the comma-separated names of `list`.
