@@ -1,0 +1,166 @@
+#include "decode/container.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include "decode/utf8_text.h"
+#include "decode/whitelists.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+namespace orvane_studio::decode::detail {
+
+namespace {
+
+constexpr int kReadBufferBytes = 64 * 1024;
+constexpr const char* kNotAudio = "this file is not an audio format Orvane can read";
+
+int read_file(void* opaque, std::uint8_t* buffer, int size) {
+    const int fd = *static_cast<int*>(opaque);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(size));
+        if (n > 0) return static_cast<int>(n);
+        if (n == 0) return AVERROR_EOF;
+        if (errno != EINTR) return AVERROR(errno);
+    }
+}
+
+std::int64_t seek_file(void* opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) return AVERROR(errno);
+        return static_cast<std::int64_t>(status.st_size);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
+// Demuxers that would open a further resource (a referenced file, a playlist
+// entry, a network stream) are refused it: the container is the one file.
+int refuse_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+// The name the probe sees: only the file's extension matters to it, and only
+// an extension that is valid UTF-8 is given.
+std::string probe_hint(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    const std::string extension = name.substr(dot + 1);
+    if (!valid_utf8(extension) || extension.find('\0') != std::string::npos) return {};
+    return "input." + extension;
+}
+
+// The media libraries write warnings about damaged input to the standard error
+// stream by default; the studio reports failures through its own texts.
+void quiet_media_library_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
+
+std::string media_error_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(code, text, sizeof text) < 0) return "error " + std::to_string(code);
+    return text;
+}
+
+std::string system_error_text(int number) {
+    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
+}
+
+std::unique_ptr<Container> Container::open(const std::string& path, std::string& error) {
+    quiet_media_library_log();
+    std::unique_ptr<Container> container(new Container());
+
+    // Non-blocking open so that a FIFO cannot hang the caller; regular files
+    // read the same either way.
+    container->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (container->fd_ < 0) {
+        error = system_error_text(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(container->fd_, &status) != 0) {
+        error = system_error_text(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        error = system_error_text(EISDIR);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {  // a device, pipe or socket is no audio file
+        error = kNotAudio;
+        return nullptr;
+    }
+
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadBufferBytes));
+    if (buffer == nullptr) {
+        error = media_error_text(AVERROR(ENOMEM));
+        return nullptr;
+    }
+    container->io_ = avio_alloc_context(buffer, kReadBufferBytes, 0, &container->fd_, read_file,
+                                        nullptr, seek_file);
+    if (container->io_ == nullptr) {
+        av_free(buffer);
+        error = media_error_text(AVERROR(ENOMEM));
+        return nullptr;
+    }
+
+    AVFormatContext* format = avformat_alloc_context();
+    if (format == nullptr) {
+        error = media_error_text(AVERROR(ENOMEM));
+        return nullptr;
+    }
+    format->pb = container->io_;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->io_open = refuse_open;
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
+    av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+    // No protocol at all: the only input is the I/O context above.
+    av_dict_set(&options, "protocol_whitelist", "", 0);
+    const std::string hint = probe_hint(path);
+    const int opened = avformat_open_input(&format, hint.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {  // the library has freed `format`
+        error = kNotAudio;
+        return nullptr;
+    }
+    container->format_ = format;
+
+    // Fills in what the headers leave open (the rate of raw AAC, for one) by
+    // reading the first packets, which stay queued for the decoding that
+    // follows. A failure leaves the header's values, which decoding then uses.
+    avformat_find_stream_info(format, nullptr);
+    return container;
+}
+
+Container::~Container() {
+    if (format_ != nullptr) avformat_close_input(&format_);
+    if (io_ != nullptr) {
+        av_freep(&io_->buffer);
+        avio_context_free(&io_);
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace orvane_studio::decode::detail

@@ -1,0 +1,55 @@
+// Decoding audio files for preview and sample import: any supported audio file
+// (WAV, AIFF, CAF, FLAC, MP3, AAC, ALAC, Vorbis, MP4, Matroska) becomes two
+// channels of 32-bit floats at a requested sample rate, at most about ten
+// minutes of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane_studio::decode {
+
+// Two equally long channels, one value per frame.
+struct Decoded {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// The decoded audio, or the error text that tells why there is none.
+struct DecodeResult {
+    Decoded audio;
+    std::string error;  // empty on success
+
+    bool ok() const { return error.empty(); }
+};
+
+// The longest stretch decoded from a file: 600 s at the file's own rate. The
+// packet that crosses the limit is kept whole, up to kLongestPacket frames
+// past the limit: every packet of the supported codecs is shorter (FLAC's
+// longest frame is 65535), while a container can hold raw samples in one
+// block of any length.
+inline constexpr long long kMaxSeconds = 600;
+inline constexpr long long kLongestPacket = 65536;
+
+// Sample rates accepted for a file and for the requested output, in Hz. Below
+// the range, resampling a few frames to the output rate would make an output
+// far larger than the file; above it, ten minutes of audio would not fit in
+// memory.
+inline constexpr float kLowestRate = 1000.0f;
+inline constexpr float kHighestRate = 384000.0f;
+
+// Decodes the file at `path` to `rate` Hz. A file whose own rate is within
+// 0.5 Hz of `rate` keeps its own rate. Mono files give the same samples on
+// both channels; of more than two channels the first two are kept.
+//
+// Errors: the system's text when the file cannot be opened;
+//   "this file is not an audio format Orvane can read"
+//   "the file has no audio track"
+//   "the file's codec (" + name + ") is not supported"
+//   "the file's sample rate of " + rate + " Hz is not supported"
+//   "the requested sample rate is not supported"
+//   "the file contains no audio"
+// or the decoder's own text for a damaged file.
+DecodeResult decode_file(const std::string& path, float rate);
+
+}  // namespace orvane_studio::decode
