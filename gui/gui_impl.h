@@ -43,7 +43,7 @@ using PaintPtr = std::unique_ptr<T, PaintFree>;
 
 // The layout error for a layer type or key whose builder is not part of this build yet.
 [[noreturn]] inline void notAvailableYet(const std::string& path, const std::string& what) {
-    fail(path, what + " is not available in this build yet");
+    fail(path, what + ": not available in this build yet");
 }
 
 struct Gui::Impl {
