@@ -13,11 +13,7 @@
 namespace orvane::gui {
 namespace {
 
-using testing::near;
-using testing::pixelAt;
-using testing::projectWithGui;
-using testing::RecordingHost;
-using testing::Rgba;
+using namespace testing;  // the renderer's test helpers
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 

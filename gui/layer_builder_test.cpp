@@ -8,11 +8,7 @@
 namespace orvane::gui {
 namespace {
 
-using testing::near;
-using testing::pixelAt;
-using testing::projectWithGui;
-using testing::RecordingHost;
-using testing::Rgba;
+using namespace testing;  // the renderer's test helpers
 
 constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};

@@ -13,11 +13,7 @@
 namespace orvane::gui {
 namespace {
 
-using testing::errorOf;
-using testing::near;
-using testing::pixelAt;
-using testing::projectWithGui;
-using testing::RecordingHost;
+using namespace testing;  // the renderer's test helpers
 
 struct ErrorCase {
     const char* name;

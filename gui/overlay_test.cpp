@@ -7,13 +7,9 @@
 namespace orvane::gui {
 namespace {
 
-using testing::near;
-using testing::pixelAt;
-using testing::projectWithGui;
-using testing::RecordingHost;
-using testing::Rgba;
+using namespace testing;  // the renderer's test helpers
 
-constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};  // the backgrounds of these tests
 
 class Overlay : public ::testing::Test {
 protected:
