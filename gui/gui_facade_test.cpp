@@ -77,6 +77,14 @@ TEST_F(GuiFacade, TranslucentBackgroundIsPremultipliedOnlyInArgb) {
     EXPECT_TRUE(near(pixelAt(rgba, 4, 1, 1, true), {255, 0, 0, 0x80}, 1));
 }
 
+TEST_F(GuiFacade, RenderBeforeALoadIsACleanBuffer) {
+    const uint32_t* px = gui.render(5, 5);
+    ASSERT_NE(px, nullptr);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(px[i], 0u);
+    EXPECT_TRUE(gui.layerBoxes().empty());
+    EXPECT_FALSE(gui.moveLayer("$.gui.layers[0]", 1, 1));
+}
+
 TEST_F(GuiFacade, TickIsFalseBeforeALoadAndTrueAfterIt) {
     EXPECT_FALSE(gui.tick(0.01));
     EXPECT_EQ(gui.stride(), 0);

@@ -71,6 +71,19 @@ void Gui::Impl::load(const Project& project) {
     Build build;
     std::unique_ptr<Layer> newRoot;
     PaintPtr<tvg::Scene> rootScene;
+    auto restoreAfterFailure = [&] {
+        newRoot.reset();
+        rootScene.reset();
+        designWidth = oldWidth;
+        designHeight = oldHeight;
+        resizable = oldResizable;
+        minScale = oldMin;
+        maxScale = oldMax;
+        projectDir = oldDir;
+        background = oldBackground;
+        fonts = oldFonts;
+        maskLayers = std::move(oldMasks);
+    };
     try {
         projectDir = project.dir;
         designWidth = 600;
@@ -111,18 +124,12 @@ void Gui::Impl::load(const Project& project) {
                 buildLayer(layers[i], "$.gui.layers[" + std::to_string(i) + "]", newRoot.get(),
                            build);
         }
+    } catch (const Json::exception& e) {
+        // A value the JSON library could not convert outside any layer.
+        restoreAfterFailure();
+        fail("$.gui", e.what());
     } catch (...) {
-        newRoot.reset();
-        rootScene.reset();
-        designWidth = oldWidth;
-        designHeight = oldHeight;
-        resizable = oldResizable;
-        minScale = oldMin;
-        maxScale = oldMax;
-        projectDir = oldDir;
-        background = oldBackground;
-        fonts = oldFonts;
-        maskLayers = std::move(oldMasks);
+        restoreAfterFailure();
         throw;
     }
 
