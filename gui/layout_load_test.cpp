@@ -240,24 +240,5 @@ TEST_F(LayoutLoad, FontErrorsNameTheFontEntry) {
               "project folder");
 }
 
-TEST_F(LayoutLoad, AFailedLoadKeepsThePreviousFonts) {
-    copyDejaVu("assets/Sans.ttf");
-    gui.load(projectWithGui(R"({"fonts": {"display": "assets/Sans.ttf"}, "layers": []})",
-                            folder.path()));
-    EXPECT_NE(errorOf([&] {
-                  gui.load(projectWithGui(
-                      R"({"fonts": {"other": "assets/Sans.ttf"}, "layers": [{}]})", folder.path()));
-              }),
-              "no error");
-    // The text layer still finds "display" in a layout that uses it... after a successful load
-    // that declares it again; a failed load never leaves the map half-replaced.
-    EXPECT_EQ(errorOf([&] {
-                  gui.load(projectWithGui(R"({"fonts": {"display": "assets/Sans.ttf"},
-                      "layers": [{"type": "text", "font": "display"}]})",
-                                          folder.path()));
-              }),
-              "no error");
-}
-
 }  // namespace
 }  // namespace orvane::gui

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
         Gui gui(host);
         gui.setRgbaOutput(true);
         gui.load(project);
+        gui.setOverlayMessage(options.overlay);
+        gui.setBadge(options.badge);
         int width = options.width, height = options.height;
         if (width == 0) {
             width = static_cast<int>(std::lround(gui.designWidth() * options.scale));

@@ -9,10 +9,13 @@
 namespace orvane::gui {
 
 const char* snapshotUsage() {
-    return "usage: orvane-snapshot PROJECT -o OUT.png [--scale S] [--size WxH]\n"
+    return "usage: orvane-snapshot PROJECT -o OUT.png [--scale S] [--size WxH] [--overlay TEXT]\n"
+           "                       [--badge TEXT]\n"
            "  -o OUT.png     the PNG file to write\n"
            "  --scale S      pixels per design unit (default 1)\n"
-           "  --size WxH     the frame's pixel size (overrides --scale)\n";
+           "  --size WxH     the frame's pixel size (overrides --scale)\n"
+           "  --overlay TEXT a status message across the top, as a plug-in shows errors\n"
+           "  --badge TEXT   a badge in the bottom-right corner, such as LIVE LINK\n";
 }
 
 SnapshotOptions parseSnapshotOptions(const std::vector<std::string>& args) {
@@ -41,6 +44,10 @@ SnapshotOptions parseSnapshotOptions(const std::vector<std::string>& args) {
                                             std::to_string(Gui::kMaxRenderSide));
             o.width = w;
             o.height = h;
+        } else if (a == "--overlay") {
+            o.overlay = value(i);
+        } else if (a == "--badge") {
+            o.badge = value(i);
         } else if (!a.empty() && a[0] == '-') {
             throw std::invalid_argument("unknown option " + a);
         } else if (o.project.empty()) {

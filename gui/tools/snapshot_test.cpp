@@ -72,9 +72,13 @@ TEST(SnapshotOptions, RefusesBadValues) {
                                                        {"p", "q", "-o", "x"},
                                                        {"p", "-o", "x", "--bogus"}};
     for (const auto& args : bad) EXPECT_THROW(parseSnapshotOptions(args), std::invalid_argument);
-    const SnapshotOptions o = parseSnapshotOptions({"p", "-o", "x.png", "--size", "30x20"});
+    const SnapshotOptions o = parseSnapshotOptions(
+        {"p", "-o", "x.png", "--size", "30x20", "--overlay", "a\nb", "--badge", "LIVE"});
     EXPECT_EQ(o.width, 30);
     EXPECT_EQ(o.height, 20);
+    EXPECT_EQ(o.overlay, "a\nb");
+    EXPECT_EQ(o.badge, "LIVE");
+    EXPECT_THROW(parseSnapshotOptions({"p", "-o", "x", "--badge"}), std::invalid_argument);
 }
 
 }  // namespace
