@@ -1,0 +1,209 @@
+// The facade: render sizes, dirty tracking, pixel formats, stride, the vector layer's user
+// count, tree queries and imageSize.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/testing/temp_folder.h"
+#include "gui/gui.h"
+#include "gui/testing/gui_fixture.h"
+#include "gui/vg_use.h"
+
+namespace orvane::gui {
+namespace {
+
+using namespace testing;  // the renderer's test helpers
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+class GuiFacade : public ::testing::Test {
+protected:
+    RecordingHost host;
+    Gui gui{host};
+
+    void loadGui(const std::string& json) { gui.load(projectWithGui(json)); }
+};
+
+TEST_F(GuiFacade, RenderRefusesEmptyNegativeAndHugeSidesAndKeepsDirty) {
+    loadGui(R"({"layers": []})");
+    for (auto [w, h] : {std::pair{0, 300}, {300, -1}, {-5, -5}, {Gui::kMaxRenderSide + 1, 10}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        EXPECT_EQ(gui.render(w, h), nullptr);
+        EXPECT_EQ(gui.stride(), 0);
+    }
+    EXPECT_TRUE(gui.tick(0)) << "refused renders must leave the load's dirty flag set";
+}
+
+TEST_F(GuiFacade, TwoRendersWithoutChangeReturnTheSameBufferAndDrawOnce) {
+    loadGui(R"({"layers": [], "background": "#204060"})");
+    const uint32_t* first = gui.render(60, 40);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(gui.tick(0.016));
+    // Scribble on the buffer: a second render that drew would paint over it.
+    const_cast<uint32_t*>(first)[0] = 0x01020304;
+    const uint32_t* second = gui.render(60, 40);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(second[0], 0x01020304u);
+    // A new size draws again.
+    const uint32_t* third = gui.render(30, 20);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third[0], 0xff204060u);
+    EXPECT_EQ(gui.stride(), 30);
+}
+
+TEST_F(GuiFacade, EmptyLayoutIsTheBackgroundInBothPixelFormats) {
+    loadGui(R"({"layers": [], "background": "#336699"})");
+    const uint32_t* argb = gui.render(8, 8);
+    ASSERT_NE(argb, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(argb[i], 0xff336699u) << "pixel " << i;
+
+    gui.setRgbaOutput(true);
+    EXPECT_EQ(gui.stride(), 0);
+    const uint32_t* rgba = gui.render(8, 8);
+    ASSERT_NE(rgba, nullptr);
+    const unsigned char expected[4] = {0x33, 0x66, 0x99, 0xff};
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(std::memcmp(rgba + i, expected, 4), 0) << "pixel " << i;
+}
+
+TEST_F(GuiFacade, TranslucentBackgroundIsPremultipliedOnlyInArgb) {
+    loadGui(R"({"layers": [], "background": "#ff000080"})");
+    const uint32_t* argb = gui.render(4, 4);
+    ASSERT_NE(argb, nullptr);
+    EXPECT_TRUE(
+        near(Rgba{int(argb[0] >> 24), int((argb[0] >> 16) & 0xff), 0, 0}, {0x80, 0x80, 0, 0}, 1));
+    gui.setRgbaOutput(true);
+    const uint32_t* rgba = gui.render(4, 4);
+    EXPECT_TRUE(near(pixelAt(rgba, 4, 1, 1, true), {255, 0, 0, 0x80}, 1));
+}
+
+TEST_F(GuiFacade, RenderBeforeALoadIsACleanBuffer) {
+    const uint32_t* px = gui.render(5, 5);
+    ASSERT_NE(px, nullptr);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(px[i], 0u);
+    EXPECT_TRUE(gui.layerBoxes().empty());
+    EXPECT_FALSE(gui.moveLayer("$.gui.layers[0]", 1, 1));
+}
+
+TEST_F(GuiFacade, TickIsFalseBeforeALoadAndTrueAfterIt) {
+    EXPECT_FALSE(gui.tick(0.01));
+    EXPECT_EQ(gui.stride(), 0);
+    loadGui(R"({"layers": []})");
+    EXPECT_TRUE(gui.tick(0.01));
+    ASSERT_NE(gui.render(10, 10), nullptr);
+    EXPECT_EQ(gui.stride(), 10);
+    EXPECT_FALSE(gui.tick(0.01));
+    loadGui(R"({"layers": []})");
+    EXPECT_EQ(gui.stride(), 0) << "a load re-targets the canvas at the next render";
+    EXPECT_TRUE(gui.tick(0.01));
+}
+
+TEST_F(GuiFacade, RenderScalesTheDesignToThePixelSizePerAxis) {
+    loadGui(R"({"size": [100, 100], "background": "#000000",
+                "layers": [{"type": "rect", "x": 50, "w": 50, "h": 50, "fill": "#ffffff"}]})");
+    gui.tick(0);                                // places the layers
+    const uint32_t* px = gui.render(200, 100);  // x scaled by 2, y by 1
+    ASSERT_NE(px, nullptr);
+    EXPECT_TRUE(near(pixelAt(px, 200, 105, 10, false), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 200, 95, 10, false), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(px, 200, 150, 55, false), {0, 0, 0, 255}));
+}
+
+TEST(GuiLifetime, TheVectorLayerStartsForTheFirstUserAndStopsAfterTheLast) {
+    const int before = vgUsers();
+    RecordingHost host;
+    {
+        auto a = std::make_unique<Gui>(host);
+        auto b = std::make_unique<Gui>(host);
+        EXPECT_EQ(vgUsers(), before + 2);
+        a.reset();
+        EXPECT_EQ(vgUsers(), before + 1);
+    }
+    EXPECT_EQ(vgUsers(), before);
+    // A new start registers the built-in font again: text still draws.
+    Gui third(host);
+    third.load(projectWithGui(R"({"size": [100, 50], "background": "#000000", "layers": [
+        {"type": "text", "text": "HHHH", "size": 30, "color": "#ffffff"}]})"));
+    const uint32_t* px = third.render(100, 50);
+    ASSERT_NE(px, nullptr);
+    int lit = 0;
+    for (int i = 0; i < 100 * 50; ++i) lit += (px[i] & 0xff) > 128;
+    EXPECT_GT(lit, 100) << "text in the built-in font draws pixels";
+}
+
+TEST_F(GuiFacade, LayerBoxesListDocumentLayersWithTheirCorners) {
+    loadGui(R"({"layers": [
+        {"type": "group", "x": 10, "y": 20, "w": 100, "h": 50, "children": [
+            {"type": "rect", "x": 5, "y": 5, "w": 10, "h": 10, "visible": false}]},
+        {"type": "presetButton", "action": "next", "x": 300, "y": 0, "w": 40, "h": 20},
+        {"type": "rect", "opacity": 0, "rotation": 90, "x": 0, "y": 0, "w": 20, "h": 10}]})");
+    gui.tick(0);
+    const auto boxes = gui.layerBoxes();
+    ASSERT_EQ(boxes.size(), 4u) << "the preset button's generated look is not listed";
+    EXPECT_EQ(boxes[0].path, "$.gui.layers[0]");
+    EXPECT_EQ(boxes[1].path, "$.gui.layers[0].children[0]");
+    EXPECT_EQ(boxes[2].path, "$.gui.layers[1]");
+    EXPECT_EQ(boxes[3].path, "$.gui.layers[2]");
+    const float group[8] = {10, 20, 110, 20, 110, 70, 10, 70};
+    const float child[8] = {15, 25, 25, 25, 25, 35, 15, 35};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(boxes[0].quad[i], group[i]) << i;
+        EXPECT_FLOAT_EQ(boxes[1].quad[i], child[i]) << i;
+    }
+    // Rotated 90 degrees about its centre (10, 5): the corner (0, 0) goes to (15, -5).
+    EXPECT_NEAR(boxes[3].quad[0], 15, 1e-4);
+    EXPECT_NEAR(boxes[3].quad[1], -5, 1e-4);
+    EXPECT_TRUE(boxes[0].visible);
+    EXPECT_FALSE(boxes[1].visible);
+    EXPECT_TRUE(boxes[2].visible);
+    EXPECT_FALSE(boxes[3].visible) << "opacity 0 counts as hidden";
+}
+
+TEST_F(GuiFacade, MoveLayerFindsTheExactPathAndMovesAfterTheNextTick) {
+    std::string layers;
+    for (int i = 0; i < 11; ++i)
+        layers += std::string(i ? "," : "") +
+                  R"({"type": "group", "children": [{"type": "rect", "w": 5, "h": 5}]})";
+    loadGui(R"({"layers": [)" + layers + "]}");
+    gui.tick(0);
+    EXPECT_TRUE(gui.moveLayer("$.gui.layers[10].children[0]", 30, 40));
+    EXPECT_TRUE(gui.moveLayer("$.gui.layers[1]", 7, 8));
+    EXPECT_FALSE(gui.moveLayer("$.gui.layers[11]", 1, 1));
+    EXPECT_FALSE(gui.moveLayer("$.gui.layers[1].children[3]", 1, 1));
+    EXPECT_TRUE(gui.tick(0)) << "a moved layer is redrawn";
+    const auto boxes = gui.layerBoxes();
+    EXPECT_FLOAT_EQ(boxes[2].quad[0], 7);   // layers[1]
+    EXPECT_FLOAT_EQ(boxes[3].quad[0], 7);   // its child moves with it
+    EXPECT_FLOAT_EQ(boxes[20].quad[0], 0);  // layers[10] stays
+    EXPECT_FLOAT_EQ(boxes[21].quad[0], 30);
+    EXPECT_FLOAT_EQ(boxes[21].quad[1], 40);
+}
+
+TEST_F(GuiFacade, CursorIsAnArrowWithoutALayerUnderThePoint) {
+    EXPECT_EQ(gui.cursorAt(10, 10), 0);
+    loadGui(R"({"layers": [{"type": "rect"}]})");
+    EXPECT_EQ(gui.cursorAt(10, 10), 0);
+}
+
+TEST(GuiImageSize, ReadsJpegHeadersAndOtherPicturesThroughTheVectorLayer) {
+    orvane::testing::TempFolder folder;
+    const std::string svg = folder.write(
+        "pic.svg", bytesOf(R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"/>)"));
+    float w = 0, h = 0;
+    EXPECT_TRUE(Gui::imageSize(svg, w, h));
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 20);
+
+    // A 3-byte file that begins like a JPEG is not one: the vector layer refuses it.
+    const std::string shortJpeg = folder.write("short.jpg", {0xFF, 0xD8, 0xFF});
+    EXPECT_FALSE(Gui::imageSize(shortJpeg, w, h));
+    // A JPEG whose header does not decode.
+    const std::string badJpeg = folder.write("bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
+    EXPECT_FALSE(Gui::imageSize(badJpeg, w, h));
+    EXPECT_FALSE(Gui::imageSize(folder.file("missing.png"), w, h));
+    EXPECT_FALSE(Gui::imageSize(folder.path(), w, h)) << "a folder is not a picture";
+    EXPECT_EQ(vgUsers(), 0) << "imageSize releases its vector-layer user";
+}
+
+}  // namespace
+}  // namespace orvane::gui

@@ -1,0 +1,49 @@
+// orvane-snapshot: renders a project's GUI, as a plug-in would show it at rest, into a PNG file.
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "engine/core/engine.h"
+#include "gui/gui.h"
+#include "gui/tools/engine_gui_host.h"
+#include "gui/tools/png_file.h"
+#include "gui/tools/snapshot_options.h"
+
+int main(int argc, char** argv) {
+    using namespace orvane::gui;
+    SnapshotOptions options;
+    try {
+        options = parseSnapshotOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "%s\n%s", e.what(), snapshotUsage());
+        return 1;
+    }
+    try {
+        const orvane::Project project = orvane::Project::load(options.project);
+        orvane::Engine engine;
+        engine.load(project);
+        EngineGuiHost host(engine);
+        Gui gui(host);
+        gui.setRgbaOutput(true);
+        gui.load(project);
+        gui.setOverlayMessage(options.overlay);
+        gui.setBadge(options.badge);
+        int width = options.width, height = options.height;
+        if (width == 0) {
+            width = static_cast<int>(std::lround(gui.designWidth() * options.scale));
+            height = static_cast<int>(std::lround(gui.designHeight() * options.scale));
+        }
+        gui.tick(0);
+        const uint32_t* pixels = gui.render(width, height);
+        if (!pixels)
+            throw std::runtime_error("cannot render " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " pixels");
+        writeRgbaPng(options.output, pixels, width, height);
+        std::printf("wrote %s: %d x %d\n", options.output.c_str(), width, height);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
