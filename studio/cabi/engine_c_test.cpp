@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/testing/allocation_counter.h"
 #include "engine/testing/temp_folder.h"
 #include "engine/testing/wav_bytes.h"
 #include "studio/cabi/orvane_cabi.h"
@@ -304,6 +305,34 @@ TEST(EngineHandle, SentEventsArriveWithTheNextBlock) {
     EXPECT_GT(peak(engine.run(256)), 1e-3f) << "the note is held";
     ov_engine_send_event(engine, 42, 0, 0.0f);  // all notes off
     EXPECT_EQ(peak(engine.run(256)), 0.0f);
+}
+
+TEST(EngineHandle, AudioSideCallsAllocateNothing) {
+    Handle engine;
+    ASSERT_EQ(engine.load(synthProject()), std::nullopt);
+    ov_engine_prepare(engine, 48000.0);
+    std::vector<ov_event> events;
+    for (int i = 0; i < 300; ++i)
+        events.push_back(
+            {i % 2 ? OV_EVENT_NOTE_OFF : OV_EVENT_NOTE_ON, i % 256, 40 + i % 40, 0.8f});
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    const int slot = ov_engine_meter_slot(engine, "out.peak");
+    ASSERT_GE(slot, 0);
+    auto block = [&] {
+        ov_engine_send_event(engine, OV_EVENT_MOD_WHEEL, 0, 0.5f);
+        ov_engine_set_param(engine, 0, 1.0);
+        ov_engine_process_sc(engine, nullptr, 0, nullptr, 0, outputs, 2, 256, events.data(), 300);
+        return ov_engine_read_meter(engine, slot);
+    };
+    for (int i = 0; i < 4; ++i) block();  // warm
+    float sum = 0.0f;
+    {
+        orvane::testing::AllocationCounter counter;
+        for (int i = 0; i < 50; ++i) sum += block();
+        EXPECT_EQ(counter.count(), 0);
+    }
+    EXPECT_GT(sum, 0.0f) << "the blocks played notes";
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+
+#include "studio/src/records/record_json.h"
 
 namespace orvane_studio {
 namespace {
@@ -20,6 +24,34 @@ struct Case {
 
 void expectTexts(const std::initializer_list<Case>& cases) {
     for (const Case& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
+}
+
+TEST(RecordJson, FloatsInTheirShortestForm) {
+    const std::pair<float, const char*> cases[] = {
+        {0.1f, "0.1"},
+        {1.0f / 3.0f, "0.33333334"},
+        {48000.0f, "48000.0"},
+        {-0.0f, "-0.0"},
+        {16777216.0f, "16777216.0"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1e-45f, "1e-45"},
+        {kNaN, "null"},
+        {-kInf, "null"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(write_record(f32_json(value)), text) << text;
+}
+
+TEST(RecordJson, EveryFloatReadsBack) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint32_t bits = random();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const std::string text = write_record(f32_json(value));
+        const float back = static_cast<float>(nlohmann::json::parse(text).get<double>());
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
 }
 
 TEST(Records, AppInfo) {
