@@ -75,8 +75,9 @@ TEST(LoopBuf, PanGains) {
     struct Case {
         float pan, left, right;
     };
-    for (const Case c : {Case{0.0f, 0.70710677f, 0.70710677f}, Case{-1.0f, 1.0f, 0.0f},
-                         Case{1.0f, 0.0f, 1.0f}, Case{-0.35f, 0.8215839f, 0.5700877f}}) {
+    for (const Case c :
+         {Case{0.0f, 0.70710677f, 0.70710677f}, Case{-1.0f, 1.0f, 0.0f}, Case{1.0f, 0.0f, 1.0f},
+          Case{-0.35f, 0.8215839f, 0.5700877f}}) {  // the hats' gains, to 7 digits
         Buf buf(1000.0f);
         const float one = 1.0f;
         buf.add(3, {&one, 1}, c.pan);

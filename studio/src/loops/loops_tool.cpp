@@ -1,7 +1,7 @@
 // orvane-loops: prints the checksums of the preview loops (the golden file), or writes
 // every loop as a 32-bit float stereo WAV file to listen to.
 //
-//   orvane-loops checksums > studio/src/loops/loops.golden
+//   build/studio/src/loops/orvane-loops checksums > studio/src/loops/loops.golden
 //   orvane-loops wav FOLDER [RATE]
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,9 @@ int usage() {
 void print_checksums() {
     std::printf(
         "# Checksums of the preview loops: rate, id, frames, FNV-1a 64 of the float bits.\n"
-        "# They follow the C library's single-precision exp, exp2 and sin.\n"
-        "# Regenerate from the build folder: studio/src/loops/orvane-loops checksums\n");
+        "# They follow the C library's exp, exp2 and sin.\n"
+        "# Regenerate: build/studio/src/loops/orvane-loops checksums > "
+        "studio/src/loops/loops.golden\n");
     for (const float rate : kGoldenRates)
         for (const std::string& line : orvane_studio::loops::checksum_lines(rate))
             std::printf("%s\n", line.c_str());
