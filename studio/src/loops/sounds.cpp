@@ -72,6 +72,8 @@ std::vector<float> synth_voice_samples(float rate, int key, const VoiceShape& sh
         phase2 = fraction(fDetuned / rate + phase2);
         const float osc = (2.0f * phase1 - 1.0f) + (2.0f * phase2 - 1.0f);
         const float cutoff = (std::exp(-9.0f * t) * shape.envelope + 1.0f) * shape.cutoff;
+        // Two one-pole low-passes, y += (x - y)(1 - e^(-2 pi c / rate)), the cutoff kept
+        // below 0.45 of the rate.
         const float a = 1.0f - orvane::dsp::onePoleCoef(std::min(cutoff, highest), rate);
         y1 = (osc - y1) * a + y1;
         y2 = (y1 - y2) * a + y2;
