@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,19 +133,17 @@ TEST(LoopBuf, RatesWithoutFramesGiveEmptyLoops) {
 class Loops48k : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        loops_ = new std::vector<Loop>(make_all(kRate));
-        kick_ = new Stereo(kick_loop(kRate));
+        loops_ = std::make_unique<std::vector<Loop>>(make_all(kRate));
+        kick_ = std::make_unique<Stereo>(kick_loop(kRate));
     }
     static void TearDownTestSuite() {
-        delete loops_;
-        delete kick_;
+        loops_.reset();
+        kick_.reset();
     }
     static const Loop& loop(std::size_t i) { return (*loops_)[i]; }
-    static std::vector<Loop>* loops_;
-    static Stereo* kick_;
+    static inline std::unique_ptr<std::vector<Loop>> loops_;
+    static inline std::unique_ptr<Stereo> kick_;
 };
-std::vector<Loop>* Loops48k::loops_ = nullptr;
-Stereo* Loops48k::kick_ = nullptr;
 
 TEST_F(Loops48k, FiveLoopsInOrderOfOneLength) {
     const char* ids[] = {"mix", "drums", "bass", "keys", "guitar"};
