@@ -1,65 +1,25 @@
-#include <cairo.h>
-#include <stb_image_write.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "gui/vg/testing/image_fixtures.h"
 #include "gui/vg/testing/probe_canvas.h"
 #include "gui/vg/vector_graphics.h"
 
 namespace tvg {
 namespace {
 
+using testing::base64;
 using testing::EngineTest;
 using testing::kClear;
 using testing::near;
 using testing::ProbeCanvas;
 using testing::Rgba;
+using testing::twoColourJpeg;
+using testing::twoColourPng;
 
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
-
-// A w x h PNG, red on the left half and blue on the right, written by cairo.
-std::string twoColourPng(int w, int h) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_rectangle(cr, 0, 0, w / 2.0, h);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* out, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(surface);
-    return png;
-}
-
-// A w x h JPEG, red on the left half and blue on the right, written by stb_image_write.
-std::string twoColourJpeg(int w, int h) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            (x < w / 2 ? p[0] : p[2]) = 255;
-        }
-    }
-    std::string jpeg;
-    stbi_write_jpg_to_func(
-        [](void* out, void* data, int size) {
-            static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
-        },
-        &jpeg, w, h, 3, rgb.data(), 95);
-    return jpeg;
-}
 
 Picture* pictureFrom(const std::string& data, const char* type, const char* rpath = nullptr,
                      Result expected = Result::Success) {
@@ -348,25 +308,6 @@ TEST_F(Pictures, ImagesAboveTheSizeLimitAreRefused) {
     EXPECT_NE(raw->load(&one, 8192, 8193, ColorSpace::ARGB8888, true), Result::Success)
         << "more than 64 Mpx";
     Paint::rel(raw);
-}
-
-std::string base64(const std::string& bytes) {
-    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v =
-            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        for (int k = 18; k >= 0; k -= 6) out += kDigits[(v >> k) & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const uint32_t v = uint8_t(bytes[i]) << 16;
-        out += std::string{kDigits[v >> 18], kDigits[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
-        out += std::string{kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], '='};
-    }
-    return out;
 }
 
 std::string svgWithImage(const std::string& href) {

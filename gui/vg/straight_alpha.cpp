@@ -1,0 +1,93 @@
+#include "gui/vg/straight_alpha.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "gui/vg/pixel_format.h"
+
+namespace tvg::detail {
+
+namespace {
+
+// Pixels checked together for the opaque fast path.
+constexpr size_t kBlock = 8;
+
+// 0xAARRGGBB to the word whose memory bytes are R, G, B, A, and back: on a little-endian machine
+// the swap of the red and blue bytes, on a big-endian one a rotation.
+inline uint32_t swapped(uint32_t p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    } else {
+        return (p << 8) | (p >> 24);
+    }
+}
+inline uint32_t unswapped(uint32_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return swapped(w);
+    } else {
+        return (w >> 8) | (w << 24);
+    }
+}
+
+// Whether every pixel of the block is opaque (alpha in the top byte of the native word).
+inline bool opaqueBlock(const uint32_t* p, uint32_t alphaMask) {
+    uint32_t all = alphaMask;
+    for (size_t i = 0; i < kBlock; ++i) all &= p[i];
+    return all == alphaMask;
+}
+
+// (255 << 16) / a rounded: c * 255 / a as a multiply and a shift.
+constexpr std::array<uint32_t, 256> kReciprocals = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t a = 1; a < 256; ++a) t[a] = ((255u << 16) + a / 2) / a;
+    return t;
+}();
+
+inline uint32_t straightened(uint32_t c, uint32_t a) {
+    const uint32_t v = (c * kReciprocals[a] + 0x8000u) >> 16;
+    return v > 255 ? 255 : v;
+}
+
+}  // namespace
+
+void premultiplyRow(uint32_t* row, size_t count) {
+    // Alpha of the straight word is its fourth memory byte.
+    const uint32_t alphaMask = std::endian::native == std::endian::little ? 0xff000000u : 0xffu;
+    size_t i = 0;
+    while (i < count) {
+        if (i + kBlock <= count && opaqueBlock(row + i, alphaMask)) {
+            for (size_t k = 0; k < kBlock; ++k) row[i + k] = unswapped(row[i + k]);
+            i += kBlock;
+            continue;
+        }
+        const uint32_t p = unswapped(row[i]);
+        const uint32_t a = alphaOf(p);
+        row[i] = a == 255 ? p : a == 0 ? 0 : premultiplied(a, redOf(p), greenOf(p), blueOf(p));
+        ++i;
+    }
+}
+
+void unpremultiplyRow(uint32_t* row, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+        if (i + kBlock <= count && opaqueBlock(row + i, 0xff000000u)) {
+            for (size_t k = 0; k < kBlock; ++k) row[i + k] = swapped(row[i + k]);
+            i += kBlock;
+            continue;
+        }
+        const uint32_t p = row[i];
+        const uint32_t a = alphaOf(p);
+        if (a == 255) {
+            row[i] = swapped(p);
+        } else if (a == 0) {
+            row[i] = 0;
+        } else {
+            row[i] = swapped(pack(a, straightened(redOf(p), a), straightened(greenOf(p), a),
+                                  straightened(blueOf(p), a)));
+        }
+        ++i;
+    }
+}
+
+}  // namespace tvg::detail
