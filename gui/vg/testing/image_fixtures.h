@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -106,16 +107,47 @@ inline std::string zlibCompressed(const std::string& data, int windowBits = 15) 
 
 inline std::string gzipped(const std::string& data) { return zlibCompressed(data, 15 + 16); }
 
-// A greyscale PNG that declares w x h pixels and whose image data inflates to `inflated` zero
-// bytes (one row's worth is enough to start decoding).
-inline std::string declaredPng(uint32_t w, uint32_t h, size_t inflated) {
+// A zlib stream of `mebibytes` MiB of zero bytes, made quickly: after a full flush the
+// compressor's state is reset, so one compressed MiB can be repeated as it is.
+inline std::string zeroStream(size_t mebibytes) {
+    const std::string mib(size_t{1} << 20, '\0');
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    auto run = [&](const std::string& in, int flush) {
+        std::string out(deflateBound(&z, in.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    std::string stream = run(mib, Z_FULL_FLUSH);  // the zlib header and the first MiB
+    const std::string block = run(mib, Z_FULL_FLUSH);
+    for (size_t i = 2; i < mebibytes; ++i) stream += block;
+    std::string end = run("", Z_FINISH);
+    deflateEnd(&z);
+    end.resize(end.size() - 4);  // the checksum, recomputed for the whole data below
+    stream += end;
+    const uLong oneMib = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(mib.data()),
+                                 static_cast<uInt>(mib.size()));
+    uLong sum = oneMib;
+    for (size_t i = 1; i < mebibytes; ++i) sum = adler32_combine(sum, oneMib, mib.size());
+    appendBigEndian(stream, static_cast<uint32_t>(sum));
+    return stream;
+}
+
+// A greyscale PNG that declares w x h pixels and whose image data inflates to `mebibytes` MiB
+// of zero bytes.
+inline std::string declaredPng(uint32_t w, uint32_t h, size_t mebibytes = 1) {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;
     appendBigEndian(header, w);
     appendBigEndian(header, h);
     header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, not interlaced
     appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", zlibCompressed(std::string(inflated, '\0')));
+    appendChunk(png, "IDAT", zeroStream(std::max<size_t>(mebibytes, 2)));
     appendChunk(png, "IEND", "");
     return png;
 }
