@@ -1,6 +1,8 @@
 // Vector layer: a full redraw of a plug-in sized GUI (664 x 388 design units) with 40 shapes
 // (eight knobs of track, value arc and pointer, eight gradient panels, eight outlined dots),
-// 10 texts and one blurred panel, at 1x and 2x. A frame at 60 Hz has 16.7 ms.
+// 10 texts and one blurred panel, at 1x and 2x, into premultiplied ARGB8888 words (space 0)
+// and into straight-alpha RGBA bytes, ABGR8888S (space 1, what the studio shows). A frame at
+// 60 Hz has 16.7 ms. Also: the longest dashed stroke the layer still cuts into dashes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/vg/straight_alpha.h"
 #include "gui/vg/vector_graphics.h"
 
 namespace {
@@ -125,6 +128,8 @@ tvg::Scene* buildScene() {
 
 void BM_VectorFullRedraw(benchmark::State& state) {
     const int scale = static_cast<int>(state.range(0));
+    const tvg::ColorSpace space =
+        state.range(1) == 0 ? tvg::ColorSpace::ARGB8888 : tvg::ColorSpace::ABGR8888S;
     tvg::Initializer::init(0);
     static const std::string font = [] {
         std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
@@ -140,7 +145,7 @@ void BM_VectorFullRedraw(benchmark::State& state) {
                    h = static_cast<uint32_t>(kHeight * scale);
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         std::unique_ptr<tvg::SwCanvas> canvas(tvg::SwCanvas::gen());
-        canvas->target(pixels.data(), w, w, h, tvg::ColorSpace::ARGB8888);
+        canvas->target(pixels.data(), w, w, h, space);
         tvg::Scene* scene = buildScene();
         scene->transform(
             {static_cast<float>(scale), 0, 0, 0, static_cast<float>(scale), 0, 0, 0, 1});
@@ -154,6 +159,51 @@ void BM_VectorFullRedraw(benchmark::State& state) {
     }
     tvg::Initializer::term();
 }
-BENCHMARK(BM_VectorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFullRedraw)
+    ->ArgNames({"scale", "space"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The pass that turns a drawn 2x frame (1328 x 776, opaque but for its antialiased edges) into
+// straight-alpha bytes: what an ABGR8888S frame costs beyond an ARGB8888 one when cleared.
+void BM_StraightAlphaPass(benchmark::State& state) {
+    std::vector<uint32_t> frame(1328 * 776, 0xff121216u);
+    for (size_t i = 0; i < frame.size(); i += 97) frame[i] = 0x80402010u;
+    std::vector<uint32_t> pixels(frame.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels = frame;
+        state.ResumeTiming();
+        tvg::detail::unpremultiplyRow(pixels.data(), pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_StraightAlphaPass)->Unit(benchmark::kMillisecond);
+
+// A 10000-unit line with dashes of 0.5 and gaps of 0.5: 10000 dashes, the most a stroke is cut
+// into before it is drawn as a thinned solid line instead.
+void BM_DashedStrokeAtTheLimit(benchmark::State& state) {
+    tvg::Initializer::init(0);
+    {
+        std::vector<uint32_t> pixels(664 * 388);
+        std::unique_ptr<tvg::SwCanvas> canvas(tvg::SwCanvas::gen());
+        canvas->target(pixels.data(), 664, 664, 388, tvg::ColorSpace::ARGB8888);
+        tvg::Shape* line = tvg::Shape::gen();
+        line->moveTo(0, 100);
+        line->lineTo(10000, 100);
+        const float dashes[] = {0.5f, 0.5f};
+        line->strokeDash(dashes, 2);
+        line->strokeWidth(2);
+        line->strokeFill(255, 255, 255);
+        canvas->add(line);
+        for (auto _ : state) {
+            canvas->draw(true);
+            canvas->sync();
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    tvg::Initializer::term();
+}
+BENCHMARK(BM_DashedStrokeAtTheLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -122,23 +124,30 @@ TEST_F(Pictures, SvgWithOnlyAViewBoxReportsItAndStaysSharpWhenScaled) {
     EXPECT_TRUE(near(pc.at(78, 50), kClear));
 }
 
-TEST_F(Pictures, SvgNaturalSizeIsItsWidthAndHeightElseNothing) {
-    const std::string sized =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 4 2">)"
-        R"(<rect width="4" height="2" fill="red"/></svg>)";
-    const std::string unsized =
-        R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10" fill="red"/></svg>)";
-    float w = -1, h = -1;
-    Picture* a = pictureFrom(sized, "svg");
-    a->size(&w, &h);
-    EXPECT_EQ(w, 40);
-    EXPECT_EQ(h, 20);
-    Picture* b = pictureFrom(unsized, "svg");
-    b->size(&w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-    Paint::rel(a);
-    Paint::rel(b);
+TEST_F(Pictures, SvgNaturalSizeIsItsSizeWithTheViewBoxAspectForAMissingSide) {
+    struct Case {
+        const char* attributes;
+        float w, h;
+    } cases[] = {
+        {R"(width="40" height="20" viewBox="0 0 4 2")", 40, 20},
+        {R"(width="40" viewBox="0 0 4 2")", 40, 20},
+        {R"(height="10" viewBox="0 0 4 2")", 20, 10},
+        {R"(width="1in" viewBox="0 0 2 1")", 96, 48},
+        {R"(width="50%" viewBox="0 0 4 2")", 4, 2},
+        {R"(viewBox="0 0 24 12")", 24, 12},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string svg = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" )") +
+                                c.attributes + R"(><rect width="4" height="2" fill="red"/></svg>)";
+        Picture* p = pictureFrom(svg, "svg");
+        float w = -1, h = -1;
+        p->size(&w, &h);
+        EXPECT_FLOAT_EQ(w, c.w);
+        EXPECT_FLOAT_EQ(h, c.h);
+        Paint::rel(p);
+    }
 }
 
 TEST_F(Pictures, SvgReferencesResolveAgainstTheResourcePath) {
@@ -240,18 +249,45 @@ TEST_F(Pictures, DuplicatesShareTheContentAndDrawOnTheirOwn) {
     }
 }
 
-TEST_F(Pictures, FilesLoadByTheirExtension) {
+TEST_F(Pictures, FilesLoadByTheirSignatureElseTheirExtension) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_picture_files";
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir / "pic.png", std::ios::binary) << twoColourPng(4, 2); }
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="6" height="3"><rect/></svg>)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        float w, h;  // 0: refused
+    } cases[] = {
+        {"pic.png", twoColourPng(4, 2), 4, 2},
+        {"png-named.svg", twoColourPng(4, 2), 4, 2},
+        {"jpeg-named.png", twoColourJpeg(8, 4), 8, 4},
+        {"jpeg-named.json", twoColourJpeg(8, 4), 8, 4},
+        {"drawing.SVG", svg, 6, 3},
+        {"svg-named.png", svg, 0, 0},
+        {"empty.png", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        Picture* picture = Picture::gen();
+        const Result r = picture->load((dir / c.name).c_str());
+        EXPECT_EQ(r == Result::Success, c.w > 0);
+        float w = 0, h = 0;
+        picture->size(&w, &h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        Paint::rel(picture);
+    }
+    // Neither a missing file nor a pipe (which would block a plain open) loads.
+    mkfifo((dir / "pipe.png").c_str(), 0600);
     Picture* picture = Picture::gen();
-    EXPECT_EQ(picture->load((dir / "pic.png").c_str()), Result::Success);
-    float w = 0, h = 0;
-    picture->size(&w, &h);
-    EXPECT_EQ(w, 4);
-    EXPECT_EQ(h, 2);
     EXPECT_NE(picture->load((dir / "missing.png").c_str()), Result::Success);
+    EXPECT_NE(picture->load((dir / "pipe.png").c_str()), Result::Success);
+    EXPECT_NE(picture->load(dir.c_str()), Result::Success) << "a folder";
     Paint::rel(picture);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Pictures, DamagedOrMismatchedDataFailsCleanly) {

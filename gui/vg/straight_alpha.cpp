@@ -10,8 +10,9 @@ namespace tvg::detail {
 
 namespace {
 
-// Pixels checked together for the opaque fast path.
+// Pixels checked together for the opaque fast path: four words of a vector at a time.
 constexpr size_t kBlock = 8;
+typedef uint32_t Words __attribute__((vector_size(16)));
 
 // 0xAARRGGBB to the word whose memory bytes are R, G, B, A, and back: on a little-endian machine
 // the swap of the red and blue bytes, on a big-endian one a rotation.
@@ -30,11 +31,35 @@ inline uint32_t unswapped(uint32_t w) {
     }
 }
 
-// Whether every pixel of the block is opaque (alpha in the top byte of the native word).
-inline bool opaqueBlock(const uint32_t* p, uint32_t alphaMask) {
-    uint32_t all = alphaMask;
-    for (size_t i = 0; i < kBlock; ++i) all &= p[i];
-    return all == alphaMask;
+inline Words swapped(Words p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+    } else {
+        return (p << 8) | (p >> 24);
+    }
+}
+inline Words unswapped(Words w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return swapped(w);
+    } else {
+        return (w >> 8) | (w << 24);
+    }
+}
+
+// When every pixel of the block at p is opaque (all bits of alphaMask set), writes it through
+// `convert` and returns true.
+template <typename Convert>
+inline bool opaqueBlock(uint32_t* p, uint32_t alphaMask, Convert convert) {
+    Words a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    const Words all = a & b;
+    if ((all[0] & all[1] & all[2] & all[3] & alphaMask) != alphaMask) return false;
+    a = convert(a);
+    b = convert(b);
+    std::memcpy(p, &a, sizeof a);
+    std::memcpy(p + 4, &b, sizeof b);
+    return true;
 }
 
 // (255 << 16) / a rounded: c * 255 / a as a multiply and a shift.
@@ -56,8 +81,8 @@ void premultiplyRow(uint32_t* row, size_t count) {
     const uint32_t alphaMask = std::endian::native == std::endian::little ? 0xff000000u : 0xffu;
     size_t i = 0;
     while (i < count) {
-        if (i + kBlock <= count && opaqueBlock(row + i, alphaMask)) {
-            for (size_t k = 0; k < kBlock; ++k) row[i + k] = unswapped(row[i + k]);
+        if (i + kBlock <= count &&
+            opaqueBlock(row + i, alphaMask, [](Words w) { return unswapped(w); })) {
             i += kBlock;
             continue;
         }
@@ -71,8 +96,8 @@ void premultiplyRow(uint32_t* row, size_t count) {
 void unpremultiplyRow(uint32_t* row, size_t count) {
     size_t i = 0;
     while (i < count) {
-        if (i + kBlock <= count && opaqueBlock(row + i, 0xff000000u)) {
-            for (size_t k = 0; k < kBlock; ++k) row[i + k] = swapped(row[i + k]);
+        if (i + kBlock <= count &&
+            opaqueBlock(row + i, 0xff000000u, [](Words w) { return swapped(w); })) {
             i += kBlock;
             continue;
         }
