@@ -15,30 +15,17 @@ constexpr size_t kBlock = 8;
 typedef uint32_t Words __attribute__((vector_size(16)));
 
 // 0xAARRGGBB to the word whose memory bytes are R, G, B, A, and back: on a little-endian machine
-// the swap of the red and blue bytes, on a big-endian one a rotation.
-inline uint32_t swapped(uint32_t p) {
+// the swap of the red and blue bytes, on a big-endian one a rotation. For one word or a vector.
+template <typename T>
+inline T swapped(T p) {
     if constexpr (std::endian::native == std::endian::little) {
         return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
     } else {
         return (p << 8) | (p >> 24);
     }
 }
-inline uint32_t unswapped(uint32_t w) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return swapped(w);
-    } else {
-        return (w >> 8) | (w << 24);
-    }
-}
-
-inline Words swapped(Words p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
-    } else {
-        return (p << 8) | (p >> 24);
-    }
-}
-inline Words unswapped(Words w) {
+template <typename T>
+inline T unswapped(T w) {
     if constexpr (std::endian::native == std::endian::little) {
         return swapped(w);
     } else {
