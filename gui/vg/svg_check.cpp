@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <set>
 #include <string_view>
@@ -205,6 +206,15 @@ double numberOr(const xmlNode* node, const char* name, double fallback) {
 
 bool isNamed(const xmlNode* node, std::string_view name) { return nameOf(node->name) == name; }
 
+// Filter primitives whose cost per pixel grows with a parameter (librsvg computes them
+// directly): the parameter's largest allowed value, or 0 for other attributes.
+double filterLimit(const xmlNode* element, std::string_view attribute) {
+    if (isNamed(element, "feMorphology") && attribute == "radius") return 2;
+    if (isNamed(element, "feConvolveMatrix") && attribute == "order") return 5;
+    if (isNamed(element, "feTurbulence") && attribute == "numOctaves") return 8;
+    return 0;
+}
+
 // Every `url(` in CSS or an attribute must name a fragment of this document; CSS escapes, which
 // could spell a function or an at-rule in disguise, and @import are refused.
 bool styleAllowed(std::string_view text) {
@@ -284,6 +294,8 @@ std::optional<std::string> Checker::check(const uint8_t* data, size_t size,
         size = inflated->size();
     }
     if (size == 0 || size > kMaxSvgMarkupBytes) return std::nullopt;
+    static std::once_flag parserReady;
+    std::call_once(parserReady, [] { xmlInitParser(); });
     DocPtr doc(xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr,
                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) return std::nullopt;
@@ -334,6 +346,10 @@ bool Checker::visit(xmlNode* node, const std::string& prefix) {
             if (name == "stroke-dasharray" && value.find("none") == std::string::npos) {
                 const double period = dashPeriod(value);
                 if (period > 0) shortestDash_ = std::min(shortestDash_, period);
+            }
+            if (const double limit = filterLimit(n, name); limit > 0) {
+                for (double v : numbersIn(value))
+                    if (!(std::fabs(v) <= limit)) return false;
             }
             if (name == "d") {
                 largest_ = std::max(largest_, measurePath(value).largest);

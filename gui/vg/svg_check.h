@@ -2,8 +2,10 @@
 // parsed (libxml2, with no entities and no network), its references decoded and followed under
 // the resource-file rule. What is drawn later must stay within a frame's budget, so documents
 // are refused when `<use>` or nested SVG images fan out too far, when dashes would be too many,
-// or when geometry lies far outside any sane drawing. The checked document comes back with every
-// image inlined (as a plain PNG, or a checked SVG), so librsvg never opens a file itself.
+// when geometry lies far outside any sane drawing, or when a filter primitive's cost per pixel
+// would be too large (morphology radius, convolution order, turbulence octaves). The checked
+// document comes back with every image inlined (as a plain PNG, or a checked SVG), so librsvg never
+// opens a file itself.
 #pragma once
 
 #include <cstddef>
