@@ -119,8 +119,8 @@ TEST(LottieCheck, DocumentsBeyondTheLimitsAreRefusedWithTheReason) {
 }
 
 TEST(LottieCheck, ImageAssetsFollowTheResourceFileRuleAndAreInlined) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_lottie_files";
-    std::filesystem::remove_all(dir);
+    const testing::TestFolder folder;
+    const auto dir = folder.path() / "project";
     std::filesystem::create_directories(dir / "images");
     std::ofstream(dir / "images" / "dot.png", std::ios::binary) << testing::twoColourPng(2, 2);
     std::ofstream(dir.parent_path() / "outside.png", std::ios::binary)
@@ -152,7 +152,6 @@ TEST(LottieCheck, ImageAssetsFollowTheResourceFileRuleAndAreInlined) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_NE(std::get<std::string>(result).find(R"("p":"data:image/png;base64,)"),
               std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 using Animations = testing::EngineTest;

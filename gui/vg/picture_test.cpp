@@ -151,8 +151,8 @@ TEST_F(Pictures, SvgNaturalSizeIsItsSizeWithTheViewBoxAspectForAMissingSide) {
 }
 
 TEST_F(Pictures, SvgReferencesResolveAgainstTheResourcePath) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_svg_resources";
-    std::filesystem::create_directories(dir);
+    const testing::TestFolder folder;
+    const auto& dir = folder.path();
     { std::ofstream(dir / "dot.png", std::ios::binary) << twoColourPng(2, 2); }
     const std::string svg =
         R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
@@ -250,9 +250,8 @@ TEST_F(Pictures, DuplicatesShareTheContentAndDrawOnTheirOwn) {
 }
 
 TEST_F(Pictures, FilesLoadByTheirSignatureElseTheirExtension) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_picture_files";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testing::TestFolder folder;
+    const auto& dir = folder.path();
     const std::string svg =
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="6" height="3"><rect/></svg>)";
     struct Case {
@@ -287,7 +286,6 @@ TEST_F(Pictures, FilesLoadByTheirSignatureElseTheirExtension) {
     EXPECT_NE(picture->load((dir / "pipe.png").c_str()), Result::Success);
     EXPECT_NE(picture->load(dir.c_str()), Result::Success) << "a folder";
     Paint::rel(picture);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Pictures, DamagedOrMismatchedDataFailsCleanly) {
@@ -363,8 +361,8 @@ std::string lottieWithImage(const std::string& path) {
 TEST_F(Pictures, ImagesInsideSvgAndLottieAreCheckedBeforeTheyAreDecoded) {
     const std::string small = "data:image/png;base64," + base64(twoColourPng(2, 2));
     const std::string huge = "data:image/png;base64," + base64(twoColourPng(16385, 1));
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_embedded_images";
-    std::filesystem::create_directories(dir);
+    const testing::TestFolder folder;
+    const auto& dir = folder.path();
     { std::ofstream(dir / "huge.png", std::ios::binary) << twoColourPng(16385, 1); }
     struct Case {
         const char* what;

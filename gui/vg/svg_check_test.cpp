@@ -37,7 +37,6 @@ std::string checked(const std::string& svg, const std::string& dir) {
 class SvgFiles : public testing::EngineTest {
 protected:
     SvgFiles() {
-        std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "sub");
         write("small.png", twoColourPng(2, 2));
         write("big.png", declaredPng(16500, 16500));
@@ -47,13 +46,13 @@ protected:
         write(dir_.parent_path() / "outside.png", twoColourPng(2, 2));
         mkfifo((dir_ / "pipe.png").c_str(), 0600);
     }
-    ~SvgFiles() override { std::filesystem::remove_all(dir_); }
 
     void write(const std::filesystem::path& name, const std::string& bytes) {
         std::ofstream(name.is_absolute() ? name : dir_ / name, std::ios::binary) << bytes;
     }
 
-    const std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) / "vg_svg_files";
+    testing::TestFolder folder_;
+    const std::filesystem::path dir_ = folder_.path() / "project";
 };
 
 TEST_F(SvgFiles, EveryWayOfNamingAnOversizedImageIsRefusedWithoutDecodingIt) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +183,33 @@ inline std::string percentEncoded(const std::string& bytes) {
     }
     return out;
 }
+
+// A fresh folder for the running test alone (CTest runs tests in parallel), removed with the
+// object.
+class TestFolder {
+public:
+    TestFolder() {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("vg_") + test->test_suite_name() + "_" + test->name() + "_" +
+                           std::to_string(getpid());
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path_ = std::filesystem::path(::testing::TempDir()) / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TestFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 struct ChildRun {
     int exitCode = -1;
