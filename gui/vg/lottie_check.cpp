@@ -93,6 +93,23 @@ double number(const json& doc, const char* key, const char* what) {
     return d;
 }
 
+bool isGeometry(const json& v) {
+    if (!v.is_object()) return false;
+    const auto type = v.find("ty");
+    return type != v.end() && (*type == "rc" || *type == "el" || *type == "sr" || *type == "sh");
+}
+
+// The largest magnitude of any number in shape geometry (rectangles, ellipses, stars, paths).
+double geometryExtent(const json& v, bool inGeometry = false) {
+    double largest = 0;
+    if (v.is_number()) return inGeometry ? std::fabs(v.get<double>()) : 0;
+    if (v.is_object() || v.is_array()) {
+        const bool geometry = inGeometry || isGeometry(v);
+        for (const json& e : v) largest = std::max(largest, geometryExtent(e, geometry));
+    }
+    return largest;
+}
+
 class Checker {
 public:
     Checker(std::string folder, double minDash) : folder_(std::move(folder)), minDash_(minDash) {}
@@ -102,7 +119,7 @@ public:
 
 private:
     void shapes(const json& items, double copies);
-    void stroke(const json& item);
+    void stroke(const json& item, double copies);
     void image(json& asset);
 
     std::string folder_;
@@ -197,35 +214,32 @@ double Checker::layers(const json& list, int depth) {
 
 void Checker::shapes(const json& items, double copies) {
     if (!items.is_array()) return;
-    double local = copies;
+    // A repeater copies the items above it; taken for the whole list, to be safe.
     for (const json& item : items) {
-        if (!item.is_object()) continue;
-        const auto type = item.find("ty");
-        if (type == item.end() || !type->is_string()) continue;
-        if (*type == "rp") {
-            const auto c = item.find("c");
-            for (double v : c == item.end() ? std::vector<double>{} : propertyValues(*c)) {
-                if (!std::isfinite(v) || v > kMaxLottieRepeats)
-                    refuse("a repeater makes " + numberText(v) + " copies (at most " +
-                           numberText(kMaxLottieRepeats) + ")");
-                local = std::max(local, copies * std::max(v, 1.0));
-            }
-            copies = local;
-            if (copies > kMaxLottieRepeats)
-                refuse("nested repeaters make " + numberText(copies) + " copies (at most " +
+        if (!item.is_object() || item.value("ty", json()) != "rp") continue;
+        const auto c = item.find("c");
+        double most = 1;
+        for (double v : c == item.end() ? std::vector<double>{} : propertyValues(*c)) {
+            if (!std::isfinite(v) || v > kMaxLottieRepeats)
+                refuse("a repeater makes " + numberText(v) + " copies (at most " +
                        numberText(kMaxLottieRepeats) + ")");
-        } else if (*type == "st" || *type == "gs") {
-            stroke(item);
+            most = std::max(most, v);
         }
+        copies *= most;
+        if (copies > kMaxLottieRepeats)
+            refuse("nested repeaters make " + numberText(copies) + " copies (at most " +
+                   numberText(kMaxLottieRepeats) + ")");
     }
     for (const json& item : items) {
         if (!item.is_object()) continue;
+        const json type = item.value("ty", json());
+        if (type == "st" || type == "gs") stroke(item, copies);
         const auto it = item.find("it");
         if (it != item.end()) shapes(*it, copies);
     }
 }
 
-void Checker::stroke(const json& item) {
+void Checker::stroke(const json& item, double copies) {
     const auto dashes = item.find("d");
     if (dashes == item.end() || !dashes->is_array()) return;
     double period = 0;
@@ -245,9 +259,10 @@ void Checker::stroke(const json& item) {
         period += shortest;
         dashed = true;
     }
-    if (dashed && period < minDash_)
+    const double least = minDash_ * copies;
+    if (dashed && period < least)
         refuse("a dash pattern of " + numberText(period) +
-               " is too fine for the picture (at least " + numberText(minDash_) + ")");
+               " is too fine for the picture (at least " + numberText(least) + ")");
 }
 
 }  // namespace
@@ -274,7 +289,11 @@ std::variant<std::string, LottieRefusal> checkedLottie(const uint8_t* data, size
                    " are out of range (at most " + numberText(kMaxLottieFrames) + " frames)");
         const auto layers = doc.find("layers");
         if (layers == doc.end()) refuse("no layers (\"layers\")");
-        Checker checker(resourceDir, std::max(w, h) * kMinLottieDashFraction);
+        const double extent = geometryExtent(*layers) + geometryExtent(doc.value("assets", json()));
+        if (!(extent <= kMaxLottieCoordinate))
+            refuse("shape geometry reaches " + numberText(extent) + " (at most " +
+                   numberText(kMaxLottieCoordinate) + ")");
+        Checker checker(resourceDir, std::max({w, h, extent}) * kMinLottieDashFraction);
         checker.assets(doc);
         checker.layers(*layers, 0);
     } catch (const Refused& r) {

@@ -92,6 +92,23 @@ TEST(LottieCheck, DocumentsBeyondTheLimitsAreRefusedWithTheReason) {
         {"dashes of 1e-6", lottie(shapeLayer(dashedStroke("1e-6"))),
          "a dash pattern of 2e-06 is too fine for the picture (at least 0.05)"},
         {"dashes of 2", lottie(shapeLayer(dashedStroke("2"))), ""},
+        {"dashes of 2 around a square of 1e6",
+         lottie(
+             R"({"ty": 4, "ind": 1, "ip": 0, "op": 30, "st": 0, "ks": {}, "shapes": [)"
+             R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e6, 1e6]},)"
+             R"( "r": {"a": 0, "k": 0}}, )" +
+             dashedStroke("1") + R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}}]})"),
+         "a dash pattern of 2 is too fine for the picture (at least 500)"},
+        {"dashes of 2 repeated 10 times",
+         lottie(shapeLayer(dashedStroke("1") + repeater(R"({"a": 0, "k": 10})"))), ""},
+        {"dashes of 2 repeated 1000 times",
+         lottie(shapeLayer(dashedStroke("1") + repeater(R"({"a": 0, "k": 1000})"))),
+         "a dash pattern of 2 is too fine for the picture (at least 50)"},
+        {"a square of 1e7",
+         lottie(R"({"ty": 4, "ind": 1, "ip": 0, "op": 30, "st": 0, "ks": {}, "shapes": [)"
+                R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e7, 1]},)"
+                R"( "r": {"a": 0, "k": 0}}]})"),
+         "shape geometry reaches 10000000 (at most 1000000)"},
         {"negative dashes", lottie(shapeLayer(dashedStroke("-2"))),
          "a dash length is negative or not finite"},
         {"frames to 5e9", lottie(shapeLayer(""), "", R"("ip": 0, "op": 5e9)"),
