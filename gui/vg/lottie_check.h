@@ -23,7 +23,7 @@ constexpr double kMaxLottieCoordinate = 1e6;
 // The shortest dash period, as a fraction of the larger of the picture's side and its largest
 // shape coordinate, times the copies repeaters make of the stroke: a stroke around the largest
 // shape is cut into at most a few thousand dashes.
-constexpr double kMinLottieDashFraction = 1.0 / 2000;
+constexpr double kMinLottieDashFraction = 1.0 / 1000;
 
 struct LottieRefusal {
     std::string reason;

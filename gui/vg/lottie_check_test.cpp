@@ -90,7 +90,7 @@ TEST(LottieCheck, DocumentsBeyondTheLimitsAreRefusedWithTheReason) {
          "nested repeaters make 10000 copies (at most 1000)"},
         {"a repeater of 10", lottie(shapeLayer(repeater(R"({"a": 0, "k": 10})"))), ""},
         {"dashes of 1e-6", lottie(shapeLayer(dashedStroke("1e-6"))),
-         "a dash pattern of 2e-06 is too fine for the picture (at least 0.05)"},
+         "a dash pattern of 2e-06 is too fine for the picture (at least 0.1)"},
         {"dashes of 2", lottie(shapeLayer(dashedStroke("2"))), ""},
         {"dashes of 2 around a square of 1e6",
          lottie(
@@ -98,12 +98,12 @@ TEST(LottieCheck, DocumentsBeyondTheLimitsAreRefusedWithTheReason) {
              R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e6, 1e6]},)"
              R"( "r": {"a": 0, "k": 0}}, )" +
              dashedStroke("1") + R"({"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}}]})"),
-         "a dash pattern of 2 is too fine for the picture (at least 500)"},
+         "a dash pattern of 2 is too fine for the picture (at least 1000)"},
         {"dashes of 2 repeated 10 times",
          lottie(shapeLayer(dashedStroke("1") + repeater(R"({"a": 0, "k": 10})"))), ""},
         {"dashes of 2 repeated 1000 times",
          lottie(shapeLayer(dashedStroke("1") + repeater(R"({"a": 0, "k": 1000})"))),
-         "a dash pattern of 2 is too fine for the picture (at least 50)"},
+         "a dash pattern of 2 is too fine for the picture (at least 100)"},
         {"a square of 1e7",
          lottie(R"({"ty": 4, "ind": 1, "ip": 0, "op": 30, "st": 0, "ks": {}, "shapes": [)"
                 R"({"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [1e7, 1]},)"
