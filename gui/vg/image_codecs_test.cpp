@@ -57,6 +57,26 @@ TEST(ImageCodecs, HostileJpegsAreRefusedAndDoNotSpoilTheNextDecode) {
     }
     EXPECT_FALSE(detail::jpegSize(bytes(cases[0].data), cases[0].data.size()));
     EXPECT_FALSE(detail::jpegSize(bytes(cases[1].data), cases[1].data.size()));
+
+    // The same data reaches the decoder through images inside SVG and Lottie documents.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string url = "data:image/jpeg;base64," + base64(c.data);
+        const std::string svg =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><image href=")" + url +
+            R"(" width="4" height="4"/></svg>)";
+        const std::string lottie =
+            R"({"v": "5.7.0", "fr": 30, "ip": 0, "op": 10, "w": 4, "h": 4, "assets": [)"
+            R"({"id": "i", "w": 4, "h": 4, "u": "", "e": 1, "p": ")" +
+            url + R"("}], "layers": [{"ty": 2, "refId": "i", "ind": 1, "ip": 0, "op": 10}]})";
+        for (const auto& [data, type] : {std::pair{svg, "svg"}, std::pair{lottie, "lottie+json"}}) {
+            Picture* p = Picture::gen();
+            EXPECT_NE(p->load(data.data(), static_cast<uint32_t>(data.size()), type, nullptr, true),
+                      Result::Success)
+                << type;
+            Paint::rel(p);
+        }
+    }
 }
 
 TEST(ImageCodecs, HeaderProbesReadTheDeclaredSizeWithoutDecoding) {
