@@ -139,9 +139,9 @@ void Checker::assets(json& doc) {
         const auto layers = asset.find("layers");
         if (layers != asset.end()) {
             if (id != asset.end() && id->is_string()) precomps_[id->get<std::string>()] = &*layers;
-        } else if (asset.contains("p")) {
-            image(asset);
         }
+        // rlottie reads "p" of any asset, a precomposition's as well.
+        if (asset.contains("p")) image(asset);
     }
 }
 
