@@ -252,6 +252,38 @@ void collectDashes(std::string_view css, double& shortest) {
     }
 }
 
+// The ids that url(#id) names in an attribute value or CSS text.
+void fragmentTargets(std::string_view text, std::vector<std::string>& ids) {
+    for (size_t at = text.find("url("); at != std::string_view::npos;
+         at = text.find("url(", at + 4)) {
+        size_t p = at + 4;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '"' || text[p] == '\'')) ++p;
+        if (p >= text.size() || text[p] != '#') continue;
+        const size_t end = text.find_first_of(")\"' ", p + 1);
+        ids.emplace_back(text.substr(p + 1, end == std::string_view::npos ? end : end - p - 1));
+    }
+}
+
+// Vertices of a path or polyline at which markers are drawn (at least 1).
+double vertexCount(const xmlNode* node) {
+    double count = 0;
+    for (const char* name : {"d", "points"}) {
+        xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+        if (!value) continue;
+        count += static_cast<double>(numbersIn(reinterpret_cast<const char*>(value)).size()) / 2;
+        xmlFree(value);
+    }
+    return std::max(count, 1.0);
+}
+
+bool notDrawnByItself(const xmlNode* node) {
+    static constexpr std::string_view kNames[] = {
+        "defs",   "symbol", "clipPath",       "mask",           "pattern",
+        "marker", "filter", "linearGradient", "radialGradient",
+    };
+    return std::find(std::begin(kNames), std::end(kNames), nameOf(node->name)) != std::end(kNames);
+}
+
 // What drawing an element costs: elements drawn and the length its strokes may dash over.
 struct Weight {
     double elements = 0;
@@ -466,23 +498,34 @@ std::optional<Weight> Checker::weigh(const xmlNode* node, int useDepth, int dept
         w.elements += image->second.elements;
         w.dashes += image->second.dashes;
     }
-    if (isNamed(node, "use")) {
-        for (const xmlAttr* a = node->properties; a; a = a->next) {
-            if (nameOf(a->name) != "href") continue;
-            const std::string ref = contentOf(reinterpret_cast<const xmlNode*>(a));
-            const size_t hash = ref.find('#');
-            if (hash == std::string::npos) continue;
-            const auto target = ids_.find(ref.substr(hash + 1));
+    // What the element draws by reference: a use's target, and what url(#id) names (paint
+    // servers, clips, masks, filters, markers; a marker once at every vertex).
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        const std::string_view name = nameOf(a->name);
+        const std::string value = contentOf(reinterpret_cast<const xmlNode*>(a));
+        std::vector<std::string> targets;
+        if (name == "href" && isNamed(node, "use")) {
+            const size_t hash = value.find('#');
+            if (hash != std::string::npos) targets.push_back(value.substr(hash + 1));
+        } else if (name != "href" && name != "id") {
+            fragmentTargets(value, targets);
+        }
+        const bool marker = name.starts_with("marker") ||
+                            (name == "style" && value.find("marker") != std::string::npos);
+        const double times = marker ? vertexCount(node) : 1;
+        for (const std::string& id : targets) {
+            const auto target = ids_.find(id);
             if (target == ids_.end()) continue;
             const std::optional<Weight> t = weigh(target->second, useDepth + 1, depth + 1);
             if (!t) return std::nullopt;
-            w.elements += t->elements;
-            w.length += t->length;
-            w.dashes += t->dashes;
+            w.elements += times * t->elements;
+            w.length += times * t->length;
+            w.dashes += times * t->dashes;
         }
     }
     for (const xmlNode* c = node->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
+        // Definitions are drawn only where something refers to them, and weighed there.
+        if (c->type != XML_ELEMENT_NODE || notDrawnByItself(c)) continue;
         const std::optional<Weight> t = weigh(c, useDepth, depth + 1);
         if (!t) return std::nullopt;
         w.elements += t->elements;

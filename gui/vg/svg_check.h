@@ -16,7 +16,7 @@
 namespace tvg::detail {
 
 // Elements drawn after `<use>` and nested images are expanded.
-constexpr double kMaxSvgElements = 20000;
+constexpr double kMaxSvgElements = 5000;
 // Dashes of all dashed strokes together (an upper bound from the lengths of the shapes).
 constexpr double kMaxSvgDashes = 50000;
 // Coordinates beyond this are refused outright.

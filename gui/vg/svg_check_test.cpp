@@ -128,6 +128,12 @@ TEST_F(SvgFiles, CheckedMarkupCarriesItsImagesInlineAndDrawsThem) {
     EXPECT_TRUE(testing::near(pc.at(15, 10), {0, 0, 255, 255}, 8));
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 // n levels of groups, each level using the one below `fan` times.
 std::string useFanOut(int levels, int fan) {
     std::string svg = kSvgOpen + R"(<defs><rect id="l0" width="1" height="1"/>)";
@@ -157,6 +163,20 @@ TEST(SvgCheck, DocumentsThatWouldDrawForTooLongAreRefused) {
     } cases[] = {
         {"3 levels of 10 uses", useFanOut(3, 10), true},
         {"8 levels of 10 uses", useFanOut(8, 10), false},
+        {"3 levels of 20 uses", useFanOut(3, 20), false},
+        {"a mask used by 40 masked groups of 100",
+         kSvgOpen + R"(<defs><mask id="m">)" + repeated(R"(<rect width="1" height="1"/>)", 100) +
+             "</mask></defs>" + repeated(R"x(<g mask="url(#m)"/>)x", 40) + "</svg>",
+         true},
+        {"a mask used by 1000 masked groups of 100",
+         kSvgOpen + R"(<defs><mask id="m">)" + repeated(R"(<rect width="1" height="1"/>)", 100) +
+             "</mask></defs>" + repeated(R"x(<g style="mask: url(#m)"/>)x", 1000) + "</svg>",
+         false},
+        {"a marker of 100 at 1000 vertices",
+         kSvgOpen + R"(<marker id="k">)" + repeated(R"(<circle r="1"/>)", 100) +
+             R"x(</marker><polyline marker-mid="url(#k)" points=")x" + repeated("1 1 ", 1000) +
+             R"("/></svg>)",
+         false},
         {"a use of its own group", kSvgOpen + R"(<g id="g"><use xlink:href="#g"/></g></svg>)",
          false},
         {"a dashed line of 2000 dashes",
