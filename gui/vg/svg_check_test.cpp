@@ -33,7 +33,7 @@ std::string checked(const std::string& svg, const std::string& dir) {
 }
 
 // A folder of files that SVG documents name: a small PNG, a PNG that declares 16500 x 16500
-// pixels, an SVG that shows the large one, and a named pipe.
+// pixels, SVG files that show images, a named pipe and a link to a file outside.
 class SvgFiles : public testing::EngineTest {
 protected:
     SvgFiles() {
@@ -45,6 +45,7 @@ protected:
         write("self.svg", svgWithImage("self.svg"));
         write(dir_.parent_path() / "outside.png", twoColourPng(2, 2));
         mkfifo((dir_ / "pipe.png").c_str(), 0600);
+        std::filesystem::create_symlink(dir_.parent_path() / "outside.png", dir_ / "link.png");
     }
 
     void write(const std::filesystem::path& name, const std::string& bytes) {
@@ -99,6 +100,7 @@ TEST_F(SvgFiles, ReferencedFilesFollowTheResourceFileRule) {
         {"a file in a subfolder naming one beside it", "sub/shows-small.svg", true},
         {"a named pipe", "pipe.png", false},
         {"a name leading outside", "../outside.png", false},
+        {"a link leading outside", "link.png", false},
         {"an absolute name", (dir_.parent_path() / "outside.png").string(), false},
         {"a missing file", "missing.png", false},
         {"an SVG that names itself", "self.svg", false},
