@@ -1,8 +1,11 @@
 // Vector layer: a full redraw of a plug-in sized GUI (664 x 388 design units) with 40 shapes
 // (eight knobs of track, value arc and pointer, eight gradient panels, eight outlined dots),
-// 10 texts and one blurred panel, at 1x and 2x. A frame at 60 Hz has 16.7 ms.
+// 10 texts and one blurred panel, at 1x and 2x, into premultiplied ARGB8888 words (space 0)
+// and into straight-alpha RGBA bytes, ABGR8888S (space 1, what the studio shows). A frame at
+// 60 Hz has 16.7 ms. Also: the longest dashed stroke the layer still cuts into dashes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/vg/straight_alpha.h"
 #include "gui/vg/vector_graphics.h"
 
 namespace {
@@ -123,30 +127,122 @@ tvg::Scene* buildScene() {
     return root;
 }
 
-void BM_VectorFullRedraw(benchmark::State& state) {
-    const int scale = static_cast<int>(state.range(0));
-    tvg::Initializer::init(0);
+// The font the texts use; false (and the benchmark skipped) when it is missing.
+bool loadFont(benchmark::State& state) {
     static const std::string font = [] {
         std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
-    if (tvg::Text::load("sans", font.data(), font.size()) != tvg::Result::Success) {
-        state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is missing");
-        tvg::Initializer::term();
-        return;
-    }
-    {
-        const auto w = static_cast<uint32_t>(kWidth * scale),
-                   h = static_cast<uint32_t>(kHeight * scale);
-        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-        std::unique_ptr<tvg::SwCanvas> canvas(tvg::SwCanvas::gen());
-        canvas->target(pixels.data(), w, w, h, tvg::ColorSpace::ARGB8888);
+    if (tvg::Text::load("sans", font.data(), font.size()) == tvg::Result::Success) return true;
+    state.SkipWithError("DejaVu Sans (fonts-dejavu-core) is missing");
+    return false;
+}
+
+// A canvas drawing the benchmark scene at a scale into its own pixels.
+struct SceneCanvas {
+    SceneCanvas(int scale, tvg::ColorSpace space)
+        : w(static_cast<uint32_t>(kWidth * scale)),
+          h(static_cast<uint32_t>(kHeight * scale)),
+          pixels(static_cast<size_t>(w) * h),
+          canvas(tvg::SwCanvas::gen()) {
+        canvas->target(pixels.data(), w, w, h, space);
         tvg::Scene* scene = buildScene();
         scene->transform(
             {static_cast<float>(scale), 0, 0, 0, static_cast<float>(scale), 0, 0, 0, 1});
         canvas->add(scene);
+    }
+    void draw() {
+        canvas->update();
+        canvas->draw(true);
+        canvas->sync();
+        benchmark::DoNotOptimize(pixels.data());
+    }
+
+    uint32_t w, h;
+    std::vector<uint32_t> pixels;
+    std::unique_ptr<tvg::SwCanvas> canvas;
+};
+
+void BM_VectorFullRedraw(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    const tvg::ColorSpace space =
+        state.range(1) == 0 ? tvg::ColorSpace::ARGB8888 : tvg::ColorSpace::ABGR8888S;
+    tvg::Initializer::init(0);
+    if (loadFont(state)) {
+        SceneCanvas sc(scale, space);
+        for (auto _ : state) sc.draw();
+    }
+    tvg::Initializer::term();
+}
+BENCHMARK(BM_VectorFullRedraw)
+    ->ArgNames({"scale", "space"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Both colour spaces frame by frame, in turn, so that a machine busy with other work slows both
+// alike: the counters give each one's mean frame and the ratio ABGR8888S / ARGB8888.
+void BM_StraightOverPremultiplied(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    tvg::Initializer::init(0);
+    if (loadFont(state)) {
+        SceneCanvas premultiplied(scale, tvg::ColorSpace::ARGB8888);
+        SceneCanvas straight(scale, tvg::ColorSpace::ABGR8888S);
+        double argb = 0, abgrs = 0;
         for (auto _ : state) {
-            canvas->update();
+            const auto t0 = std::chrono::steady_clock::now();
+            premultiplied.draw();
+            const auto t1 = std::chrono::steady_clock::now();
+            straight.draw();
+            const auto t2 = std::chrono::steady_clock::now();
+            argb += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            abgrs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        }
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["argb_ms"] = argb / n;
+        state.counters["abgrs_ms"] = abgrs / n;
+        state.counters["ratio"] = abgrs / argb;
+    }
+    tvg::Initializer::term();
+}
+BENCHMARK(BM_StraightOverPremultiplied)
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The pass that turns a drawn 2x frame (1328 x 776, opaque but for its antialiased edges) into
+// straight-alpha bytes: what an ABGR8888S frame costs beyond an ARGB8888 one when cleared.
+void BM_StraightAlphaPass(benchmark::State& state) {
+    std::vector<uint32_t> frame(1328 * 776, 0xff121216u);
+    for (size_t i = 0; i < frame.size(); i += 97) frame[i] = 0x80402010u;
+    std::vector<uint32_t> pixels(frame.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        pixels = frame;
+        state.ResumeTiming();
+        tvg::detail::unpremultiplyRow(pixels.data(), pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_StraightAlphaPass)->Unit(benchmark::kMillisecond);
+
+// A 10000-unit line with dashes of 0.5 and gaps of 0.5: 10000 dashes, the most a stroke is cut
+// into before it is drawn as a thinned solid line instead.
+void BM_DashedStrokeAtTheLimit(benchmark::State& state) {
+    tvg::Initializer::init(0);
+    {
+        std::vector<uint32_t> pixels(664 * 388);
+        std::unique_ptr<tvg::SwCanvas> canvas(tvg::SwCanvas::gen());
+        canvas->target(pixels.data(), 664, 664, 388, tvg::ColorSpace::ARGB8888);
+        tvg::Shape* line = tvg::Shape::gen();
+        line->moveTo(0, 100);
+        line->lineTo(10000, 100);
+        const float dashes[] = {0.5f, 0.5f};
+        line->strokeDash(dashes, 2);
+        line->strokeWidth(2);
+        line->strokeFill(255, 255, 255);
+        canvas->add(line);
+        for (auto _ : state) {
             canvas->draw(true);
             canvas->sync();
             benchmark::DoNotOptimize(pixels.data());
@@ -154,6 +250,6 @@ void BM_VectorFullRedraw(benchmark::State& state) {
     }
     tvg::Initializer::term();
 }
-BENCHMARK(BM_VectorFullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashedStrokeAtTheLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "gui/vg/cairo_layer.h"
+#include "gui/vg/cairo_pictures.h"
 #include "gui/vg/masking.h"
 #include "gui/vg/paint_bounds.h"
 #include "gui/vg/paint_state.h"
 #include "gui/vg/picture_loader.h"
 #include "gui/vg/pixel_format.h"
 #include "gui/vg/rasteriser.h"
+#include "gui/vg/straight_alpha.h"
 
 namespace tvg::detail {
 
@@ -22,6 +24,10 @@ namespace {
 // Content this far outside the visible area still feeds an effect (blur, shadow) inside it;
 // beyond it, the effect is cut short instead of enlarging the layer further.
 constexpr int kMaxEffectReach = 512;
+// Dashes of one stroke. A finer pattern over a longer path would take cairo seconds to cut
+// (a dashed line to x = 1e9, a dashed rectangle of 1e30): such a stroke is drawn solid, its
+// colour thinned by the share of the pattern that is drawn.
+constexpr double kMaxDashes = 10000;
 
 cairo_operator_t operatorFor(BlendMethod method) {
     switch (method) {
@@ -171,7 +177,6 @@ private:
     void drawShape(const Context& c, const ShapeState& s, const Matrix& m, double opacity);
     void drawText(const Context& c, const TextState& t, const Matrix& m, double opacity);
 
-    std::vector<uint32_t> scratch_;  // premultiplied pixels for straight-alpha targets
     BufferPool layers_;
     EffectScratch effectScratch_;
 };
@@ -247,7 +252,7 @@ void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Ma
             if (!pic.loader || w <= 0 || h <= 0) break;
             cairo_save(c.cr);
             setMatrix(c, m);
-            pic.loader->draw(c.cr, w, h, pic.frame, opacity);
+            drawPictureContent(c.cr, *pic.loader, w, h, pic.frame, opacity);
             cairo_restore(c.cr);
             break;
         }
@@ -282,14 +287,25 @@ void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Mat
         cairo_set_line_cap(cr, capFor(k.cap));
         cairo_set_line_join(cr, joinFor(k.join));
         cairo_set_miter_limit(cr, std::max(k.miterLimit, 1.0f));
+        double coverage = 1;
+        cairo_set_dash(cr, nullptr, 0, 0);
         if (!k.dashes.empty()) {
             const std::vector<double> dashes(k.dashes.begin(), k.dashes.end());
-            cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), k.dashOffset);
-        } else {
-            cairo_set_dash(cr, nullptr, 0, 0);
+            double period = 0, drawn = 0;
+            for (size_t i = 0; i < dashes.size(); ++i) {
+                period += dashes[i];
+                if (i % 2 == 0) drawn += dashes[i];
+            }
+            if (dashes.size() % 2 == 1) drawn = period;  // an odd pattern alternates: half on
+            if (dashes.size() % 2 == 1) period *= 2;
+            if (s.path.polygonLength() / period > kMaxDashes) {
+                coverage = drawn / period;
+            } else {
+                cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), k.dashOffset);
+            }
         }
         cairo_set_source_rgba(cr, k.colour.r / 255.0, k.colour.g / 255.0, k.colour.b / 255.0,
-                              k.colour.a / 255.0 * opacity);
+                              k.colour.a / 255.0 * opacity * coverage);
         cairo_stroke_preserve(cr);
     }
     cairo_new_path(cr);
@@ -347,28 +363,19 @@ Result CairoRasteriser::draw(const std::list<Paint*>& paints, const RenderTarget
     const int w = static_cast<int>(target.width);
     const int h = static_cast<int>(target.height);
     const bool straightTarget = target.space == ColorSpace::ABGR8888S;
-    uint32_t* pixels = target.buffer;
-    int stride = static_cast<int>(target.stride);
-    if (straightTarget) {
-        // Drawn premultiplied in a scratch buffer, then written out straight.
-        scratch_.resize(static_cast<size_t>(w) * h);
-        pixels = scratch_.data();
-        stride = w;
-        for (int y = 0; y < h; ++y) {
-            const auto* in = reinterpret_cast<const uint8_t*>(
-                target.buffer + static_cast<size_t>(y) * target.stride);
-            uint32_t* out = pixels + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x)
-                out[x] =
-                    clear ? 0
-                          : premultiplied(in[4 * x + 3], in[4 * x], in[4 * x + 1], in[4 * x + 2]);
+    auto row = [&](int y) { return target.buffer + static_cast<size_t>(y) * target.stride; };
+    // A straight-alpha target is drawn premultiplied in place and converted back afterwards.
+    for (int y = 0; y < h; ++y) {
+        if (clear) {
+            std::fill_n(row(y), w, 0u);
+        } else if (straightTarget) {
+            premultiplyRow(row(y), static_cast<size_t>(w));
         }
-    } else if (clear) {
-        for (int y = 0; y < h; ++y) std::fill_n(pixels + static_cast<size_t>(y) * stride, w, 0u);
     }
 
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, w, h, stride * 4);
+        reinterpret_cast<unsigned char*>(target.buffer), CAIRO_FORMAT_ARGB32, w, h,
+        static_cast<int>(target.stride) * 4);
     cairo_t* cr = cairo_create(surface);
     Result result = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? Result::Success : Result::Unknown;
     if (result == Result::Success) {
@@ -381,19 +388,7 @@ Result CairoRasteriser::draw(const std::list<Paint*>& paints, const RenderTarget
     cairo_surface_destroy(surface);
 
     if (straightTarget) {
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* in = pixels + static_cast<size_t>(y) * w;
-            auto* out =
-                reinterpret_cast<uint8_t*>(target.buffer + static_cast<size_t>(y) * target.stride);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t a = alphaOf(in[x]);
-                uint8_t* o = out + 4 * x;
-                o[3] = static_cast<uint8_t>(a);
-                o[0] = a ? static_cast<uint8_t>(straight(redOf(in[x]), a)) : 0;
-                o[1] = a ? static_cast<uint8_t>(straight(greenOf(in[x]), a)) : 0;
-                o[2] = a ? static_cast<uint8_t>(straight(blueOf(in[x]), a)) : 0;
-            }
-        }
+        for (int y = 0; y < h; ++y) unpremultiplyRow(row(y), static_cast<size_t>(w));
     }
     return result;
 }

@@ -86,8 +86,13 @@ SwCanvas::~SwCanvas() = default;
 
 Result SwCanvas::target(uint32_t* buffer, uint32_t stride, uint32_t w, uint32_t h,
                         ColorSpace cs) noexcept {
+    // A refused target leaves none: the caller may have freed the previous buffer already.
+    state_->target = {};
+    state_->hasTarget = false;
     if (!buffer || w == 0 || h == 0 || stride < w) return Result::InvalidArguments;
-    if (w > detail::kMaxTargetSide || h > detail::kMaxTargetSide) return Result::InvalidArguments;
+    if (w > detail::kMaxTargetSide || h > detail::kMaxTargetSide ||
+        stride > detail::kMaxTargetStride)
+        return Result::InvalidArguments;
     if (cs != ColorSpace::ARGB8888 && cs != ColorSpace::ABGR8888S) return Result::NonSupport;
     state_->target = {buffer, stride, w, h, cs};
     state_->hasTarget = true;

@@ -74,6 +74,30 @@ TEST_F(CanvasTarget, RefusesBuffersItCannotDrawInto) {
     EXPECT_EQ(canvas->draw(true), Result::InsufficientCondition) << "no target was accepted";
 }
 
+TEST_F(CanvasTarget, ARefusedTargetLeavesTheCanvasWithoutOne) {
+    std::unique_ptr<SwCanvas> canvas(SwCanvas::gen());
+    canvas->add(rect(0, 0, 8, 8, 255, 0, 0));
+    struct Case {
+        const char* why;
+        uint32_t* buffer;
+        uint32_t side;
+    } cases[] = {{"no buffer", nullptr, 8}, {"a side over the limit", nullptr, 20000}};
+    for (Case& c : cases) {
+        auto old = std::make_unique<std::vector<uint32_t>>(64);
+        ASSERT_EQ(canvas->target(old->data(), 8, 8, 8, ColorSpace::ARGB8888), Result::Success);
+        ASSERT_EQ(canvas->draw(true), Result::Success);
+        // The caller frees its old buffer and offers one the canvas refuses.
+        old.reset();
+        std::vector<uint32_t> fresh(8);
+        EXPECT_EQ(canvas->target(c.side == 8 ? c.buffer : fresh.data(), c.side, c.side, 1,
+                                 ColorSpace::ARGB8888),
+                  Result::InvalidArguments)
+            << c.why;
+        EXPECT_EQ(canvas->draw(true), Result::InsufficientCondition) << c.why;
+        EXPECT_EQ(canvas->sync(), Result::InsufficientCondition) << c.why;
+    }
+}
+
 TEST_F(CanvasTarget, PremultipliedArgbIsOneNativeWordPerPixel) {
     ProbeCanvas pc(8, 8, ColorSpace::ARGB8888);
     pc.add(rect(0, 0, 8, 8, 255, 0, 0, 128));

@@ -1,22 +1,10 @@
 #include "gui/vg/embedded_images.h"
 
-#include <stb_image.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
-#include "gui/vg/picture_loader.h"
+#include "gui/vg/image_codecs.h"
 
 namespace tvg::detail {
 
 namespace {
-
-// Image files are read whole (a JPEG's frame header may follow long metadata) up to this bound.
-constexpr std::streamsize kMaxImageBytes = std::streamsize{64} << 20;
 
 int base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -27,16 +15,20 @@ int base64Value(char c) {
     return -1;
 }
 
-// Decodes base64, skipping blanks and line breaks; stops at padding or anything else.
-std::vector<uint8_t> decodeBase64(std::string_view text) {
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Base64 with blanks and line breaks skipped, up to optional padding; nullopt for other
+// characters.
+std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text) {
     std::vector<uint8_t> out;
     out.reserve(text.size() / 4 * 3);
     uint32_t bits = 0;
     int count = 0;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        const int v = base64Value(c);
-        if (v < 0) break;
+    size_t i = 0;
+    for (; i < text.size() && text[i] != '='; ++i) {
+        if (isBlank(text[i])) continue;
+        const int v = base64Value(text[i]);
+        if (v < 0) return std::nullopt;
         bits = (bits << 6) | static_cast<uint32_t>(v);
         if (++count == 4) {
             out.push_back(static_cast<uint8_t>(bits >> 16));
@@ -46,81 +38,95 @@ std::vector<uint8_t> decodeBase64(std::string_view text) {
             count = 0;
         }
     }
+    for (; i < text.size(); ++i)
+        if (text[i] != '=' && !isBlank(text[i])) return std::nullopt;
     if (count == 3) {
         out.push_back(static_cast<uint8_t>(bits >> 10));
         out.push_back(static_cast<uint8_t>(bits >> 2));
     } else if (count == 2) {
         out.push_back(static_cast<uint8_t>(bits >> 4));
+    } else if (count == 1) {
+        return std::nullopt;
     }
     return out;
 }
 
-bool looksLikeMarkup(const std::vector<uint8_t>& bytes) {
-    for (uint8_t b : bytes) {
-        if (b == ' ' || b == '\n' || b == '\r' || b == '\t') continue;
-        return b == '<';
-    }
-    return false;
-}
-
-bool bytesAllowed(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty() || looksLikeMarkup(bytes)) return true;
-    if (bytes.size() > INT_MAX) return false;
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
-        return false;
-    return pictureSizeAllowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 }  // namespace
 
-bool embeddedImageAllowed(std::string_view reference, const std::string& resourceDir) {
-    if (reference.substr(0, 5) == "data:") {
-        const size_t comma = reference.find(',');
-        if (comma == std::string_view::npos) return true;
-        const std::string_view header = reference.substr(0, comma);
-        if (header.find(";base64") == std::string_view::npos) {
-            // Percent-encoded data: only markup is small enough to be written that way.
-            return header.find("svg") != std::string_view::npos;
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
         }
-        return bytesAllowed(decodeBase64(reference.substr(comma + 1)));
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
-    if (resourceDir.empty() || reference.empty() || reference.front() == '#' ||
-        reference.front() == '/' || reference.find(':') != std::string_view::npos)
-        return true;
-    std::ifstream in(std::filesystem::path(resourceDir) / std::filesystem::path(reference),
-                     std::ios::binary | std::ios::ate);
-    if (!in) return true;
-    const std::streamsize size = std::min<std::streamsize>(in.tellg(), kMaxImageBytes);
-    if (size <= 0) return true;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytesAllowed(bytes);
+    return out;
 }
 
-bool svgImagesAllowed(std::string_view markup, const std::string& resourceDir) {
-    size_t at = 0;
-    while ((at = markup.find("href", at)) != std::string_view::npos) {
-        at += 4;
-        size_t p = at;
-        while (p < markup.size() &&
-               (markup[p] == ' ' || markup[p] == '\t' || markup[p] == '\n' || markup[p] == '\r'))
-            ++p;
-        if (p >= markup.size() || markup[p] != '=') continue;
-        ++p;
-        while (p < markup.size() &&
-               (markup[p] == ' ' || markup[p] == '\t' || markup[p] == '\n' || markup[p] == '\r'))
-            ++p;
-        if (p >= markup.size() || (markup[p] != '"' && markup[p] != '\'')) continue;
-        const char quote = markup[p];
-        const size_t end = markup.find(quote, p + 1);
-        if (end == std::string_view::npos) return true;  // unterminated: the parser refuses it
-        if (!embeddedImageAllowed(markup.substr(p + 1, end - p - 1), resourceDir)) return false;
-        at = end + 1;
+std::optional<std::vector<uint8_t>> dataUrlBytes(std::string_view url) {
+    if (url.substr(0, 5) != "data:") return std::nullopt;
+    const size_t comma = url.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view header = url.substr(5, comma - 5);
+    const std::string_view body = url.substr(comma + 1);
+    const bool base64 = header.size() >= 7 && header.substr(header.size() - 7) == ";base64";
+    if (base64) return decodeBase64(body);
+    const std::optional<std::string> text = percentDecoded(body);
+    if (!text) return std::nullopt;
+    return std::vector<uint8_t>(text->begin(), text->end());
+}
+
+std::string dataUrl(std::string_view mime, const std::vector<uint8_t>& bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "data:";
+    out.append(mime);
+    out += ";base64,";
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v =
+            (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        for (int k = 18; k >= 0; k -= 6) out += kDigits[(v >> k) & 63];
     }
-    return true;
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const uint32_t v = (uint32_t{bytes[i]} << 16) | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
+        out += kDigits[v >> 18];
+        out += kDigits[(v >> 12) & 63];
+        out += two ? kDigits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool looksLikeSvg(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b) return true;
+    for (uint8_t b : bytes) {
+        if (isBlank(static_cast<char>(b))) continue;
+        return b == '<' || b == 0xef;  // markup, perhaps after a UTF-8 byte order mark
+    }
+    return false;
+}
+
+std::optional<std::vector<uint8_t>> sanitisedImage(const std::vector<uint8_t>& bytes) {
+    const std::optional<PixelImage> image = decodeImage(bytes.data(), bytes.size());
+    if (!image) return std::nullopt;
+    return encodePng(*image);
 }
 
 }  // namespace tvg::detail

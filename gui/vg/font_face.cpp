@@ -11,6 +11,8 @@
 
 namespace tvg::detail {
 
+bool fontsSupported() { return true; }
+
 struct FontFace::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;

@@ -16,6 +16,9 @@ struct GlyphOutline {
     float advance = 0;
 };
 
+// Whether this build reads fonts at all (a build without FreeType does not).
+bool fontsSupported();
+
 class FontFace {
 public:
     // nullptr when the data is not a font. Without copy the data must outlive the face.

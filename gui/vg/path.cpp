@@ -116,6 +116,33 @@ Box Path::bounds(const Matrix& m) const {
     return box;
 }
 
+double Path::polygonLength() const {
+    double length = 0;
+    Point start, at;
+    size_t p = 0;
+    auto to = [&](Point q) {
+        length += std::hypot(double{q.x} - at.x, double{q.y} - at.y);
+        at = q;
+    };
+    for (PathCommand command : commands) {
+        switch (command) {
+            case PathCommand::MoveTo:
+                start = at = points[p++];
+                break;
+            case PathCommand::LineTo:
+                to(points[p++]);
+                break;
+            case PathCommand::CubicTo:
+                for (int k = 0; k < 3; ++k) to(points[p++]);
+                break;
+            case PathCommand::Close:
+                to(start);
+                break;
+        }
+    }
+    return length;
+}
+
 Matrix identityMatrix() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
 
 Matrix multiply(const Matrix& a, const Matrix& b) {

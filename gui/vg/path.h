@@ -43,6 +43,9 @@ struct Path {
     void appendEllipse(float cx, float cy, float rx, float ry);
     // Bounds of the points (control points included) mapped through m.
     Box bounds(const Matrix& m) const;
+    // Length of the control polygon, closing segments included: never less than the length of
+    // the path itself.
+    double polygonLength() const;
 };
 
 Matrix identityMatrix();

@@ -3,12 +3,14 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "gui/vg/image_codecs.h"
 #include "gui/vg/paint_state.h"
 #include "gui/vg/picture_loader.h"
+#include "gui/vg/resource_files.h"
 
 namespace tvg {
 
@@ -16,9 +18,6 @@ using detail::PaintAccess;
 using detail::PictureState;
 
 namespace {
-
-// Picture files beyond this are refused before reading.
-constexpr uintmax_t kMaxPictureFileBytes = uintmax_t{256} << 20;
 
 PictureState& pictureOf(Picture* p) { return PaintAccess::as<PictureState>(*p); }
 
@@ -77,23 +76,22 @@ Picture* Picture::gen() noexcept {
 
 Result Picture::load(const char* filename) noexcept {
     if (!filename || !*filename) return Result::InvalidArguments;
+    if (!detail::picturesSupported()) return Result::NonSupport;
     try {
         const std::filesystem::path path(filename);
-        std::error_code ec;
-        const uintmax_t bytes = std::filesystem::file_size(path, ec);
-        if (ec || bytes == 0 || bytes > kMaxPictureFileBytes) return Result::InvalidArguments;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Result::InvalidArguments;
-        std::vector<uint8_t> data(static_cast<size_t>(bytes));
-        if (!in.read(reinterpret_cast<char*>(data.data()),
-                     static_cast<std::streamsize>(data.size())))
-            return Result::InvalidArguments;
+        // A regular file only: a pipe or device named here must not block the load.
+        const std::optional<std::vector<uint8_t>> data = detail::readRegularFile(path);
+        if (!data || data->empty()) return Result::InvalidArguments;
+        // The content says what it is where it can: a PNG or JPEG signature wins over the name.
         std::string type = path.extension().string();
         if (!type.empty()) type.erase(0, 1);
         std::transform(type.begin(), type.end(), type.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (detail::isPng(data->data(), data->size())) type = "png";
+        if (detail::isJpeg(data->data(), data->size())) type = "jpg";
         return install(
-            this, detail::loadPicture(type, data.data(), data.size(), path.parent_path().string()),
+            this,
+            detail::loadPicture(type, data->data(), data->size(), path.parent_path().string()),
             knownType(type));
     } catch (const std::exception&) {
         return Result::FailedAllocation;
@@ -103,6 +101,7 @@ Result Picture::load(const char* filename) noexcept {
 Result Picture::load(const char* data, uint32_t size, const char* mimeType, const char* rpath,
                      bool) noexcept {
     if (!data || size == 0) return Result::InvalidArguments;
+    if (!detail::picturesSupported()) return Result::NonSupport;
     try {
         const std::string_view type = mimeType ? mimeType : "";
         return install(this,
@@ -116,6 +115,7 @@ Result Picture::load(const char* data, uint32_t size, const char* mimeType, cons
 
 Result Picture::load(const uint32_t* data, uint32_t w, uint32_t h, ColorSpace cs, bool) noexcept {
     if (!data || w == 0 || h == 0) return Result::InvalidArguments;
+    if (!detail::picturesSupported()) return Result::NonSupport;
     try {
         return install(this, detail::loadPixels(data, w, h, cs), true);
     } catch (const std::exception&) {
@@ -167,9 +167,11 @@ Picture* Animation::picture() const noexcept { return state_->picture; }
 Result Animation::frame(float no) noexcept {
     if (!std::isfinite(no)) return Result::InvalidArguments;
     PictureState& s = pictureOf(state_->picture);
-    const float total = s.loader ? s.loader->totalFrame() : 0;
-    if (total < 1) return Result::InsufficientCondition;
-    const auto frame = static_cast<uint32_t>(std::clamp(std::round(no), 0.0f, total - 1));
+    const double total = s.loader ? s.loader->totalFrame() : 0;
+    if (!(total >= 1)) return Result::InsufficientCondition;
+    // Clamped in double and to the range of the frame number, so no value converts out of range.
+    const double last = std::min(total - 1, double{UINT32_MAX});
+    const auto frame = static_cast<uint32_t>(std::clamp(std::round(double{no}), 0.0, last));
     if (frame == s.frame) return Result::InsufficientCondition;
     s.frame = frame;
     return Result::Success;

@@ -2,10 +2,7 @@
 
 namespace tvg::detail {
 
-bool pictureSizeAllowed(uint64_t width, uint64_t height) {
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
-}
+bool picturesSupported() { return true; }
 
 std::shared_ptr<PictureLoader> loadPicture(std::string_view type, const uint8_t* data, size_t size,
                                            const std::string& resourceDir) {

@@ -1,5 +1,6 @@
-// One loader per picture format behind one small interface. A loader holds the decoded content;
-// a picture and its duplicates share it.
+// One loader per picture format behind one small interface. A loader holds the decoded content
+// in a form that does not depend on the back end: pixels, rendered frames, or a vector document
+// that a back end knows how to draw. A picture and its duplicates share the loader.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "gui/vg/picture_limits.h"
+#include "gui/vg/pixel_image.h"
 #include "gui/vg/vector_graphics.h"
 
-// Loaders draw with the back end's context; the interface itself needs only its name.
-typedef struct _cairo cairo_t;
-
 namespace tvg::detail {
+
+class SvgDocument;
 
 class PictureLoader {
 public:
@@ -25,17 +27,22 @@ public:
     // Animated content: frame count and seconds; 0 for stills.
     virtual float totalFrame() const { return 0; }
     virtual float duration() const { return 0; }
-    // Draws the frame stretched over the box (0, 0, w, h) of cr's user space.
-    virtual void draw(cairo_t* cr, float w, float h, uint32_t frame, double opacity) const = 0;
+
+    // Decoded pixels at the natural size; nullptr for other content.
+    virtual const PixelImage* image() const { return nullptr; }
+    // Animations: the frame rendered at pw x ph pixels (clamped to a sane side); nullptr for
+    // other content or when it cannot be rendered.
+    virtual std::shared_ptr<const PixelImage> frame(uint32_t, uint32_t, uint32_t) const {
+        return nullptr;
+    }
+    // Vector content; nullptr for other content.
+    virtual const SvgDocument* svg() const { return nullptr; }
 };
 
-// Decoding refuses pictures larger than this: their pixels would not fit a sane budget.
-constexpr uint32_t kMaxPictureSide = 16384;
-constexpr uint64_t kMaxPicturePixels = uint64_t{64} << 20;
+// Whether this build decodes pictures at all (a build without its drawing back end does not).
+bool picturesSupported();
 
-bool pictureSizeAllowed(uint64_t width, uint64_t height);
-
-// Each returns nullptr when the data is not of its format, is damaged or is too large.
+// Each returns nullptr when the data is not of its format, is damaged, too large or refused.
 std::shared_ptr<PictureLoader> loadPng(const uint8_t* data, size_t size);
 std::shared_ptr<PictureLoader> loadJpg(const uint8_t* data, size_t size);
 std::shared_ptr<PictureLoader> loadPixels(const uint32_t* pixels, uint32_t width, uint32_t height,

@@ -1,65 +1,27 @@
-#include <cairo.h>
-#include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "gui/vg/testing/image_fixtures.h"
 #include "gui/vg/testing/probe_canvas.h"
 #include "gui/vg/vector_graphics.h"
 
 namespace tvg {
 namespace {
 
+using testing::base64;
 using testing::EngineTest;
 using testing::kClear;
 using testing::near;
 using testing::ProbeCanvas;
 using testing::Rgba;
+using testing::twoColourJpeg;
+using testing::twoColourPng;
 
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
-
-// A w x h PNG, red on the left half and blue on the right, written by cairo.
-std::string twoColourPng(int w, int h) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 0, 0);
-    cairo_rectangle(cr, 0, 0, w / 2.0, h);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, 0, 0, 1);
-    cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* out, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
-    cairo_surface_destroy(surface);
-    return png;
-}
-
-// A w x h JPEG, red on the left half and blue on the right, written by stb_image_write.
-std::string twoColourJpeg(int w, int h) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            (x < w / 2 ? p[0] : p[2]) = 255;
-        }
-    }
-    std::string jpeg;
-    stbi_write_jpg_to_func(
-        [](void* out, void* data, int size) {
-            static_cast<std::string*>(out)->append(static_cast<const char*>(data), size);
-        },
-        &jpeg, w, h, 3, rgb.data(), 95);
-    return jpeg;
-}
 
 Picture* pictureFrom(const std::string& data, const char* type, const char* rpath = nullptr,
                      Result expected = Result::Success) {
@@ -162,28 +124,35 @@ TEST_F(Pictures, SvgWithOnlyAViewBoxReportsItAndStaysSharpWhenScaled) {
     EXPECT_TRUE(near(pc.at(78, 50), kClear));
 }
 
-TEST_F(Pictures, SvgNaturalSizeIsItsWidthAndHeightElseNothing) {
-    const std::string sized =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20" viewBox="0 0 4 2">)"
-        R"(<rect width="4" height="2" fill="red"/></svg>)";
-    const std::string unsized =
-        R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10" fill="red"/></svg>)";
-    float w = -1, h = -1;
-    Picture* a = pictureFrom(sized, "svg");
-    a->size(&w, &h);
-    EXPECT_EQ(w, 40);
-    EXPECT_EQ(h, 20);
-    Picture* b = pictureFrom(unsized, "svg");
-    b->size(&w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-    Paint::rel(a);
-    Paint::rel(b);
+TEST_F(Pictures, SvgNaturalSizeIsItsSizeWithTheViewBoxAspectForAMissingSide) {
+    struct Case {
+        const char* attributes;
+        float w, h;
+    } cases[] = {
+        {R"(width="40" height="20" viewBox="0 0 4 2")", 40, 20},
+        {R"(width="40" viewBox="0 0 4 2")", 40, 20},
+        {R"(height="10" viewBox="0 0 4 2")", 20, 10},
+        {R"(width="1in" viewBox="0 0 2 1")", 96, 48},
+        {R"(width="50%" viewBox="0 0 4 2")", 4, 2},
+        {R"(viewBox="0 0 24 12")", 24, 12},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string svg = std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" )") +
+                                c.attributes + R"(><rect width="4" height="2" fill="red"/></svg>)";
+        Picture* p = pictureFrom(svg, "svg");
+        float w = -1, h = -1;
+        p->size(&w, &h);
+        EXPECT_FLOAT_EQ(w, c.w);
+        EXPECT_FLOAT_EQ(h, c.h);
+        Paint::rel(p);
+    }
 }
 
 TEST_F(Pictures, SvgReferencesResolveAgainstTheResourcePath) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_svg_resources";
-    std::filesystem::create_directories(dir);
+    const testing::TestFolder folder;
+    const auto& dir = folder.path();
     { std::ofstream(dir / "dot.png", std::ios::binary) << twoColourPng(2, 2); }
     const std::string svg =
         R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
@@ -280,17 +249,42 @@ TEST_F(Pictures, DuplicatesShareTheContentAndDrawOnTheirOwn) {
     }
 }
 
-TEST_F(Pictures, FilesLoadByTheirExtension) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_picture_files";
-    std::filesystem::create_directories(dir);
-    { std::ofstream(dir / "pic.png", std::ios::binary) << twoColourPng(4, 2); }
+TEST_F(Pictures, FilesLoadByTheirSignatureElseTheirExtension) {
+    const testing::TestFolder folder;
+    const auto& dir = folder.path();
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="6" height="3"><rect/></svg>)";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        float w, h;  // 0: refused
+    } cases[] = {
+        {"pic.png", twoColourPng(4, 2), 4, 2},
+        {"png-named.svg", twoColourPng(4, 2), 4, 2},
+        {"jpeg-named.png", twoColourJpeg(8, 4), 8, 4},
+        {"jpeg-named.json", twoColourJpeg(8, 4), 8, 4},
+        {"drawing.SVG", svg, 6, 3},
+        {"svg-named.png", svg, 0, 0},
+        {"empty.png", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        Picture* picture = Picture::gen();
+        const Result r = picture->load((dir / c.name).c_str());
+        EXPECT_EQ(r == Result::Success, c.w > 0);
+        float w = 0, h = 0;
+        picture->size(&w, &h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        Paint::rel(picture);
+    }
+    // Neither a missing file nor a pipe (which would block a plain open) loads.
+    mkfifo((dir / "pipe.png").c_str(), 0600);
     Picture* picture = Picture::gen();
-    EXPECT_EQ(picture->load((dir / "pic.png").c_str()), Result::Success);
-    float w = 0, h = 0;
-    picture->size(&w, &h);
-    EXPECT_EQ(w, 4);
-    EXPECT_EQ(h, 2);
     EXPECT_NE(picture->load((dir / "missing.png").c_str()), Result::Success);
+    EXPECT_NE(picture->load((dir / "pipe.png").c_str()), Result::Success);
+    EXPECT_NE(picture->load(dir.c_str()), Result::Success) << "a folder";
     Paint::rel(picture);
 }
 
@@ -350,25 +344,6 @@ TEST_F(Pictures, ImagesAboveTheSizeLimitAreRefused) {
     Paint::rel(raw);
 }
 
-std::string base64(const std::string& bytes) {
-    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v =
-            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        for (int k = 18; k >= 0; k -= 6) out += kDigits[(v >> k) & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const uint32_t v = uint8_t(bytes[i]) << 16;
-        out += std::string{kDigits[v >> 18], kDigits[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
-        out += std::string{kDigits[v >> 18], kDigits[(v >> 12) & 63], kDigits[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
 std::string svgWithImage(const std::string& href) {
     return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
            R"(width="20" height="20"><image xlink:href=")" +
@@ -386,8 +361,8 @@ std::string lottieWithImage(const std::string& path) {
 TEST_F(Pictures, ImagesInsideSvgAndLottieAreCheckedBeforeTheyAreDecoded) {
     const std::string small = "data:image/png;base64," + base64(twoColourPng(2, 2));
     const std::string huge = "data:image/png;base64," + base64(twoColourPng(16385, 1));
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "vg_embedded_images";
-    std::filesystem::create_directories(dir);
+    const testing::TestFolder folder;
+    const auto& dir = folder.path();
     { std::ofstream(dir / "huge.png", std::ios::binary) << twoColourPng(16385, 1); }
     struct Case {
         const char* what;

@@ -1,5 +1,5 @@
-// The seam between the scene graph and the back end that turns it into pixels. This build draws
-// with cairo; a build without cairo provides a back end that only clears the target.
+// The seam between the scene graph and the back end that turns it into pixels. A build with cairo
+// draws; a build without it has a back end that only clears the target.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@ struct RenderTarget {
 
 // Target sides the back ends accept.
 constexpr uint32_t kMaxTargetSide = 16384;
+// Row strides (pixels) the back ends accept.
+constexpr uint32_t kMaxTargetStride = uint32_t{1} << 24;
 
 class Rasteriser {
 public:

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "gui/vg/testing/probe_canvas.h"
 #include "gui/vg/vector_graphics.h"
 
@@ -116,6 +118,41 @@ TEST_P(ShapeDrawing, DashesLeaveGapsInTheStroke) {
     EXPECT_TRUE(near(pc.at(5, 50), kGreen));
     EXPECT_TRUE(near(pc.at(15, 50), kClear));
     EXPECT_TRUE(near(pc.at(25, 50), kGreen));
+}
+
+TEST_P(ShapeDrawing, DashesTooManyToCutAreDrawnAsAThinnedSolidStroke) {
+    // Cut into dashes, each would take cairo from a second to minutes: a line to x = 1e6 with
+    // dashes of 1, a rectangle of 2e6 with an odd pattern (which alternates: half of it is
+    // drawn), and the same beyond what cairo can place at all (a line to 1e9, a rectangle of
+    // 1e30), which then draw nothing.
+    struct Case {
+        float x, y, w, h;
+        std::vector<float> dashes;
+    } cases[] = {
+        {0, 20, 1e6f, 0, {1, 1}},
+        {-1e6f, 60, 2e6f, 1e6f, {3}},
+        {0, 90, 1e9f, 0, {1, 1}},
+        {-1e30f, 95, 2e30f, 1e30f, {3}},
+    };
+    for (const Case& c : cases) {
+        Shape* s = Shape::gen();
+        if (c.h == 0) {
+            s->moveTo(c.x, c.y);
+            s->lineTo(c.x + c.w, c.y);
+        } else {
+            s->appendRect(c.x, c.y, c.w, c.h);
+        }
+        s->strokeDash(c.dashes.data(), static_cast<uint32_t>(c.dashes.size()));
+        s->strokeWidth(4);
+        s->strokeFill(0, 200, 0);
+        s->strokeCap(StrokeCap::Butt);
+        pc.add(s);
+    }
+    pc.draw();
+    for (int x : {10, 11, 50, 51}) {
+        EXPECT_TRUE(near(pc.at(x, 20), {0, 200, 0, 128}, 4)) << x;
+        EXPECT_TRUE(near(pc.at(x, 60), {0, 200, 0, 128}, 4)) << x;
+    }
 }
 
 TEST_P(ShapeDrawing, ResetClearsThePathButKeepsFillAndStroke) {

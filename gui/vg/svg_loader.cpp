@@ -1,9 +1,13 @@
-// SVG pictures with librsvg, drawn as vectors under the current transform.
+// SVG pictures with librsvg. The document is checked first (svg_check.h); librsvg gets the
+// checked markup, with every image inlined and no base file, so it opens nothing by itself.
 #include <gio/gio.h>
 #include <librsvg/rsvg.h>
 
-#include "gui/vg/embedded_images.h"
+#include <optional>
+
 #include "gui/vg/picture_loader.h"
+#include "gui/vg/svg_check.h"
+#include "gui/vg/svg_document.h"
 
 namespace tvg::detail {
 
@@ -15,73 +19,75 @@ constexpr double kSvgDpi = 96;
 class SvgPicture final : public PictureLoader {
 public:
     SvgPicture(RsvgHandle* handle, double width, double height)
-        : handle_(handle), width_(width), height_(height) {}
-    ~SvgPicture() override { g_object_unref(handle_); }
-    SvgPicture(const SvgPicture&) = delete;
-    SvgPicture& operator=(const SvgPicture&) = delete;
-
-    float width() const override { return static_cast<float>(width_); }
-    float height() const override { return static_cast<float>(height_); }
-
-    void draw(cairo_t* cr, float w, float h, uint32_t, double opacity) const override {
-        if (w <= 0 || h <= 0) return;
-        // Without a natural size the document's viewport is the box itself.
-        const double vw = width_ > 0 ? width_ : w;
-        const double vh = height_ > 0 ? height_ : h;
-        cairo_save(cr);
-        cairo_scale(cr, w / vw, h / vh);
-        cairo_rectangle(cr, 0, 0, vw, vh);
-        cairo_clip(cr);
-        if (opacity < 1) cairo_push_group(cr);
-        const RsvgRectangle viewport{0, 0, vw, vh};
-        rsvg_handle_render_document(handle_, cr, &viewport, nullptr);
-        if (opacity < 1) {
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, opacity);
-        }
-        cairo_restore(cr);
-    }
+        : document_(handle, width, height) {}
+    float width() const override { return static_cast<float>(document_.width()); }
+    float height() const override { return static_cast<float>(document_.height()); }
+    const SvgDocument* svg() const override { return &document_; }
 
 private:
-    RsvgHandle* handle_;
-    double width_;
-    double height_;
+    SvgDocument document_;
 };
 
-// The document's width and height when both are absolute, else its viewBox, else 0 x 0.
+// An absolute length in pixels; -1 for percentages and font-relative units.
+double pixels(const RsvgLength& l) {
+    switch (l.unit) {
+        case RSVG_UNIT_PX:
+            return l.length;
+        case RSVG_UNIT_IN:
+            return l.length * kSvgDpi;
+        case RSVG_UNIT_CM:
+            return l.length * kSvgDpi / 2.54;
+        case RSVG_UNIT_MM:
+            return l.length * kSvgDpi / 25.4;
+        case RSVG_UNIT_PT:
+            return l.length * kSvgDpi / 72;
+        case RSVG_UNIT_PC:
+            return l.length * kSvgDpi / 6;
+        default:
+            return -1;
+    }
+}
+
+// The document's width and height when both are absolute; one of them with the viewBox's aspect
+// for the other; else the viewBox; else 0 x 0.
 void naturalSize(RsvgHandle* handle, double& width, double& height) {
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength w{}, h{};
     RsvgRectangle viewBox{};
     rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &w, &hasHeight, &h, &hasViewBox,
                                          &viewBox);
-    const bool absolute =
-        hasWidth && hasHeight && w.unit != RSVG_UNIT_PERCENT && h.unit != RSVG_UNIT_PERCENT;
-    if (absolute && rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return;
-    if (hasViewBox) {
-        width = viewBox.width;
-        height = viewBox.height;
-        return;
+    const double pw = hasWidth ? pixels(w) : -1;
+    const double ph = hasHeight ? pixels(h) : -1;
+    const bool box = hasViewBox && viewBox.width > 0 && viewBox.height > 0;
+    if (pw >= 0 && ph >= 0) {
+        width = pw, height = ph;
+    } else if (pw >= 0 && box) {
+        width = pw, height = pw * viewBox.height / viewBox.width;
+    } else if (ph >= 0 && box) {
+        width = ph * viewBox.width / viewBox.height, height = ph;
+    } else if (box) {
+        width = viewBox.width, height = viewBox.height;
+    } else {
+        width = height = 0;
     }
-    width = height = 0;
 }
 
 }  // namespace
 
+SvgDocument::SvgDocument(RsvgHandle* handle, double width, double height)
+    : handle_(handle), width_(width), height_(height) {}
+
+SvgDocument::~SvgDocument() { g_object_unref(handle_); }
+
 std::shared_ptr<PictureLoader> loadSvg(const uint8_t* data, size_t size,
                                        const std::string& resourceDir) {
-    if (!data || size == 0) return nullptr;
-    if (!svgImagesAllowed(std::string_view(reinterpret_cast<const char*>(data), size), resourceDir))
-        return nullptr;
-    GInputStream* stream =
-        g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), nullptr);
-    // librsvg resolves references against the document's own file: a name inside the folder.
-    GFile* base =
-        resourceDir.empty() ? nullptr : g_file_new_for_path((resourceDir + "/picture.svg").c_str());
+    const std::optional<std::string> markup = checkedSvg(data, size, resourceDir);
+    if (!markup) return nullptr;
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        markup->data(), static_cast<gssize>(markup->size()), nullptr);
     GError* error = nullptr;
     RsvgHandle* handle =
-        rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
-    if (base) g_object_unref(base);
+        rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
     g_object_unref(stream);
     if (!handle) {
         if (error) g_error_free(error);

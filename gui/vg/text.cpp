@@ -126,6 +126,7 @@ Result Text::load(const char* name, const char* data, uint32_t size, const char*
         std::strcmp(mimeType, "otf") != 0)
         return Result::NonSupport;
     if (!detail::engineRunning()) return Result::InsufficientCondition;
+    if (!detail::fontsSupported()) return Result::NonSupport;
     try {
         auto face = detail::FontFace::load(reinterpret_cast<const uint8_t*>(data), size, copy);
         if (!face) return Result::Unknown;
