@@ -1,7 +1,5 @@
-// The pixel size of a picture file, without a Gui: JPEG headers are read directly, every other
-// format through the vector layer's picture loaders.
-#include <stb_image.h>
-
+// The pixel size of a picture file, without a Gui, through the vector layer's picture loaders
+// (PNG and JPEG sizes come from their headers).
 #include <mutex>
 
 #include "engine/project/file_read.h"
@@ -20,14 +18,6 @@ bool Gui::imageSize(const std::string& path, float& w, float& h) {
         bytes = readRegularFile(path, kMaxProbeBytes);
     } catch (const std::exception&) {
         return false;
-    }
-    if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
-        int x = 0, y = 0, channels = 0;
-        if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &x, &y, &channels))
-            return false;
-        w = static_cast<float>(x);
-        h = static_cast<float>(y);
-        return x > 0 && y > 0;
     }
     std::lock_guard lock(vgLock());
     try {
