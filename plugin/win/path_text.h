@@ -1,0 +1,20 @@
+// Paths as the shell hands them around: UTF-8 text with "/" between folders
+// (Windows takes either separator; UTF-16 is made only at system calls).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/project/file_read.h"
+
+namespace orvane::plugin {
+
+inline std::string pathText(const std::filesystem::path& path) {
+    std::string text = utf8FromPath(path);
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text;
+}
+
+}  // namespace orvane::plugin
