@@ -7,7 +7,7 @@
 set -euo pipefail
 
 command="$1"
-prefix="$2"
+prefix="$(realpath -m "$2")"  # wine takes absolute prefixes only
 shift 2
 
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64

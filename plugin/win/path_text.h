@@ -1,5 +1,7 @@
 // Paths as the shell hands them around: UTF-8 text with "/" between folders
-// (Windows takes either separator; UTF-16 is made only at system calls).
+// (Windows takes either separator; UTF-16 is made only at system calls). A
+// path in the long form "\\?\..." keeps its backslashes: that form takes
+// no other separator.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +13,7 @@ namespace orvane::plugin {
 
 inline std::string pathText(const std::filesystem::path& path) {
     std::string text = utf8FromPath(path);
+    if (text.rfind("\\\\?\\", 0) == 0) return text;
     for (char& c : text) {
         if (c == '\\') c = '/';
     }

@@ -66,6 +66,33 @@ TEST(WindowsFolders, ModulePathIsThisProgram) {
     EXPECT_EQ(utf8FromPath(pathFromUtf8(path).filename()), "plugin_win_tests.exe");
 }
 
+TEST(WindowsFolders, ModulePathOfADllInADeepFolderIsWhole) {
+    testing::TempFolder temp;
+    fs::path deep = pathFromUtf8(temp.path());
+    while (deep.native().size() < 300) deep /= L"a folder with a long name \u00e4\u2603";
+    fs::create_directories(deep);
+    const fs::path copy = deep / L"probe.dll";
+    fs::copy_file(pathFromUtf8(ORVANE_TEST_MODULE_PATH_PROBE), copy);
+
+    // The long form lets the system open a path past 260 units.
+    std::wstring longForm = L"\\\\?\\" + fs::absolute(copy).make_preferred().wstring();
+    HMODULE probe = LoadLibraryW(longForm.c_str());
+    ASSERT_NE(probe, nullptr) << GetLastError();
+    using Query = int (*)(char*, int);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(probe, "orvane_test_module_path")));
+    ASSERT_NE(query, nullptr);
+    std::string path(4096, '\0');
+    const int length = query(path.data(), static_cast<int>(path.size()));
+    ASSERT_GT(length, 0);
+    ASSERT_LT(length, static_cast<int>(path.size()));
+    path.resize(static_cast<std::size_t>(length));
+    FreeLibrary(probe);
+
+    EXPECT_GT(pathFromUtf8(path).native().size(), 300u) << path;
+    EXPECT_TRUE(fs::equivalent(pathFromUtf8(path), copy)) << path;
+}
+
 // A project folder's files and a fake shell DLL, with or without a payload.
 class ProjectFolder : public ::testing::Test {
 protected:
