@@ -91,6 +91,28 @@ TEST(PackRegistry, NothingLoadedGivesAnEmptyList) {
 
 TEST(PackAbi, IsTheSixteenDigitTag) { EXPECT_STREQ(packAbi(), "898378978c23a3cc"); }
 
+#ifdef _WIN32
+TEST(LastErrorText, IsTheThreadsLastErrorInDecimal) {
+    for (DWORD code : {DWORD{0}, DWORD{126}, DWORD{0xFFFFFFFF}}) {
+        SetLastError(code);
+        const std::string text = lastErrorText();
+        EXPECT_EQ(text, "error " + std::to_string(code));
+    }
+    // Each thread has its own.
+    std::string main, other;
+    std::thread worker([&] {
+        SetLastError(2);
+        Sleep(20);
+        other = lastErrorText();
+    });
+    SetLastError(5);
+    main = lastErrorText();
+    worker.join();
+    EXPECT_EQ(main, "error 5");
+    EXPECT_EQ(other, "error 2");
+}
+#endif
+
 // The system's own reason for a library that cannot be opened.
 std::string openFailureReason(const std::string& path) {
 #ifdef _WIN32
