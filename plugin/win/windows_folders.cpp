@@ -51,13 +51,13 @@ std::string modulePath() {
             reinterpret_cast<LPCWSTR>(reinterpret_cast<const void*>(&modulePath)), &self)) {
         return {};
     }
-    // The answer is cut, without an error code on every system, when the
-    // buffer is too small: grow until it fits (paths reach 32767 units).
+    // A buffer that is too small gets the path cut, with its full size as the
+    // answer: grow until it fits (paths reach 32767 units).
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return {};
-        if (length < path.size() - 1) {
+        if (length < path.size()) {
             path.resize(length);
             return pathText(fs::path(path));
         }
