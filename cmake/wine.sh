@@ -10,9 +10,14 @@ command="$1"
 prefix="$(realpath -m "$2")"  # wine takes absolute prefixes only
 shift 2
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64
-# No Mono or Gecko installer dialogs: the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's environment, for the programs run here only (a process with it is
+# one of this prefix's wine processes).
+use_prefix() {
+  export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64
+  # No Mono or Gecko installer dialogs: the tests need neither.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINESERVER="$server"
+}
 
 find_tool() {
   local name
@@ -25,7 +30,6 @@ find_tool() {
 }
 wine="$(find_tool wine64 wine)"
 server="$(find_tool wineserver64 wineserver)"
-export WINESERVER="$server"
 
 # Makes the prefix once; concurrent callers wait for the first.
 ensure_prefix() {
@@ -45,18 +49,50 @@ ensure_prefix() {
 
 pid_file="$prefix.server-pid"
 
+# Stops the server that `start` began, and the programs wine started for this
+# prefix (its services), which outlive a killed server and ignore SIGTERM:
+# they are wine processes with this prefix in their environment, killed by
+# their process ids. They hold nothing worth saving; the prefix is scratch.
+stop_server() {
+  [ -f "$pid_file" ] || return 0
+  local pid environ p
+  pid="$(cat "$pid_file")"
+  rm -f "$pid_file"
+  local clients=()
+  while read -r environ; do
+    p="${environ#/proc/}"
+    p="${p%/environ}"
+    [ "$p" != "$pid" ] && [ "$p" != "$$" ] || continue
+    case "$(readlink "/proc/$p/exe" 2>/dev/null)" in
+      */wine*) clients+=("$p") ;;
+    esac
+  done < <(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null || true)
+  kill "$pid" 2>/dev/null || true
+  if [ "${#clients[@]}" -gt 0 ]; then kill -9 "${clients[@]}" 2>/dev/null || true; fi
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
 case "$command" in
   run)
+    use_prefix
     ensure_prefix
     exec "$wine" "$@"
     ;;
   start)
+    stop_server  # one left by an interrupted run
+    use_prefix
     ensure_prefix
     # A server left by an earlier program (it stays a few seconds after its last
-    # client) is waited for, so the one started here is the one that stays.
+    # client) is waited for, so the one started here is the one that stays. It
+    # stays two minutes after its last program: an interrupted run leaves
+    # nothing behind for long.
     for _ in 1 2 3 4 5; do
       "$server" -w
-      setsid "$server" --foreground --persistent </dev/null >/dev/null 2>&1 &
+      setsid "$server" --foreground --persistent=120 </dev/null >/dev/null 2>&1 &
       pid=$!
       sleep 0.3
       if kill -0 "$pid" 2>/dev/null; then
@@ -72,26 +108,7 @@ case "$command" in
     exit 1
     ;;
   stop)
-    [ -f "$pid_file" ] || exit 0
-    pid="$(cat "$pid_file")"
-    rm -f "$pid_file"
-    # The programs wine started for this prefix (its services) outlive a killed
-    # server and ignore SIGTERM: they are found by the prefix in their
-    # environment and killed by their process ids after it. They hold nothing
-    # worth saving; the prefix is the build's scratch.
-    clients=()
-    while read -r environ; do
-      p="${environ#/proc/}"
-      p="${p%/environ}"
-      [ "$p" = "$pid" ] || clients+=("$p")
-    done < <(grep -lzxF "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null || true)
-    kill "$pid" 2>/dev/null || true
-    if [ "${#clients[@]}" -gt 0 ]; then kill -9 "${clients[@]}" 2>/dev/null || true; fi
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || exit 0
-      sleep 0.1
-    done
-    kill -9 "$pid" 2>/dev/null || true
+    stop_server
     ;;
   *)
     echo "wine.sh: unknown command $command" >&2
