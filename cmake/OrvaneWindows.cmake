@@ -2,6 +2,10 @@
 # the host's headers) and GoogleTest, built for Windows from the host's sources.
 # Included by the root CMakeLists.txt in place of find_package for these.
 
+# windows.h without its rarely used parts (faster to compile) and without the
+# min and max macros that break std::min and std::max.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
 # The json headers alone, through a folder of their own: adding /usr/include to
 # a cross compile would put the host's C library headers before mingw's.
 set(ORVANE_HOST_JSON_DIR /usr/include/nlohmann CACHE PATH "The host's nlohmann json headers")
