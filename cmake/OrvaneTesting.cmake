@@ -1,5 +1,7 @@
 # orvane_add_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest program; every test case becomes a CTest test.
+# One GoogleTest program; every test case becomes a CTest test. In the Windows
+# cross build the whole program is one CTest test run under wine, so that wine
+# starts once per program rather than once per case.
 function(orvane_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT ORVANE_TESTS OR NOT T_SOURCES)
@@ -9,6 +11,12 @@ function(orvane_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test code itself needs no heavy optimisation; the code under test keeps its own.
   target_compile_options(${T_NAME} PRIVATE -O1)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${T_NAME}")
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300 LABELS "${T_NAME}"
+      FIXTURES_REQUIRED wine)
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS "${T_NAME}")
+  endif()
 endfunction()

@@ -3,7 +3,6 @@
 // case uses names that no other case loads before it.
 #include "engine/packs/packs.h"
 
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +12,17 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/project/file_read.h"
 #include "engine/testing/packs/recording_pack.h"
+#include "engine/testing/temp_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "engine/packs/last_error_text.h"
+#else
+#include <dlfcn.h>
+#endif
 
 namespace orvane {
 namespace {
@@ -82,26 +91,71 @@ TEST(PackRegistry, NothingLoadedGivesAnEmptyList) {
 
 TEST(PackAbi, IsTheSixteenDigitTag) { EXPECT_STREQ(packAbi(), "898378978c23a3cc"); }
 
+#ifdef _WIN32
+TEST(LastErrorText, IsTheThreadsLastErrorInDecimal) {
+    for (DWORD code : {DWORD{0}, DWORD{126}, DWORD{0xFFFFFFFF}}) {
+        SetLastError(code);
+        const std::string text = lastErrorText();
+        EXPECT_EQ(text, "error " + std::to_string(code));
+    }
+    // Each thread has its own.
+    std::string main, other;
+    std::thread worker([&] {
+        SetLastError(2);
+        Sleep(20);
+        other = lastErrorText();
+    });
+    SetLastError(5);
+    main = lastErrorText();
+    worker.join();
+    EXPECT_EQ(main, "error 5");
+    EXPECT_EQ(other, "error 2");
+}
+#endif
+
 // The system's own reason for a library that cannot be opened.
-std::string dlopenReason(const std::string& path) {
+std::string openFailureReason(const std::string& path) {
+#ifdef _WIN32
+    EXPECT_EQ(LoadLibraryW(pathFromUtf8(path).c_str()), nullptr);
+    return lastErrorText();
+#else
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL), nullptr);
     const char* reason = dlerror();
     return reason ? reason : "unknown error";
+#endif
 }
 
 TEST(PackLoader, LibraryThatCannotBeOpenedGivesTheSystemsReason) {
-    auto dir = std::filesystem::temp_directory_path() / "orvane_packs_test";
-    std::filesystem::create_directories(dir);
-    const std::string missing = (dir / "missing.so").string();
-    const std::string notALibrary = (dir / "text.so").string();
-    std::ofstream(notALibrary) << "not a library\n";
+    testing::TempFolder folder;
+    const std::string missing = folder.file("missing.so");
+    const std::string notALibrary = folder.write("text.so", {'n', 'o', 't', '\n'});
 
     for (const std::string& path : {missing, notALibrary}) {
-        std::string reason = dlopenReason(path);
+        std::string reason = openFailureReason(path);
         EXPECT_EQ(loadPack(path), "cannot load " + path + ": " + reason);
+#ifdef _WIN32
+        // The module was not found; a file that is no program has a bad format.
+        EXPECT_EQ(reason, path == missing ? "error 126" : "error 193");
+#else
         EXPECT_THAT(reason, HasSubstr(path));
+#endif
     }
-    std::filesystem::remove_all(dir);
+}
+
+TEST(PackLoader, PathsOutsideTheSystemsCodePageAreLoaded) {
+    testing::TempFolder folder;
+    const std::string copy =
+        folder.file("Pr\u00fcfung \u2603 \U0001f3b9/") +
+        utf8FromPath(std::filesystem::path(ORVANE_TEST_PACK_UNICODE).filename());
+    std::filesystem::create_directories(pathFromUtf8(copy).parent_path());
+    std::filesystem::copy_file(pathFromUtf8(ORVANE_TEST_PACK_UNICODE), pathFromUtf8(copy));
+
+    ASSERT_EQ(loadPack(copy), "");
+    EXPECT_TRUE(isLoaded("unicode"));
+    EXPECT_EQ(firstSample("unicode"), 5.0f);
+
+    const std::string missing = folder.file("\u00c4rger/missing.so");
+    EXPECT_EQ(loadPack(missing), "cannot load " + missing + ": " + openFailureReason(missing));
 }
 
 TEST(PackLoader, RefusedManifestsRegisterNothing) {

@@ -5,6 +5,11 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <fstream>
 #else
 #include <fcntl.h>
@@ -162,16 +167,22 @@ std::vector<unsigned char> readRegularFile(const std::string& path, std::uint64_
 }
 
 std::optional<FileStamp> regularFileStamp(const std::string& path) {
+    // The file system's own times: std::filesystem reads them through the C
+    // runtime here, in whole seconds, and two saves within a second would look
+    // alike.
     const std::filesystem::path fsPath = pathFromUtf8(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fsPath, ec) || ec) return std::nullopt;
-    const auto time = std::filesystem::last_write_time(fsPath, ec);
-    if (ec) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(fsPath, ec);
-    if (ec) return std::nullopt;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(fsPath.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    // FILETIME counts 100-nanosecond ticks since 1601-01-01.
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>((std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  data.ftLastWriteTime.dwLowDateTime);
     FileStamp stamp;
-    stamp.modified = static_cast<std::int64_t>(time.time_since_epoch().count());
-    stamp.size = static_cast<std::uint64_t>(size);
+    stamp.modified = (ticks - kTicksTo1970) * 100;
+    stamp.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     return stamp;
 }
 

@@ -9,6 +9,10 @@
 
 #include "engine/testing/temp_folder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace orvane {
 namespace {
 
@@ -44,6 +48,29 @@ TEST(FileRead, LimitTextUsesTheLargestWholeUnit) {
     EXPECT_EQ(byteLimitText(1000), "1000 bytes");
 }
 
+// Moves the file's last-modification time 1.5 microseconds on. (The C
+// runtime's time setter on Windows has whole seconds only.)
+void touchLater(const std::string& path) {
+#ifdef _WIN32
+    HANDLE file =
+        CreateFileW(pathFromUtf8(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME time{};
+    ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &time));
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    ticks.QuadPart += 15;  // 100-nanosecond ticks
+    time.dwLowDateTime = ticks.LowPart;
+    time.dwHighDateTime = ticks.HighPart;
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+    CloseHandle(file);
+#else
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::nanoseconds(1500));
+#endif
+}
+
 TEST(FileRead, StampTellsSizeAndTimeAndIsEmptyForNonFiles) {
     testing::TempFolder folder;
     const std::string path = folder.write("f.bin", std::vector<std::uint8_t>(10, 1));
@@ -51,7 +78,7 @@ TEST(FileRead, StampTellsSizeAndTimeAndIsEmptyForNonFiles) {
     ASSERT_TRUE(before.has_value());
     EXPECT_EQ(before->size, 10u);
 
-    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::nanoseconds(1500));
+    touchLater(path);
     const auto touched = regularFileStamp(path);
     ASSERT_TRUE(touched.has_value());
     EXPECT_NE(touched->modified, before->modified);  // full resolution, not seconds

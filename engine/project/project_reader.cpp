@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/project/file_read.h"
 #include "engine/project/project.h"
 
 namespace orvane {
@@ -419,7 +420,7 @@ Project Project::fromJson(const Json& root, std::string projectDir) {
 }
 
 std::string Project::resolveProjectFile(const std::string& path) {
-    if (!std::filesystem::is_directory(std::filesystem::path(path))) return path;
+    if (!std::filesystem::is_directory(pathFromUtf8(path))) return path;
     const bool endsWithSeparator =
         !path.empty() &&
         (path.back() == '/' || path.back() == std::filesystem::path::preferred_separator);
@@ -428,7 +429,7 @@ std::string Project::resolveProjectFile(const std::string& path) {
 
 Project Project::load(const std::string& path) {
     const std::string file = resolveProjectFile(path);
-    std::ifstream stream(file, std::ios::binary);
+    std::ifstream stream(pathFromUtf8(file), std::ios::binary);
     if (!stream.is_open()) throw ProjectError(file + ": cannot open file");
 
     Json document;
@@ -438,7 +439,7 @@ Project Project::load(const std::string& path) {
         throw ProjectError(file + ": invalid JSON: " + e.what());
     }
 
-    std::string dir = std::filesystem::absolute(std::filesystem::path(file)).parent_path().string();
+    std::string dir = utf8FromPath(std::filesystem::absolute(pathFromUtf8(file)).parent_path());
     return fromJson(document, std::move(dir));
 }
 
