@@ -42,6 +42,7 @@ float Gui::Impl::paramNorm(int index) {
     const ParameterSpec* spec = host.paramSpec(index);
     if (!spec) return 0;
     const double v = host.paramValue(index);
+    if (std::isnan(v)) return 0;  // no position, and no redraw on every tick for it
     double n = spec->max > spec->min ? (v - spec->min) / (spec->max - spec->min) : 0.0;
     n = std::clamp(n, 0.0, 1.0);
     if (spec->labels.empty()) {
@@ -155,9 +156,12 @@ void Gui::Impl::updateLayer(Layer& layer, const Affine& parent, double seconds) 
         const float total = layer.animation->totalFrame();
         const float duration = layer.animation->duration();
         const float rate = duration > 0 ? total / duration : 30.0f;
+        const float span = std::max(total, 1.0f);
         layer.playFrame =
-            std::fmod(static_cast<float>(seconds) * rate * layer.speed + layer.playFrame,
-                      std::max(total, 1.0f));
+            std::fmod(static_cast<float>(seconds) * rate * layer.speed + layer.playFrame, span);
+        // Playing backwards wraps from the first frame to the end of the range.
+        if (layer.playFrame < 0) layer.playFrame += span;
+        if (!(layer.playFrame < span)) layer.playFrame = 0;  // rounding at the end, or no number
         layer.animation->frame(layer.playFrame);
         dirty = true;
     }
