@@ -13,12 +13,15 @@ namespace {
 
 // The bindable properties by their layout names; built once, read-only afterwards.
 const std::map<std::string, Prop>& props() {
-    static const std::map<std::string, Prop> names{
-        {"x", Prop::X},         {"y", Prop::Y},
-        {"w", Prop::W},         {"h", Prop::H},
-        {"rotation", Prop::Rotation}, {"scale", Prop::Scale},
-        {"opacity", Prop::Opacity},   {"visible", Prop::Visible},
-        {"frame", Prop::Frame}};
+    static const std::map<std::string, Prop> names{{"x", Prop::X},
+                                                   {"y", Prop::Y},
+                                                   {"w", Prop::W},
+                                                   {"h", Prop::H},
+                                                   {"rotation", Prop::Rotation},
+                                                   {"scale", Prop::Scale},
+                                                   {"opacity", Prop::Opacity},
+                                                   {"visible", Prop::Visible},
+                                                   {"frame", Prop::Frame}};
     return names;
 }
 
@@ -60,7 +63,8 @@ void Gui::Impl::parseBindings(Layer& layer, const Json& bind, const std::string&
             b.high = b.db ? 0.0f : 24.0f;
             if (entry.contains("range")) {
                 const Json& range = entry["range"];
-                if (!range.is_array() || range.size() != 2) fail(at + ".range", "must be [low, high]");
+                if (!range.is_array() || range.size() != 2)
+                    fail(at + ".range", "must be [low, high]");
                 b.low = range[0].get<float>();
                 b.high = range[1].get<float>();
             }
@@ -102,13 +106,15 @@ void Gui::Impl::evaluateBindings(Layer& layer) {
         b.last = out;
         dirty = true;
 
+        // Geometry is written as it comes; the transform is rebuilt later in the same update.
+        static constexpr float Layer::*geometry[] = {&Layer::x, &Layer::y,        &Layer::w,
+                                                     &Layer::h, &Layer::rotation, &Layer::scale};
+        if (b.prop <= Prop::Scale) {
+            layer.*geometry[static_cast<int>(b.prop)] = out;
+            layer.transformDirty = true;
+            continue;
+        }
         switch (b.prop) {
-            case Prop::X: layer.x = out; break;
-            case Prop::Y: layer.y = out; break;
-            case Prop::W: layer.w = out; break;
-            case Prop::H: layer.h = out; break;
-            case Prop::Rotation: layer.rotation = out; break;
-            case Prop::Scale: layer.scale = out; break;
             case Prop::Opacity: {
                 const float o = std::clamp(out, 0.0f, 1.0f);
                 layer.opacity = o;
@@ -124,8 +130,9 @@ void Gui::Impl::evaluateBindings(Layer& layer) {
                     layer.animation->frame((layer.animation->totalFrame() - 1) *
                                            std::clamp(out, 0.0f, 1.0f));
                 break;
+            default:
+                break;
         }
-        if (b.prop <= Prop::Scale) layer.transformDirty = true;
     }
 }
 

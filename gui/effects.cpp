@@ -17,10 +17,9 @@ void Gui::Impl::addBackground(Layer& layer, const Json& style, const std::string
     const Json fill = style.contains("background") ? style["background"] : Json(defaultColor);
     if (fill.is_string() && (fill == "none" || fill == "transparent")) return;
     PaintPtr<tvg::Shape> box(tvg::Shape::gen());
-    const float radius = num(style, "radius",
-                             defaultRadius >= 0 ? defaultRadius
-                                                : std::min(layer.w, layer.h) * 0.25f,
-                             path);
+    const float radius =
+        num(style, "radius",
+            defaultRadius >= 0 ? defaultRadius : std::min(layer.w, layer.h) * 0.25f, path);
     box->appendRect(0, 0, layer.w, layer.h, radius, radius);
     applyFill(box.get(), fill, layer.w, layer.h, path + ".background");
     if (style.contains("border")) applyStroke(box.get(), style["border"], path + ".border");

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gui/gui_impl.h"
+#include "gui/playback.h"
 
 namespace orvane::gui {
 
@@ -156,12 +157,9 @@ void Gui::Impl::updateLayer(Layer& layer, const Affine& parent, double seconds) 
         const float total = layer.animation->totalFrame();
         const float duration = layer.animation->duration();
         const float rate = duration > 0 ? total / duration : 30.0f;
-        const float span = std::max(total, 1.0f);
         layer.playFrame =
-            std::fmod(static_cast<float>(seconds) * rate * layer.speed + layer.playFrame, span);
-        // Playing backwards wraps from the first frame to the end of the range.
-        if (layer.playFrame < 0) layer.playFrame += span;
-        if (!(layer.playFrame < span)) layer.playFrame = 0;  // rounding at the end, or no number
+            wrapFrame(layer.playFrame, static_cast<float>(seconds) * rate * layer.speed,
+                      std::max(total, 1.0f));
         layer.animation->frame(layer.playFrame);
         dirty = true;
     }

@@ -7,8 +7,7 @@
 
 namespace orvane::gui {
 
-void Gui::Impl::buildButton(Layer& layer, const Json& json, const std::string& path,
-                            Build& build) {
+void Gui::Impl::buildButton(Layer& layer, const Json& json, const std::string& path, Build& build) {
     layer.kind = ControlKind::Button;
     layer.param = paramFor(json, path, true, "param");
     layer.momentary = str(json, "mode", "toggle", path) == "momentary";

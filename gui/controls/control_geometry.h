@@ -28,7 +28,8 @@ void traceArc(float cx, float cy, float r, float a0, float a1, MoveTo moveTo, Cu
     if (!std::isfinite(sweep)) return;
     // Sweeps of many turns are cut into at most kMaxArcSegments segments.
     constexpr float kMaxArcSegments = 1024;
-    const int k = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / 90), 1.0f, kMaxArcSegments));
+    const int k =
+        static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / 90), 1.0f, kMaxArcSegments));
     const float step = sweep / static_cast<float>(k);
     const float rad = 3.1415927f / 180;
     const float t = 4.0f / 3.0f * std::tan(step * rad / 4);

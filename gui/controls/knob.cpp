@@ -49,9 +49,9 @@ void Gui::Impl::buildKnob(Layer& layer, const Json& json, const std::string& pat
     const std::string kind = str(style, "kind", "vector", stylePath);
 
     // A picture style without its picture falls back to the plain vector knob.
-    const bool missingPicture = ((kind == "rotate" || kind == "filmstrip") &&
-                                 !hasPicture(style, "image")) ||
-                                (kind == "lottie" && !hasPicture(style, "src"));
+    const bool missingPicture =
+        ((kind == "rotate" || kind == "filmstrip") && !hasPicture(style, "image")) ||
+        (kind == "lottie" && !hasPicture(style, "src"));
     if (missingPicture || kind == "vector")
         buildVectorKnob(layer, missingPicture ? Json::object() : style, stylePath);
     else if (kind == "filmstrip")
@@ -73,8 +73,8 @@ void Gui::Impl::buildRotateKnob(Layer& layer, const Json& style, const std::stri
         layer.scene->add(placed(static_cast<tvg::Picture*>(picture.release()), 0, 0, w, h));
     }
     PaintPtr<tvg::Scene> turning(tvg::Scene::gen());
-    turning->add(placed(static_cast<tvg::Picture*>(naturalPicture(style, stylePath, "image")), 0,
-                        0, w, h));
+    turning->add(
+        placed(static_cast<tvg::Picture*>(naturalPicture(style, stylePath, "image")), 0, 0, w, h));
     float start, end;
     readAngles(style, stylePath, start, end);
     tvg::Scene* scene = turning.get();

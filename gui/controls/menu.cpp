@@ -17,8 +17,9 @@ void Gui::Impl::buildMenu(Layer& layer, const Json& json, const std::string& pat
         const float h = layer.h;
         const float s = std::min(6.0f, 0.18f * h);
         const float x0 = layer.w - 0.45f * h, cy = h / 2;
-        const Color c = parseColor(style.contains("arrowColor") ? style["arrowColor"] : Json("#a6a6b2"),
-                                   stylePath + ".arrowColor");
+        const Color c =
+            parseColor(style.contains("arrowColor") ? style["arrowColor"] : Json("#a6a6b2"),
+                       stylePath + ".arrowColor");
         auto* chevron = tvg::Shape::gen();
         chevron->moveTo(x0 - s, cy - s / 2);
         chevron->lineTo(x0, cy + s / 2);

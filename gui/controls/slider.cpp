@@ -5,12 +5,12 @@
 
 namespace orvane::gui {
 
-void Gui::Impl::buildSlider(Layer& layer, const Json& json, const std::string& path,
-                            Build& build) {
+void Gui::Impl::buildSlider(Layer& layer, const Json& json, const std::string& path, Build& build) {
     layer.kind = ControlKind::Slider;
     layer.param = paramFor(json, path, true, "param");
     const float w = layer.w, h = layer.h;
-    layer.vertical = str(json, "orientation", h >= w ? "vertical" : "horizontal", path) == "vertical";
+    layer.vertical =
+        str(json, "orientation", h >= w ? "vertical" : "horizontal", path) == "vertical";
     const bool vertical = layer.vertical;
 
     const Json style = json.contains("style") ? json["style"] : Json::object();
@@ -33,8 +33,9 @@ void Gui::Impl::buildSlider(Layer& layer, const Json& json, const std::string& p
     layer.scene->add(track.release());
     layer.scene->add(barShape.release());
 
-    Layer* thumb = json.contains("thumb") ? buildLayer(json["thumb"], path + ".thumb", &layer, build)
-                                          : nullptr;
+    Layer* thumb = json.contains("thumb")
+                       ? buildLayer(json["thumb"], path + ".thumb", &layer, build)
+                       : nullptr;
 
     layer.onNorm = [=](float n) {
         bar->reset();
