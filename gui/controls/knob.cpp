@@ -67,9 +67,9 @@ void Gui::Impl::buildKnob(Layer& layer, const Json& json, const std::string& pat
 
 void Gui::Impl::buildRotateKnob(Layer& layer, const Json& style, const std::string& stylePath) {
     const float w = layer.w, h = layer.h;
-    const std::string base = str(style, "base", "", stylePath);
-    if (!base.empty()) {
-        PaintPtr<tvg::Paint> picture(loadPicture(base, stylePath + ".base"));
+    if (hasPicture(style, "base")) {  // a file only: inline markup does not count here
+        PaintPtr<tvg::Paint> picture(
+            loadPicture(style["base"].get<std::string>(), stylePath + ".base"));
         layer.scene->add(placed(static_cast<tvg::Picture*>(picture.release()), 0, 0, w, h));
     }
     PaintPtr<tvg::Scene> turning(tvg::Scene::gen());
