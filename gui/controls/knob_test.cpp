@@ -216,6 +216,34 @@ TEST_F(Knob, FilmstripShowsTheCellOfTheValue) {
     }
 }
 
+TEST_F(Knob, RotateStyleTurnsThePictureAboutTheCentre) {
+    // A red mark 24 above the centre of a 64 x 64 picture.
+    const std::string svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+        "<rect x='28' y='4' width='8' height='8' fill='#ff0000'/></svg>";
+    auto turned = [&](double value) {
+        set(0, value);
+        return draw(R"([{"type": "knob", "param": "v", "w": 64, "h": 64, "style":
+            {"kind": "rotate", "svg": ")" +
+                    svg + "\"}}]");
+    };
+    const std::string error = errorOf([&] { turned(0); });
+    if (error.find("not available in this build yet") != std::string::npos)
+        GTEST_SKIP() << "pictures are not part of this build: " << error;
+    ASSERT_EQ(error, "no error");
+    struct Case {
+        double value;
+        float angle;
+    } cases[] = {{0, -135}, {0.5, 0}, {1, 135}, {0.75, 67.5f}};
+    for (const Case& c : cases) {
+        const auto px = turned(c.value);
+        const Point mark = pointAt(32, 32, 24, c.angle);
+        EXPECT_TRUE(near(at(px, static_cast<int>(mark.x), static_cast<int>(mark.y)), kRed, 10))
+            << c.value;
+        EXPECT_TRUE(near(at(px, 32, 8), c.angle == 0 ? kRed : kBlack, 10)) << c.value;
+    }
+}
+
 TEST_F(Knob, LayoutErrors) {
     expectLoadErrors({
         {R"({"type": "knob"})", "$.gui.layers[0]: missing 'param' (the id of a parameter)"},
