@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gui/gui_impl.h"
+#include "gui/playback.h"
 
 namespace orvane::gui {
 
@@ -42,6 +43,7 @@ float Gui::Impl::paramNorm(int index) {
     const ParameterSpec* spec = host.paramSpec(index);
     if (!spec) return 0;
     const double v = host.paramValue(index);
+    if (std::isnan(v)) return 0;  // no position, and no redraw on every tick for it
     double n = spec->max > spec->min ? (v - spec->min) / (spec->max - spec->min) : 0.0;
     n = std::clamp(n, 0.0, 1.0);
     if (spec->labels.empty()) {
@@ -156,7 +158,7 @@ void Gui::Impl::updateLayer(Layer& layer, const Affine& parent, double seconds) 
         const float duration = layer.animation->duration();
         const float rate = duration > 0 ? total / duration : 30.0f;
         layer.playFrame =
-            std::fmod(static_cast<float>(seconds) * rate * layer.speed + layer.playFrame,
+            wrapFrame(layer.playFrame, static_cast<float>(seconds) * rate * layer.speed,
                       std::max(total, 1.0f));
         layer.animation->frame(layer.playFrame);
         dirty = true;

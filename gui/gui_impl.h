@@ -138,6 +138,12 @@ struct Gui::Impl {
 
     // controls/knob.cpp
     void buildKnob(Layer& layer, const Json& json, const std::string& path, Build& build);
+    void buildVectorKnob(Layer& layer, const Json& style, const std::string& stylePath);
+    void buildRotateKnob(Layer& layer, const Json& style, const std::string& stylePath);
+    // Also the meter's "filmstrip" style.
+    void buildFilmstrip(Layer& layer, const Json& style, const std::string& stylePath);
+    void buildLottieControl(Layer& layer, const Json& style, const std::string& stylePath,
+                            Build& build);
     // controls/slider.cpp
     void buildSlider(Layer& layer, const Json& json, const std::string& path, Build& build);
     // controls/button.cpp ("button" and "switch")
@@ -146,6 +152,8 @@ struct Gui::Impl {
     void buildMenu(Layer& layer, const Json& json, const std::string& path);
     // controls/number.cpp
     void buildNumber(Layer& layer, const Json& json, const std::string& path);
+    // The value text of a menu or number: the layer's text keys and its "format".
+    void addValueText(Layer& layer, const Json& json, const std::string& path);
     // controls/meter.cpp
     void buildMeter(Layer& layer, const Json& json, const std::string& path, Build& build);
     // controls/segmented.cpp

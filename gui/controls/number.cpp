@@ -1,11 +1,23 @@
-// The number box control: its builder draws the control and installs the callback that the
-// frame update drives. Not built yet: a layout that uses it fails with a clear layout error.
+// The number control: a box with the parameter's value text, dragged like a knob (mouse
+// input). Also the value text that menus and numbers share.
 #include "gui/gui_impl.h"
 
 namespace orvane::gui {
 
-void Gui::Impl::buildNumber(Layer& layer, const Json&, const std::string& path) {
-    notAvailableYet(path + ".type", "the '" + layer.type + "' control");
+void Gui::Impl::addValueText(Layer& layer, const Json& json, const std::string& path) {
+    PaintPtr<tvg::Text> text(makeText(json, layer, path));
+    layer.format = str(json, "format", "{text}", path);
+    layer.text = text.get();
+    layer.scene->add(text.release());
+}
+
+void Gui::Impl::buildNumber(Layer& layer, const Json& json, const std::string& path) {
+    layer.kind = ControlKind::Number;
+    layer.param = paramFor(json, path, true, "param");
+    layer.drag = num(json, "drag", 200, path);
+    const Json style = json.contains("style") ? json["style"] : Json::object();
+    addBackground(layer, style, path + ".style", "#18181c", -1);
+    addValueText(layer, json, path);
 }
 
 }  // namespace orvane::gui

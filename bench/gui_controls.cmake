@@ -1,0 +1,2 @@
+orvane_add_bench(bench_gui_controls gui_controls_bench.cpp)
+target_link_libraries(bench_gui_controls PRIVATE orvane_gui)

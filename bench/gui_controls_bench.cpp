@@ -1,0 +1,153 @@
+// GUI renderer: tick and render of a plug-in sized layout (664 x 388 design units) of 64
+// controls: 24 knobs, 16 sliders, 12 switches and 12 menus, each with its own parameter.
+// An idle tick walks the tree and finds nothing to draw; a full redraw moves every parameter,
+// so every control redraws, then renders at 1x or 2x. A frame at 60 Hz has 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/gui.h"
+
+namespace {
+
+using orvane::Json;
+using orvane::ParameterSpec;
+using orvane::gui::Gui;
+
+constexpr float kWidth = 664;
+constexpr float kHeight = 388;
+
+// Parameters held in plain vectors: no recording, no engine.
+class BenchHost : public orvane::gui::GuiHost {
+public:
+    std::vector<ParameterSpec> params;
+    std::vector<double> values;
+
+    int paramIndex(const std::string& id) override {
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i].id == id) return static_cast<int>(i);
+        return -1;
+    }
+    const ParameterSpec* paramSpec(int i) override {
+        return i >= 0 && i < static_cast<int>(params.size()) ? &params[static_cast<size_t>(i)]
+                                                             : nullptr;
+    }
+    double paramValue(int i) override { return values[static_cast<size_t>(i)]; }
+    void beginEdit(int) override {}
+    void performEdit(int i, double v) override { values[static_cast<size_t>(i)] = v; }
+    void endEdit(int) override {}
+    std::string paramText(int i, double v) override {
+        return orvane::formatParameter(params[static_cast<size_t>(i)], v);
+    }
+    int meterSlot(const std::string&) override { return -1; }
+    float readMeter(int) override { return 0; }
+    std::string presetName() override { return {}; }
+    bool presetModified() override { return false; }
+    void presetAction(const std::string&, float, float, float, float) override {}
+    void choiceMenu(int, float, float, float, float) override {}
+};
+
+// Eight rows of eight cells: three rows of knobs, two of sliders, one and a half of switches,
+// one and a half of menus.
+struct Layout {
+    BenchHost host;
+    orvane::Project project;
+
+    Layout() {
+        Json layers = Json::array();
+        const float cellW = kWidth / 8, cellH = kHeight / 8;
+        for (int i = 0; i < 64; ++i) {
+            const float x = static_cast<float>(i % 8) * cellW,
+                        y = static_cast<float>(i / 8) * cellH;
+            ParameterSpec spec;
+            spec.id = spec.name = "p" + std::to_string(i);
+            Json control;
+            if (i < 24) {
+                spec.max = 10;
+                spec.unit = "dB";
+                control = {{"type", "knob"}, {"x", x + 20}, {"y", y + 2},
+                           {"w", 44},        {"h", 44},     {"style", {{"body", Json::object()}}}};
+            } else if (i < 40) {
+                control = {
+                    {"type", "slider"},
+                    {"x", x + 6},
+                    {"y", y + 16},
+                    {"w", 70},
+                    {"h", 16},
+                    {"thumb", {{"type", "ellipse"}, {"w", 14}, {"h", 14}, {"fill", "#ecedef"}}}};
+            } else if (i < 52) {
+                spec.labels = {"off", "on"};
+                spec.max = 1;
+                control = {{"type", "switch"}, {"x", x + 21}, {"y", y + 14}, {"w", 40}, {"h", 20}};
+            } else {
+                spec.labels = {"sine", "saw", "square", "noise"};
+                spec.max = 3;
+                control = {{"type", "menu"}, {"x", x + 4}, {"y", y + 12},
+                           {"w", 74},        {"h", 24},    {"size", 12}};
+            }
+            control["param"] = spec.id;
+            layers.push_back(control);
+            host.params.push_back(spec);
+            host.values.push_back(spec.min);
+        }
+        project.product.id = "bench";
+        project.product.name = "Bench";
+        project.product.vendor = "Orvane";
+        project.gui = {{"size", {kWidth, kHeight}}, {"layers", layers}};
+    }
+
+    // Moves every parameter to a new value: a quarter of the way on, wrapping.
+    void moveAll(int step) {
+        for (size_t i = 0; i < host.params.size(); ++i) {
+            const ParameterSpec& p = host.params[i];
+            const double at = static_cast<double>((step + static_cast<int>(i)) % 4) / 4;
+            host.values[i] = p.labels.empty() ? p.min + (p.max - p.min) * (at + 0.1)
+                                              : static_cast<double>(step % p.labels.size());
+        }
+    }
+};
+
+void BM_IdleTick(benchmark::State& state) {
+    Layout layout;
+    Gui gui(layout.host);
+    gui.load(layout.project);
+    gui.tick(0);
+    gui.render(664, 388);
+    for (auto _ : state) {
+        const bool dirty = gui.tick(1.0 / 30);
+        if (dirty) state.SkipWithError("an idle tick asked for a redraw");
+        benchmark::DoNotOptimize(dirty);
+    }
+}
+BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleTickAndRender(benchmark::State& state) {
+    Layout layout;
+    Gui gui(layout.host);
+    gui.load(layout.project);
+    gui.tick(0);
+    gui.render(664, 388);
+    for (auto _ : state) {
+        gui.tick(1.0 / 30);
+        benchmark::DoNotOptimize(gui.render(664, 388));
+    }
+}
+BENCHMARK(BM_IdleTickAndRender)->Unit(benchmark::kMicrosecond);
+
+// Every control changes, then one frame at the scale (1 or 2) is drawn.
+void BM_FullRedraw(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    Layout layout;
+    Gui gui(layout.host);
+    gui.load(layout.project);
+    int step = 0;
+    for (auto _ : state) {
+        layout.moveAll(++step);
+        if (!gui.tick(1.0 / 30)) state.SkipWithError("a moved layout did not ask for a redraw");
+        benchmark::DoNotOptimize(gui.render(664 * scale, 388 * scale));
+    }
+}
+BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
