@@ -98,7 +98,6 @@ public:
 
 private:
     void handleEvent(const ClapEventHeader& event);
-    void addNote(std::uint8_t type, std::int32_t note, float value);
     void drainEdits(const ClapOutputEvents& out);
     void requestFlush();
     int indexOfClapId(std::uint32_t clapId) const;

@@ -6,19 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugin/note_events.h"
 #include "plugin/plugin.h"
 
 namespace orvane::plugin {
 namespace {
-
-enum NoteType : std::uint8_t {
-    kNoteOn = 0,
-    kNoteOff = 1,
-    kPitchBend = 2,
-    kModWheel = 3,
-    kSustain = 4,
-    kAllNotesOff = 5,
-};
 
 // Channel pointers of one host buffer advanced to a run's start.
 struct Channels {
@@ -43,75 +35,19 @@ Channels channelsOf(const ClapAudioBuffer* buffer) {
 
 }  // namespace
 
-void Plugin::addNote(std::uint8_t type, std::int32_t note, float value) {
-    if (noteCount_ >= static_cast<std::uint64_t>(kMaxNotes)) return;
-    NoteEvent& event = notes_[noteCount_++];
-    event.type = type;
-    event.offset = 0;
-    event.note = note;
-    event.value = value;
-}
-
 void Plugin::handleEvent(const ClapEventHeader& event) {
     if (event.spaceId != kClapCoreEventSpace || event.type > kClapMidi) return;
-    switch (event.type) {
-        case kClapNoteOn: {
-            if (event.size < sizeof(ClapEventNote)) return;
-            const auto& note = reinterpret_cast<const ClapEventNote&>(event);
-            if (note.velocity > 0)
-                addNote(kNoteOn, note.key, static_cast<float>(note.velocity));
-            else
-                addNote(kNoteOff, note.key, 0.0f);
-            return;
-        }
-        case kClapNoteOff:
-        case kClapNoteChoke: {
-            if (event.size < sizeof(ClapEventNote)) return;
-            addNote(kNoteOff, reinterpret_cast<const ClapEventNote&>(event).key, 0.0f);
-            return;
-        }
-        case kClapParamValue: {
-            if (event.size < sizeof(ClapEventParamValue)) return;
-            const auto& param = reinterpret_cast<const ClapEventParamValue&>(event);
-            const int index = indexOfClapId(param.paramId);
-            if (index >= 0) engine_.setParameter(index, param.value);
-            return;
-        }
-        case kClapMidi: {
-            if (event.size < sizeof(ClapEventMidi)) return;
-            const auto& midi = reinterpret_cast<const ClapEventMidi&>(event);
-            const int status = midi.data[0];
-            // Data bytes carry 7 bits; a stray high bit must not reach the engine.
-            const int data1 = midi.data[1] & 0x7F;
-            const int data2 = midi.data[2] & 0x7F;
-            if (status < 0x80 || status >= 0xF0) return;
-            switch (status & 0xF0) {
-                case 0x80:
-                    addNote(kNoteOff, data1, 0.0f);
-                    return;
-                case 0x90:
-                    addNote(data2 > 0 ? kNoteOn : kNoteOff, data1,
-                            static_cast<float>(data2) / 127.0f);
-                    return;
-                case 0xB0:
-                    if (data1 == 1)
-                        addNote(kModWheel, 0, static_cast<float>(data2) / 127.0f);
-                    else if (data1 == 64)
-                        addNote(kSustain, 0, data2 >= 64 ? 1.0f : 0.0f);
-                    else if (data1 == 120 || data1 == 123)
-                        addNote(kAllNotesOff, 0, 0.0f);
-                    return;
-                case 0xE0:
-                    addNote(kPitchBend, 0,
-                            static_cast<float>((data2 * 128 + data1) - 8192) / 8192.0f);
-                    return;
-                default:
-                    return;
-            }
-        }
-        default:
-            return;
+    if (event.type == kClapParamValue) {
+        if (event.size < sizeof(ClapEventParamValue)) return;
+        const auto& param = reinterpret_cast<const ClapEventParamValue&>(event);
+        const int index = indexOfClapId(param.paramId);
+        if (index >= 0) engine_.setParameter(index, param.value);
+        return;
     }
+    // Further note events of one run are dropped once the buffer is full.
+    if (noteCount_ < static_cast<std::uint64_t>(kMaxNotes) &&
+        noteEventOf(event, notes_[noteCount_]))
+        ++noteCount_;
 }
 
 void Plugin::drainEdits(const ClapOutputEvents& out) {

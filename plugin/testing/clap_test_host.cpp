@@ -70,6 +70,21 @@ ClapEventParamValue paramEvent(std::uint32_t time, std::uint32_t paramId, double
     return e;
 }
 
+StereoOutputBlock::StereoOutputBlock(std::uint32_t frames, const InputEvents* events,
+                                     OutputEvents* out)
+    : left(frames), right(frames) {
+    channels[0] = left.data();
+    channels[1] = right.data();
+    output.data32 = channels;
+    output.channelCount = 2;
+    process.steadyTime = -1;
+    process.framesCount = frames;
+    process.audioOutputs = &output;
+    process.audioOutputsCount = 1;
+    process.inEvents = events ? events->list() : nullptr;
+    process.outEvents = out ? out->list() : nullptr;
+}
+
 // ---- host ----
 
 TestHost& TestHost::of(const ClapHost* host) { return *static_cast<TestHost*>(host->hostData); }

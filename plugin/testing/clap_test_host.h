@@ -65,6 +65,20 @@ ClapEventMidi midiEvent(std::uint32_t time, std::uint8_t status, std::uint8_t da
                         std::uint8_t data2);
 ClapEventParamValue paramEvent(std::uint32_t time, std::uint32_t paramId, double value);
 
+// A block with one stereo output buffer, built once, for calling `process`
+// directly in a loop without the host allocating anything per call.
+struct StereoOutputBlock {
+    explicit StereoOutputBlock(std::uint32_t frames, const InputEvents* events = nullptr,
+                               OutputEvents* out = nullptr);
+    StereoOutputBlock(const StereoOutputBlock&) = delete;
+    StereoOutputBlock& operator=(const StereoOutputBlock&) = delete;
+
+    std::vector<float> left, right;
+    float* channels[2] = {};
+    ClapAudioBuffer output{};
+    ClapProcess process{};
+};
+
 struct HostOptions {
     std::set<std::string> refusedExtensions;  // asked ids answered with null
     bool refuseTimers = false;                // register_timer answers false
@@ -82,6 +96,8 @@ public:
     // Uses an entry of this program instead of a library.
     bool useEntry(const ClapPluginEntry* entry, const std::string& path);
     const std::string& error() const { return error_; }
+    // The host record, for plug-in objects made in the test program itself.
+    const ClapHost* host() const { return &host_; }
 
     const ClapPluginEntry* entry() const { return entry_; }
     const ClapPluginFactory* factory() const;
