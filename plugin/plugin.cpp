@@ -1,7 +1,6 @@
 // The plug-in object's lifecycle, the GUI host operations and preset matching.
 #include "plugin/plugin.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "plugin/log.h"
@@ -19,6 +18,7 @@ Plugin::Plugin(const Product& product, const ClapHost* host) : product_(product)
 
 Plugin::~Plugin() {
     timer_.stop();
+    view_.reset();
     if (hostTimer_ && hostTimer_->unregisterTimer && timerId_ != kClapInvalidId)
         hostTimer_->unregisterTimer(host_, timerId_);
 }
@@ -50,6 +50,7 @@ bool Plugin::init() {
         engine_.setParameter(static_cast<int>(i), parameters[i].defaultValue);
 
     hostState_ = hostExtension<ClapHostState>(clap_id::kState);
+    presetStore_.setUserDir(product_.vendor, product_.name);
     presetStore_.setFactory(engine_.project() ? engine_.project()->presets
                                               : product_.project.presets);
     matchPreset();
@@ -151,64 +152,5 @@ std::string Plugin::paramText(int index, double value) {
 int Plugin::meterSlot(const std::string& name) { return engine_.meterSlot(name); }
 
 float Plugin::readMeter(int slot) { return engine_.readMeter(slot); }
-
-// ---- presets ----
-
-std::map<std::string, double> Plugin::targetValues(const Preset& preset) const {
-    std::map<std::string, double> values;
-    for (const ParameterSpec& p : engine_.parameters()) {
-        auto it = preset.values.find(p.id);
-        values[p.id] = it == preset.values.end() ? p.defaultValue
-                                                 : std::fmin(std::fmax(it->second, p.min), p.max);
-    }
-    return values;
-}
-
-bool Plugin::sameValue(const ParameterSpec& spec, double a, double b) const {
-    return !(std::fabs(a - b) > std::fmax(spec.max - spec.min, 1.0) * 0.000001);
-}
-
-void Plugin::matchPreset() {
-    currentPreset_ = -1;
-    const auto& parameters = engine_.parameters();
-    std::map<std::string, double> live;
-    for (size_t i = 0; i < parameters.size(); ++i)
-        live[parameters[i].id] = engine_.parameter(static_cast<int>(i));
-    const auto& presets = presetStore_.presets();
-    for (size_t k = 0; k < presets.size(); ++k) {
-        const auto target = targetValues(presets[k]);
-        bool all = true;
-        for (const ParameterSpec& p : parameters)
-            if (!sameValue(p, target.at(p.id), live.at(p.id))) {
-                all = false;
-                break;
-            }
-        if (all) {
-            currentPreset_ = static_cast<int>(k);
-            presetSnapshot_ = live;
-            return;
-        }
-    }
-}
-
-std::string Plugin::presetName() {
-    const auto& presets = presetStore_.presets();
-    if (currentPreset_ < 0 || static_cast<size_t>(currentPreset_) >= presets.size()) return {};
-    return presets[static_cast<size_t>(currentPreset_)].name;
-}
-
-bool Plugin::presetModified() {
-    const auto& presets = presetStore_.presets();
-    if (currentPreset_ < 0 || static_cast<size_t>(currentPreset_) >= presets.size()) return false;
-    const auto& parameters = engine_.parameters();
-    if (parameters.empty()) return false;
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        auto it = presetSnapshot_.find(parameters[i].id);
-        if (it == presetSnapshot_.end()) return true;
-        if (!sameValue(parameters[i], engine_.parameter(static_cast<int>(i)), it->second))
-            return true;
-    }
-    return false;
-}
 
 }  // namespace orvane::plugin

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "plugin/clap_abi.h"
 #include "plugin/edit_ring.h"
 #include "plugin/main_timer.h"
+#include "plugin/platform_view.h"
 #include "plugin/preset_store.h"
 #include "plugin/product.h"
 
@@ -85,11 +87,23 @@ public:
     float readMeter(int slot);
     std::string presetName();
     bool presetModified();
+    // "prev", "next", "save", or any other text for the preset menu, which
+    // opens under the box (design units). Needs a view except prev and next.
+    void presetAction(const std::string& action, float x, float y, float w, float h);
+    // The popup of a stepped parameter's labels; a pick is one whole gesture.
+    void choiceMenu(int index, float x, float y, float w, float h);
+
+    // The editor's view; set while the host shows the editor.
+    void setView(std::unique_ptr<gui::PlatformView> view);
 
     // Presets.
     void matchPreset();
+    void loadPreset(int index);
+    // The preset-load extension: a factory preset by name (location kind
+    // plug-in, the load key) or a preset file (kind file, the location).
+    bool loadPresetFrom(std::uint32_t kind, const char* location, const char* loadKey);
     int currentPreset() const { return currentPreset_; }
-    const PresetStore& presetStore() const { return presetStore_; }
+    PresetStore& presetStore() { return presetStore_; }
 
     // Pushes an edit and asks the host to flush (also when the ring was full).
     void pushEdit(const ParamEdit& edit);
@@ -103,7 +117,14 @@ private:
     int indexOfClapId(std::uint32_t clapId) const;
     void rebuildParamIds();
     std::map<std::string, double> targetValues(const Preset& preset) const;
+    std::map<std::string, double> liveValues() const;
     bool sameValue(const ParameterSpec& spec, double a, double b) const;
+    const Preset* current() const;
+    void applyPreset(const Preset& preset);
+    void rescanUserPresets();
+    std::vector<gui::PlatformView::MenuItem> presetMenu();
+    void showPresetMenu(float x, float y, float w, float h);
+    void savePresetDialog();
     template <typename T>
     const T* hostExtension(const char* id) const;
 
@@ -131,6 +152,7 @@ private:
     int currentPreset_ = -1;
     std::map<std::string, double> presetSnapshot_;
     MainTimer timer_;
+    std::unique_ptr<gui::PlatformView> view_;
 };
 
 }  // namespace orvane::plugin

@@ -133,6 +133,13 @@ void onFd(const ClapPlugin* p, int fd, std::uint32_t flags) {
 }
 constexpr ClapPluginPosixFdSupport kPosixFd{&onFd};
 
+bool presetFromLocation(const ClapPlugin* p, std::uint32_t kind, const char* location,
+                        const char* loadKey) {
+    return guarded("preset load", false,
+                   [&] { return self(p)->loadPresetFrom(kind, location, loadKey); });
+}
+constexpr ClapPluginPresetLoad kPresetLoad{&presetFromLocation};
+
 }  // namespace
 
 void bindClapCallbacks(ClapPlugin& record) {
@@ -155,6 +162,9 @@ const void* Plugin::extension(const char* id) const {
     if (std::strcmp(id, clap_id::kState) == 0) return &kState;
     if (std::strcmp(id, clap_id::kLatency) == 0) return &kLatency;
     if (std::strcmp(id, clap_id::kTimerSupport) == 0) return &kTimer;
+    if (std::strcmp(id, clap_id::kPresetLoad) == 0 ||
+        std::strcmp(id, clap_id::kPresetLoadDraft) == 0)
+        return &kPresetLoad;
     if (std::strcmp(id, clap_id::kPosixFdSupport) == 0) return &kPosixFd;
     return nullptr;
 }
