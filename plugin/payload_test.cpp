@@ -7,24 +7,15 @@
 #include <sstream>
 
 #include "engine/testing/temp_folder.h"
+#include "plugin/testing/file_text.h"
 
 namespace orvane::plugin {
 namespace {
 
 namespace fs = std::filesystem;
 using orvane::testing::TempFolder;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readText;
+using testing::writeText;
 
 // A shell file: some library bytes, then the payload.
 class PayloadTest : public ::testing::Test {
@@ -34,7 +25,7 @@ protected:
     fs::path cache = fs::path(temp.path()) / "cache";
 
     void makeShell(const std::string& payload) {
-        writeFile(shell,
+        writeText(shell,
                   "\x7f"
                   "ELF library bytes" +
                       payload);
@@ -52,10 +43,10 @@ TEST_F(PayloadTest, UnpacksEveryEntryWithItsFolders) {
     const std::string name = fs::path(folder).filename().string();
     EXPECT_EQ(name.rfind("X-", 0), 0u) << name;
     EXPECT_EQ(name.size(), 2u + 16u);
-    EXPECT_EQ(readFile(fs::path(folder) / "project.json"), "{}");
-    EXPECT_EQ(readFile(fs::path(folder) / "assets/knob.svg"), "<svg/>");
+    EXPECT_EQ(readText(fs::path(folder) / "project.json"), "{}");
+    EXPECT_EQ(readText(fs::path(folder) / "assets/knob.svg"), "<svg/>");
     EXPECT_TRUE(fs::is_regular_file(fs::path(folder) / "assets/empty"));
-    EXPECT_EQ(readFile(fs::path(folder) / ".complete"), "1");
+    EXPECT_EQ(readText(fs::path(folder) / ".complete"), "1");
     EXPECT_FALSE(fs::exists(folder + ".partial"));
 }
 
@@ -87,17 +78,17 @@ TEST_F(PayloadTest, FilesWithoutAUsablePayloadAnswerEmptyAndWriteNothing) {
         {"length beyond the file", "abcdefgh" + tooLong + "ORVANEPK"},
     };
     for (const Case& c : cases) {
-        writeFile(shell, c.bytes);
+        writeText(shell, c.bytes);
         EXPECT_EQ(extract(), "") << c.why;
         EXPECT_TRUE(cacheIsEmpty()) << c.why;
     }
 }
 
 TEST_F(PayloadTest, EntriesThatStartTheFileAreAccepted) {
-    writeFile(shell, encodePayload({{"project.json", "{\"a\":1}"}}));
+    writeText(shell, encodePayload({{"project.json", "{\"a\":1}"}}));
     const std::string folder = extract();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(readFile(fs::path(folder) / "project.json"), "{\"a\":1}");
+    EXPECT_EQ(readText(fs::path(folder) / "project.json"), "{\"a\":1}");
 }
 
 // Entries as bytes, to damage them at will; the trailer is added by `wrap`.
@@ -181,9 +172,9 @@ TEST_F(PayloadTest, ASecondCallFindsTheMarkerAndAChangedPayloadGetsItsOwnFolder)
     const std::string first = extract();
     ASSERT_FALSE(first.empty());
     // Proof that nothing is written again: a file changed by hand stays changed.
-    writeFile(fs::path(first) / "project.json", "edited");
+    writeText(fs::path(first) / "project.json", "edited");
     EXPECT_EQ(extract(), first);
-    EXPECT_EQ(readFile(fs::path(first) / "project.json"), "edited");
+    EXPECT_EQ(readText(fs::path(first) / "project.json"), "edited");
 
     makeShell(encodePayload({{"project.json", "{ }"}}));
     const std::string second = extract();
@@ -196,8 +187,8 @@ TEST_F(PayloadTest, AnInterruptedExtractionIsReplaced) {
     makeShell(encodePayload({{"project.json", "{}"}}));
     const std::string folder = extract();
     fs::remove(fs::path(folder) / ".complete");
-    writeFile(fs::path(folder) / "leftover", "x");
-    writeFile(fs::path(folder + ".partial") / "junk", "x");
+    writeText(fs::path(folder) / "leftover", "x");
+    writeText(fs::path(folder + ".partial") / "junk", "x");
     EXPECT_EQ(extract(), folder);
     EXPECT_FALSE(fs::exists(fs::path(folder) / "leftover"));
     EXPECT_TRUE(fs::exists(fs::path(folder) / ".complete"));
@@ -207,8 +198,8 @@ TEST_F(PayloadTest, AnInterruptedExtractionIsReplaced) {
 TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     const fs::path bundle = fs::path(temp.path()) / "X.clap" / "Contents";
     const fs::path library = bundle / "x86_64-linux" / "X.so";
-    writeFile(library, "lib" + encodePayload({{"project.json", "{}"}}));
-    writeFile(bundle / "Resources" / "project.json", "{}");
+    writeText(library, "lib" + encodePayload({{"project.json", "{}"}}));
+    writeText(bundle / "Resources" / "project.json", "{}");
     EXPECT_EQ(projectDirFor(library.string(), cache.string()), (bundle / "Resources").string());
     EXPECT_TRUE(cacheIsEmpty());
 
@@ -216,7 +207,7 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     const std::string unpacked = projectDirFor(library.string(), cache.string());
     EXPECT_EQ(fs::path(unpacked).parent_path(), cache);
 
-    writeFile(library, "no payload here at all, just bytes");
+    writeText(library, "no payload here at all, just bytes");
     EXPECT_EQ(projectDirFor(library.string(), cache.string()), (bundle / "Resources").string());
 }
 

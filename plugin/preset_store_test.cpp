@@ -8,23 +8,14 @@
 #include <sstream>
 
 #include "engine/testing/temp_folder.h"
+#include "plugin/testing/file_text.h"
 
 namespace orvane::plugin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::readText;
+using testing::writeText;
 
 TEST(FileSafe, NamesBecomeFileNames) {
     struct Case {

@@ -5,17 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "plugin/testing/file_text.h"
+
 namespace orvane::plugin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                                       "XDG_CONFIG_HOME"};
@@ -58,7 +53,7 @@ std::string ShellFixture::freshPath(const std::string& suffix) {
 
 std::string ShellFixture::makeClap(const std::vector<PayloadEntry>& files) {
     const std::string path = freshPath(".clap");
-    std::ofstream(path, std::ios::binary) << readAll(ORVANE_SHELL_LIBRARY) << encodePayload(files);
+    std::ofstream(path, std::ios::binary) << readText(ORVANE_SHELL_LIBRARY) << encodePayload(files);
     return path;
 }
 
@@ -78,7 +73,7 @@ std::string ShellFixture::bareShell() {
     return path;
 }
 
-std::string ShellFixture::logText() const { return readAll(dataDir() + "/Logs/plugin.log"); }
+std::string ShellFixture::logText() const { return readText(dataDir() + "/Logs/plugin.log"); }
 
 std::string ShellFixture::installRunRecorder() {
     const std::string folder = dataDir() + "/Packs";
