@@ -132,3 +132,23 @@ TEST_F(ShellState, AStateLargerThanTheCapFailsClearly) {
 
 }  // namespace
 }  // namespace orvane::plugin::testing
+
+namespace orvane::plugin::testing {
+namespace {
+
+TEST_F(ShellState, FactoryPresetsLoadThroughThePresetLoadExtension) {
+    const auto* load = host.extension<ClapPluginPresetLoad>("clap.preset-load/2");
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(host.extension<ClapPluginPresetLoad>("clap.preset-load.draft/2"), load);
+    host.clearCalls();
+    EXPECT_TRUE(load->fromLocation(host.plugin(), kClapPresetLocationPlugin, nullptr, "Subtle"));
+    EXPECT_EQ(value("width"), 120.0);
+    EXPECT_EQ(value("bass"), 2.0);  // not in the preset: its default
+    EXPECT_EQ(host.count("rescan 1"), 1u);
+    EXPECT_EQ(host.count("mark_dirty"), 1u);
+    EXPECT_NE(saved().find(R"("preset":{"name":"Subtle","user":false})"), std::string::npos);
+    EXPECT_FALSE(load->fromLocation(host.plugin(), kClapPresetLocationPlugin, nullptr, "subtle"));
+}
+
+}  // namespace
+}  // namespace orvane::plugin::testing
