@@ -11,6 +11,7 @@
 #include "plugin/preset_texts.h"
 #include "plugin/testing/clap_test_host.h"
 #include "plugin/testing/file_text.h"
+#include "plugin/testing/scoped_env.h"
 #include "plugin/testing/scripted_view.h"
 
 namespace orvane::plugin {
@@ -51,23 +52,14 @@ std::string projectWith(const std::string& presets) {
 class PluginPresets : public ::testing::Test {
 protected:
     void start(const std::string& presets = kMixedPresets) {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        if (old) savedData_ = old;
-        hadData_ = old != nullptr;
-        ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+        env.set("XDG_DATA_HOME", temp.path().c_str());
         product =
             makeProduct(Project::fromJson(Json::parse(projectWith(presets)), ""), &findModuleType);
         plugin = std::make_unique<Plugin>(*product, host.host());
         ASSERT_TRUE(plugin->init());
         plugin->setView(std::make_unique<ScriptedView>(view));
     }
-    void TearDown() override {
-        plugin.reset();
-        if (hadData_)
-            ::setenv("XDG_DATA_HOME", savedData_.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
+    void TearDown() override { plugin.reset(); }
     fs::path userFolder() const { return fs::path(temp.path()) / "Ex" / "Synth" / "Presets"; }
     void userPreset(const std::string& file, const std::string& json) {
         writeText(userFolder() / file, json);
@@ -81,14 +73,11 @@ protected:
     double value(const char* id) { return plugin->paramValue(plugin->paramIndex(id)); }
 
     orvane::testing::TempFolder temp;
+    testing::ScopedEnv env;
     TestHost host;
     std::shared_ptr<ViewRecord> view = std::make_shared<ViewRecord>();
     std::unique_ptr<Product> product;
     std::unique_ptr<Plugin> plugin;
-
-private:
-    std::string savedData_;
-    bool hadData_ = false;
 };
 
 // Label, id, checked, separator and children of a menu, as one readable text.

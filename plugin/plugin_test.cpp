@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "engine/testing/temp_folder.h"
+#include "engine/testing/wav_bytes.h"
 #include "plugin/param_ids.h"
 #include "plugin/testing/clap_test_host.h"
+#include "plugin/testing/file_text.h"
+#include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin {
 namespace {
@@ -222,6 +228,40 @@ TEST_F(PluginTest, ConcurrencyOfProcessWithGuiEdits) {
     audio.join();
     EXPECT_GT(received.load(), 0);
     EXPECT_LE(received.load(), 9000);
+}
+
+}  // namespace
+}  // namespace orvane::plugin
+
+namespace orvane::plugin {
+namespace {
+
+// A reverb whose impulse file vanishes between init and activate: the
+// engine cannot prepare, and activate says so instead of failing silently.
+TEST(PluginActivate, FailsWhenTheEngineCannotPrepare) {
+    orvane::testing::TempFolder temp;
+    const std::string data = temp.path() + "/data";
+    testing::ScopedEnv env;
+    env.set("XDG_DATA_HOME", data.c_str());
+    const std::string ir =
+        temp.write("assets/ir.wav", orvane::testing::floatWav({1.0f, 0.5f, 0.25f}));
+    const Json root = Json::parse(R"({ "orvane": 0,
+      "product": { "id": "com.example.verb", "name": "Verb", "vendor": "Ex" },
+      "graph": { "nodes": [ { "id": "in", "type": "input" },
+          { "id": "verb", "type": "reverb", "params": { "mode": "convolution", "space": "file" },
+            "data": { "ir": "assets/ir.wav" } },
+          { "id": "out", "type": "output" } ], "connections": [ "in -> verb", "verb -> out" ] } })");
+    {
+        TestHost host;
+        auto product = makeProduct(Project::fromJson(root, temp.path()), &findModuleType);
+        Plugin plugin(*product, host.host());
+        ASSERT_TRUE(plugin.init());
+        std::filesystem::remove(ir);
+        const ClapPlugin* clap = plugin.clapPlugin();
+        EXPECT_FALSE(clap->activate(clap, 48000, 1, 512));
+        EXPECT_EQ(testing::readText(data + "/Orvane/Logs/plugin.log"),
+                  "activate: $.graph.nodes[1].data: cannot open " + ir + "\n");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/testing/file_text.h"
+#include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin {
 namespace {
@@ -198,15 +199,15 @@ TEST_F(PresetStoreTest, Removing) {
 }
 
 TEST_F(PresetStoreTest, TheLinuxFolderIsInTheUsersDataFolder) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+    testing::ScopedEnv env;
+    env.set("XDG_DATA_HOME", temp.path().c_str());
     store.setUserDir("Ven:dor", "");
     EXPECT_EQ(store.userDirs(), std::vector<std::string>{temp.path() + "/Ven-dor/Preset/Presets"});
-    if (old)
-        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
+    // Without a home folder there is no candidate at all.
+    env.set("XDG_DATA_HOME", nullptr);
+    env.set("HOME", nullptr);
+    store.setUserDir("V", "P");
+    EXPECT_TRUE(store.userDirs().empty());
 }
 
 }  // namespace

@@ -6,17 +6,14 @@
 #include <string>
 
 #include "plugin/platform_view.h"
+#include "plugin/testing/scoped_env.h"
 
 namespace orvane::gui {
 namespace {
 
 TEST(LinuxLanguage, TheFirstSetLocaleVariableDecides) {
     const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    std::map<std::string, std::optional<std::string>> saved;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
-    }
+    orvane::plugin::testing::ScopedEnv env;
     struct Case {
         const char* all;
         const char* messages;
@@ -35,19 +32,8 @@ TEST(LinuxLanguage, TheFirstSetLocaleVariableDecides) {
     };
     for (const Case& c : cases) {
         const char* values[] = {c.all, c.messages, c.lang};
-        for (int i = 0; i < 3; ++i) {
-            if (values[i])
-                ::setenv(names[i], values[i], 1);
-            else
-                ::unsetenv(names[i]);
-        }
+        for (int i = 0; i < 3; ++i) env.set(names[i], values[i]);
         EXPECT_EQ(PlatformView::language(), c.want) << (c.lang ? c.lang : "(none)");
-    }
-    for (const auto& [name, value] : saved) {
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
     }
 }
 

@@ -9,35 +9,24 @@
 #include <optional>
 
 #include "engine/testing/temp_folder.h"
+#include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin {
 namespace {
 
-// Sets the XDG variables for one case and restores them afterwards.
+// Sets the XDG variables of one case; all others are unset.
 class Environment {
 public:
     explicit Environment(const std::map<std::string, std::optional<std::string>>& values) {
-        for (const char* name : kNames) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-            ::unsetenv(name);
-        }
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "XDG_CONFIG_HOME", "TMPDIR"})
+            env_.set(name, nullptr);
         for (const auto& [name, value] : values)
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
+            if (value) env_.set(name, value->c_str());
     }
 
 private:
-    static constexpr const char* kNames[] = {"HOME",           "XDG_DATA_HOME",   "XDG_CACHE_HOME",
-                                             "XDG_STATE_HOME", "XDG_CONFIG_HOME", "TMPDIR"};
-    std::map<std::string, std::optional<std::string>> saved_;
+    testing::ScopedEnv env_;
 };
 
 TEST(UserFolders, FollowTheXdgRules) {

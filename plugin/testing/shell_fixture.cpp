@@ -29,20 +29,9 @@ const char* const kRecorderProject = R"({
 })";
 
 ShellFixture::ShellFixture() {
-    for (const char* name : kVariables) {
-        if (const char* value = std::getenv(name))
-            savedEnv_.emplace_back(name, value);
-        else
-            unsetEnv_.emplace_back(name);
-        ::unsetenv(name);
-    }
+    for (const char* name : kVariables) env_.set(name, nullptr);
     fs::create_directories(home());
-    ::setenv("HOME", home().c_str(), 1);
-}
-
-ShellFixture::~ShellFixture() {
-    for (const auto& [name, value] : savedEnv_) ::setenv(name.c_str(), value.c_str(), 1);
-    for (const auto& name : unsetEnv_) ::unsetenv(name.c_str());
+    env_.set("HOME", home().c_str());
 }
 
 std::string ShellFixture::freshPath(const std::string& suffix) {

@@ -11,6 +11,7 @@
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/payload.h"
+#include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin::testing {
 
@@ -21,7 +22,6 @@ extern const char* const kRecorderProject;
 class ShellFixture : public ::testing::Test {
 protected:
     ShellFixture();
-    ~ShellFixture() override;
 
     // A single-file .clap: the built shell with these files appended.
     std::string makeClap(const std::vector<PayloadEntry>& files);
@@ -42,8 +42,7 @@ protected:
 private:
     std::string freshPath(const std::string& suffix);
     orvane::testing::TempFolder temp_;
-    std::vector<std::pair<std::string, std::string>> savedEnv_;
-    std::vector<std::string> unsetEnv_;
+    ScopedEnv env_;
     int files_ = 0;
 };
 
