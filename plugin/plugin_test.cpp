@@ -230,12 +230,6 @@ TEST_F(PluginTest, ConcurrencyOfProcessWithGuiEdits) {
     EXPECT_LE(received.load(), 9000);
 }
 
-}  // namespace
-}  // namespace orvane::plugin
-
-namespace orvane::plugin {
-namespace {
-
 // A reverb whose impulse file vanishes between init and activate: the
 // engine cannot prepare, and activate says so instead of failing silently.
 TEST(PluginActivate, FailsWhenTheEngineCannotPrepare) {
@@ -262,6 +256,23 @@ TEST(PluginActivate, FailsWhenTheEngineCannotPrepare) {
         EXPECT_EQ(testing::readText(data + "/Orvane/Logs/plugin.log"),
                   "activate: $.graph.nodes[1].data: cannot open " + ir + "\n");
     }
+}
+
+TEST(PluginParamInfo, LongNamesAreCutAtACharacterBoundary) {
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "\xC3\xA9";  // 400 bytes of "é"
+    Json root = Json::parse(R"({ "orvane": 0, "product": { "id": "p", "name": "P", "vendor": "V" },
+      "graph": { "nodes": [ { "id": "in", "type": "input" }, { "id": "out", "type": "output" } ],
+                 "connections": [ "in -> out" ] },
+      "parameters": [ { "id": "x", "min": 0, "max": 1, "default": 0 } ] })");
+    root["parameters"][0]["name"] = name;
+    TestHost host;
+    auto product = makeProduct(Project::fromJson(root, ""), &findModuleType);
+    Plugin plugin(*product, host.host());
+    ASSERT_TRUE(plugin.init());
+    ClapParamInfo info{};
+    ASSERT_TRUE(plugin.paramInfo(0, info));
+    EXPECT_EQ(std::string(info.name), name.substr(0, 254));
 }
 
 }  // namespace

@@ -130,12 +130,6 @@ TEST_F(ShellState, AStateLargerThanTheCapFailsClearly) {
     EXPECT_EQ(value("mix"), 100.0);
 }
 
-}  // namespace
-}  // namespace orvane::plugin::testing
-
-namespace orvane::plugin::testing {
-namespace {
-
 TEST_F(ShellState, FactoryPresetsLoadThroughThePresetLoadExtension) {
     const auto* load = host.extension<ClapPluginPresetLoad>("clap.preset-load/2");
     ASSERT_NE(load, nullptr);
