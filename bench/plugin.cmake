@@ -1,0 +1,5 @@
+if(TARGET orvane_plugin_core)
+  orvane_add_bench(bench_plugin plugin_bench.cpp)
+  target_link_libraries(bench_plugin PRIVATE orvane_plugin_core)
+  target_compile_definitions(bench_plugin PRIVATE ORVANE_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+endif()

@@ -1,0 +1,156 @@
+// The plug-in object's lifecycle, the GUI host operations and preset matching.
+#include "plugin/plugin.h"
+
+#include <cstring>
+
+#include "plugin/log.h"
+#include "plugin/param_ids.h"
+
+namespace orvane::plugin {
+
+void bindClapCallbacks(ClapPlugin& record);  // plugin_clap.cpp
+
+Plugin::Plugin(const Product& product, const ClapHost* host) : product_(product), host_(host) {
+    clap_.desc = &product.descriptor;
+    clap_.pluginData = this;
+    bindClapCallbacks(clap_);
+}
+
+Plugin::~Plugin() {
+    timer_.stop();
+    view_.reset();
+    if (hostTimer_ && hostTimer_->unregisterTimer && timerId_ != kClapInvalidId)
+        hostTimer_->unregisterTimer(host_, timerId_);
+}
+
+Plugin* Plugin::from(const ClapPlugin* plugin) {
+    return plugin ? static_cast<Plugin*>(plugin->pluginData) : nullptr;
+}
+
+template <typename T>
+const T* Plugin::hostExtension(const char* id) const {
+    if (!host_ || !host_->getExtension) return nullptr;
+    return static_cast<const T*>(host_->getExtension(host_, id));
+}
+
+bool Plugin::init() {
+    hostParams_ = hostExtension<ClapHostParams>(clap_id::kParams);
+    hostLatency_ = hostExtension<ClapHostLatency>(clap_id::kLatency);
+    hostTimer_ = hostExtension<ClapHostTimerSupport>(clap_id::kTimerSupport);
+    hostFd_ = hostExtension<ClapHostPosixFdSupport>(clap_id::kPosixFdSupport);
+
+    try {
+        engine_.load(product_.project);
+    } catch (const std::exception& e) {
+        logLine(std::string("cannot load project: ") + e.what());
+        return false;
+    }
+    const auto& parameters = engine_.parameters();
+    for (size_t i = 0; i < parameters.size(); ++i)
+        engine_.setParameter(static_cast<int>(i), parameters[i].defaultValue);
+
+    hostState_ = hostExtension<ClapHostState>(clap_id::kState);
+    presetStore_.setUserDir(product_.vendor, product_.name);
+    presetStore_.setFactory(engine_.project() ? engine_.project()->presets
+                                              : product_.project.presets);
+    matchPreset();
+    rebuildParamIds();
+    signature_ = paramSignature(engine_.parameters());
+
+    if (hostTimer_ && hostTimer_->registerTimer &&
+        hostTimer_->registerTimer(host_, kTimerMs, &timerId_))
+        return true;
+    timerId_ = kClapInvalidId;
+    if (hostFd_ && hostFd_->registerFd && hostFd_->unregisterFd) {
+        const ClapHost* host = host_;
+        const ClapHostPosixFdSupport* fds = hostFd_;
+        timer_.setFdWatch(
+            {[host, fds](int fd) { return fds->registerFd(host, fd, kClapPosixFdRead); },
+             [host, fds](int fd) { fds->unregisterFd(host, fd); }});
+    }
+    if (!timer_.start(kTimerMs, [this] { onTimer(); }))
+        logLine("no main-thread timer: the host offers neither timers nor file descriptors");
+    return true;
+}
+
+bool Plugin::activate(double sampleRate) {
+    sampleRate_ = sampleRate;
+    engine_.prepare(sampleRate);
+    active_ = true;
+    const std::int32_t now = engine_.latency();
+    if (now != lastLatency_ && hostLatency_ && hostLatency_->changed) hostLatency_->changed(host_);
+    lastLatency_ = now;
+    return true;
+}
+
+void Plugin::deactivate() {
+    active_ = false;
+    if (rescanPending_ && hostParams_ && hostParams_->rescan) {
+        hostParams_->rescan(host_, kClapParamRescanAll);
+        rescanPending_ = false;
+    }
+    engine_.collectGarbage();
+}
+
+void Plugin::reset() { engine_.reset(); }
+
+void Plugin::onTimer() {
+    engine_.collectGarbage();
+    ++ticks_;
+}
+
+void Plugin::onFd(int fd, std::uint32_t) { timer_.serveFd(fd); }
+
+void Plugin::rebuildParamIds() {
+    paramIds_.clear();
+    for (const ParameterSpec& p : engine_.parameters()) paramIds_.push_back(clapParamId(p.id));
+}
+
+int Plugin::indexOfClapId(std::uint32_t clapId) const {
+    for (size_t i = 0; i < paramIds_.size(); ++i)
+        if (paramIds_[i] == clapId) return static_cast<int>(i);
+    return -1;
+}
+
+// ---- edits ----
+
+void Plugin::requestFlush() {
+    if (hostParams_ && hostParams_->requestFlush) hostParams_->requestFlush(host_);
+}
+
+void Plugin::pushEdit(const ParamEdit& edit) {
+    edits_.push(edit);
+    requestFlush();
+}
+
+// ---- GUI host operations ----
+
+int Plugin::paramIndex(const std::string& id) { return engine_.parameterIndex(id); }
+
+const ParameterSpec* Plugin::paramSpec(int index) {
+    const auto& parameters = engine_.parameters();
+    if (index < 0 || static_cast<size_t>(index) >= parameters.size()) return nullptr;
+    return &parameters[static_cast<size_t>(index)];
+}
+
+double Plugin::paramValue(int index) { return engine_.parameter(index); }
+
+void Plugin::beginEdit(int index) { pushEdit({ParamEdit::GestureBegin, index, 0.0}); }
+
+void Plugin::performEdit(int index, double value) {
+    engine_.setParameter(index, value);
+    pushEdit({ParamEdit::Value, index, value});
+}
+
+void Plugin::endEdit(int index) { pushEdit({ParamEdit::GestureEnd, index, 0.0}); }
+
+std::string Plugin::paramText(int index, double value) {
+    const ParameterSpec* spec = paramSpec(index);
+    return spec ? formatParameter(*spec, value) : std::string();
+}
+
+int Plugin::meterSlot(const std::string& name) { return engine_.meterSlot(name); }
+
+float Plugin::readMeter(int slot) { return engine_.readMeter(slot); }
+
+}  // namespace orvane::plugin

@@ -1,0 +1,158 @@
+// One CLAP plug-in instance: plays the product's project on its own engine,
+// answers the host's extensions, and carries the edits of its GUI and of the
+// studio back to the host through the edit ring.
+//
+// Threads: `process`, `reset` and the start/stop calls run on the host's audio
+// thread; everything else on the host's main thread. `process` takes no locks
+// and never allocates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "plugin/clap_abi.h"
+#include "plugin/edit_ring.h"
+#include "plugin/main_timer.h"
+#include "plugin/platform_view.h"
+#include "plugin/preset_store.h"
+#include "plugin/product.h"
+
+namespace orvane::plugin {
+
+class Plugin {
+public:
+    static constexpr int kMaxNotes = 256;
+    static constexpr std::uint32_t kMaxChannels = 8;
+    static constexpr int kTimerMs = 30;
+    // The longest saved state the plug-in reads; longer input fails the load.
+    static constexpr std::size_t kMaxStateBytes = 16u << 20;
+
+    Plugin(const Product& product, const ClapHost* host);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // The record handed to the host; its plug-in data is this object.
+    const ClapPlugin* clapPlugin() const { return &clap_; }
+    static Plugin* from(const ClapPlugin* plugin);
+
+    // Lifecycle (main thread).
+    bool init();
+    bool activate(double sampleRate);
+    void deactivate();
+    const void* extension(const char* id) const;
+    void onTimer();
+    void onFd(int fd, std::uint32_t flags);
+
+    // Audio thread.
+    void reset();
+    std::int32_t process(const ClapProcess& block);
+
+    // Ports and latency.
+    std::uint32_t audioPortCount(bool isInput) const;
+    bool audioPortInfo(std::uint32_t index, bool isInput, ClapAudioPortInfo& info) const;
+    std::uint32_t notePortCount(bool isInput) const;
+    bool notePortInfo(std::uint32_t index, bool isInput, ClapNotePortInfo& info) const;
+    std::uint32_t latency() const;
+
+    // Params extension.
+    std::uint32_t paramCount() const;
+    bool paramInfo(std::uint32_t index, ClapParamInfo& info) const;
+    bool paramValueOf(std::uint32_t clapId, double& out) const;
+    bool valueToText(std::uint32_t clapId, double value, char* out, std::uint32_t capacity) const;
+    bool textToValue(std::uint32_t clapId, const char* text, double& out) const;
+    void flush(const ClapInputEvents* in, const ClapOutputEvents* out);
+
+    // State extension.
+    bool saveState(const ClapOStream& stream);
+    bool loadState(const ClapIStream& stream);
+    // The saved state as compact JSON text, and its reader.
+    std::string stateText() const;
+    bool loadStateText(const std::string& text);
+
+    // Operations of the GUI's host interface.
+    int paramIndex(const std::string& id);
+    const ParameterSpec* paramSpec(int index);
+    double paramValue(int index);
+    void beginEdit(int index);
+    void performEdit(int index, double value);
+    void endEdit(int index);
+    std::string paramText(int index, double value);
+    int meterSlot(const std::string& name);
+    float readMeter(int slot);
+    std::string presetName();
+    bool presetModified();
+    // "prev", "next", "save", or any other text for the preset menu, which
+    // opens under the box (design units). Needs a view except prev and next.
+    void presetAction(const std::string& action, float x, float y, float w, float h);
+    // The popup of a stepped parameter's labels; a pick is one whole gesture.
+    void choiceMenu(int index, float x, float y, float w, float h);
+
+    // The editor's view; set while the host shows the editor.
+    void setView(std::unique_ptr<gui::PlatformView> view);
+
+    // Presets.
+    void matchPreset();
+    void loadPreset(int index);
+    // The preset-load extension: a factory preset by name (location kind
+    // plug-in, the load key) or a preset file (kind file, the location).
+    bool loadPresetFrom(std::uint32_t kind, const char* location, const char* loadKey);
+    int currentPreset() const { return currentPreset_; }
+    PresetStore& presetStore() { return presetStore_; }
+
+    // Pushes an edit and asks the host to flush (also when the ring was full).
+    void pushEdit(const ParamEdit& edit);
+    const std::vector<std::uint32_t>& paramIds() const { return paramIds_; }
+    Engine& engine() { return engine_; }
+
+private:
+    void handleEvent(const ClapEventHeader& event);
+    void drainEdits(const ClapOutputEvents& out);
+    void requestFlush();
+    int indexOfClapId(std::uint32_t clapId) const;
+    void rebuildParamIds();
+    std::map<std::string, double> targetValues(const Preset& preset) const;
+    std::map<std::string, double> liveValues() const;
+    bool sameValue(const ParameterSpec& spec, double a, double b) const;
+    const Preset* current() const;
+    void applyPreset(const Preset& preset);
+    void rescanUserPresets();
+    std::vector<gui::PlatformView::MenuItem> presetMenu();
+    void showPresetMenu(float x, float y, float w, float h);
+    void savePresetDialog();
+    template <typename T>
+    const T* hostExtension(const char* id) const;
+
+    ClapPlugin clap_{};
+    std::array<NoteEvent, kMaxNotes> notes_{};
+    std::uint64_t noteCount_ = 0;
+    const Product& product_;
+    const ClapHost* host_;
+    const ClapHostParams* hostParams_ = nullptr;
+    const ClapHostLatency* hostLatency_ = nullptr;
+    const ClapHostTimerSupport* hostTimer_ = nullptr;
+    const ClapHostState* hostState_ = nullptr;
+    const ClapHostPosixFdSupport* hostFd_ = nullptr;
+    std::uint32_t timerId_ = kClapInvalidId;
+    std::uint32_t ticks_ = 0;
+    Engine engine_;
+    std::vector<std::uint32_t> paramIds_;
+    std::string signature_;
+    EditRing edits_;
+    bool active_ = false;
+    bool rescanPending_ = false;
+    std::int32_t lastLatency_ = 0;
+    double sampleRate_ = 48000;
+    PresetStore presetStore_;
+    int currentPreset_ = -1;
+    std::map<std::string, double> presetSnapshot_;
+    MainTimer timer_;
+    std::unique_ptr<gui::PlatformView> view_;
+};
+
+}  // namespace orvane::plugin

@@ -1,0 +1,75 @@
+#include "plugin/testing/shell_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plugin/testing/file_text.h"
+
+namespace orvane::plugin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                      "XDG_CONFIG_HOME"};
+
+}  // namespace
+
+const char* const kRecorderProject = R"({
+  "orvane": 0,
+  "product": { "id": "com.example.runs", "name": "Runs", "vendor": "Ex" },
+  "graph": {
+    "nodes": [ { "id": "in", "type": "input" }, { "id": "rec", "type": "chorus" },
+               { "id": "out", "type": "output" } ],
+    "connections": [ "in -> rec", "rec -> out" ]
+  },
+  "parameters": [ { "id": "p", "min": 0, "max": 10, "default": 1 } ]
+})";
+
+ShellFixture::ShellFixture() {
+    for (const char* name : kVariables) env_.set(name, nullptr);
+    fs::create_directories(home());
+    env_.set("HOME", home().c_str());
+}
+
+std::string ShellFixture::freshPath(const std::string& suffix) {
+    const std::string folder = temp_.path() + "/plugins";
+    fs::create_directories(folder);
+    return folder + "/shell" + std::to_string(++files_) + suffix;
+}
+
+std::string ShellFixture::makeClap(const std::vector<PayloadEntry>& files) {
+    const std::string path = freshPath(".clap");
+    std::ofstream(path, std::ios::binary) << readText(ORVANE_SHELL_LIBRARY) << encodePayload(files);
+    return path;
+}
+
+std::string ShellFixture::makeClap(const std::string& projectJson) {
+    return makeClap(std::vector<PayloadEntry>{{"project.json", projectJson}});
+}
+
+std::string ShellFixture::exampleClap(const std::string& name) {
+    const std::string path = freshPath("-" + name + ".clap");
+    fs::copy_file(std::string(ORVANE_CLAP_DIR) + "/" + name + ".clap", path);
+    return path;
+}
+
+std::string ShellFixture::bareShell() {
+    const std::string path = freshPath(".so");
+    fs::copy_file(ORVANE_SHELL_LIBRARY, path);
+    return path;
+}
+
+std::string ShellFixture::logText() const { return readText(dataDir() + "/Logs/plugin.log"); }
+
+std::string ShellFixture::installRunRecorder() {
+    const std::string folder = dataDir() + "/Packs";
+    fs::create_directories(folder);
+    const std::string path = folder + "/run-recorder.so";
+    fs::copy_file(ORVANE_TEST_PACK_RUNS, path, fs::copy_options::overwrite_existing);
+    return path;
+}
+
+}  // namespace orvane::plugin::testing

@@ -1,0 +1,90 @@
+// orvane-clap-host: loads a CLAP plug-in file as a host does and reports what
+// it offers: descriptor, ports, parameters with their texts, one second of
+// audio (noise into an effect, a chord into an instrument) and the saved state.
+//
+//   orvane-clap-host <plug-in .clap>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "plugin/testing/clap_test_host.h"
+
+using namespace orvane::plugin;
+using namespace orvane::plugin::testing;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: orvane-clap-host <plug-in .clap>\n";
+        return 2;
+    }
+    TestHost host;
+    if (!host.load(argv[1])) {
+        std::cerr << "orvane-clap-host: " << host.error() << "\n";
+        return 1;
+    }
+    const ClapPluginDescriptor* d = host.descriptor();
+    std::cout << d->name << " " << d->version << " by " << d->vendor << " (" << d->id << ")\n";
+    std::cout << "features:";
+    for (const std::string& f : host.features()) std::cout << " " << f;
+    std::cout << "\n";
+    if (!host.createPlugin()) {
+        std::cerr << "orvane-clap-host: " << host.error() << "\n";
+        return 1;
+    }
+    const auto* ports = host.extension<ClapPluginAudioPorts>(clap_id::kAudioPorts);
+    const auto* latency = host.extension<ClapPluginLatency>(clap_id::kLatency);
+    const bool instrument = host.extension<void>(clap_id::kNotePorts) != nullptr;
+    const std::uint32_t inputs = ports->count(host.plugin(), true);
+    std::cout << "audio inputs " << inputs << ", outputs " << ports->count(host.plugin(), false)
+              << (instrument ? ", note input" : "") << "\n";
+
+    const auto* params = host.extension<ClapPluginParams>(clap_id::kParams);
+    std::cout << "parameters:\n";
+    for (std::uint32_t i = 0; i < params->count(host.plugin()); ++i) {
+        ClapParamInfo info{};
+        params->getInfo(host.plugin(), i, &info);
+        double value = 0;
+        params->getValue(host.plugin(), info.id, &value);
+        char text[64] = "";
+        params->valueToText(host.plugin(), info.id, value, text, sizeof text);
+        std::printf("  %-24s %g .. %g  now %s\n", info.name, info.minValue, info.maxValue, text);
+    }
+
+    if (!host.activate(48000)) {
+        std::cerr << "orvane-clap-host: activate failed\n";
+        return 1;
+    }
+    std::cout << "latency " << latency->get(host.plugin()) << " samples\n";
+    double peak = 0, energy = 0;
+    std::uint32_t seed = 1;
+    for (int b = 0; b < 48000 / 480; ++b) {
+        TestHost::Block block;
+        block.frames = 480;
+        block.outputs = {{{}, {}}};
+        InputEvents events;
+        if (instrument && b == 0)
+            for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOn, 0, key, 0.8));
+        if (instrument && b == 60)
+            for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOff, 0, key, 0));
+        block.events = &events;
+        for (std::uint32_t k = 0; k < inputs; ++k) {
+            block.inputs.push_back({std::vector<float>(480), std::vector<float>(480)});
+            for (std::uint32_t i = 0; i < 480; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                block.inputs.back()[0][i] = block.inputs.back()[1][i] =
+                    static_cast<float>(seed >> 8) / 16777216.0f * 0.5f - 0.25f;
+            }
+        }
+        host.process(block);
+        for (const auto& channel : block.outputs[0])
+            for (float v : channel) {
+                peak = std::max(peak, static_cast<double>(std::fabs(v)));
+                energy += static_cast<double>(v) * v;
+            }
+    }
+    std::printf("one second processed: peak %.3f, rms %.4f\n", peak, std::sqrt(energy / 96000.0));
+    std::string state;
+    host.saveState(state);
+    std::cout << "state: " << state << "\n";
+    return 0;
+}

@@ -1,0 +1,76 @@
+// orvane-make-clap: makes a single-file CLAP plug-in of a shell library and a
+// project folder: the shell's bytes followed by the project's files as the
+// payload that the shell unpacks at init.
+//
+//   orvane-make-clap <shell library> <project folder> <output .clap>
+//
+// Files and folders whose names begin with "." are left out. The output is
+// written through a temporary file and a rename.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "plugin/payload.h"
+
+namespace fs = std::filesystem;
+using orvane::plugin::PayloadEntry;
+
+namespace {
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path.string() + ": cannot open file");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<PayloadEntry> projectEntries(const fs::path& folder) {
+    if (!fs::is_regular_file(folder / "project.json"))
+        throw std::runtime_error(folder.string() + ": no project.json in this folder");
+    std::vector<PayloadEntry> entries;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file()) continue;
+        entries.push_back({fs::relative(it->path(), folder).generic_string(), readAll(it->path())});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const PayloadEntry& a, const PayloadEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: orvane-make-clap <shell library> <project folder> <output .clap>\n";
+        return 2;
+    }
+    try {
+        const fs::path output = argv[3];
+        std::string bytes = readAll(argv[1]);
+        bytes += orvane::plugin::encodePayload(projectEntries(argv[2]));
+        const fs::path temp = output.string() + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            if (!out) throw std::runtime_error(temp.string() + ": cannot write file");
+        }
+        fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        fs::rename(temp, output);
+    } catch (const std::exception& e) {
+        std::cerr << "orvane-make-clap: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
