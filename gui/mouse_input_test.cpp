@@ -394,6 +394,21 @@ TEST_F(MouseInput, AReloadDuringADragEndsTheGestureAndLaterEventsDoNothing) {
     EXPECT_EQ(take(), Calls({"beginEdit 0", "performEdit 0 0.5", "endEdit 0"}));
 }
 
+TEST(MouseInputLifetime, AGuiDestroyedDuringADragEndsTheGesture) {
+    RecordingHost host;
+    const int gain = host.addParam(makeParam("gain"));
+    {
+        Gui::Impl gui(host);
+        gui.load(projectWithGui(R"({"layers": [{"type": "rect", "w": 50, "h": 50}]})"));
+        gui.tick(0);
+        gui.root->children[0]->kind = ControlKind::Slider;
+        gui.root->children[0]->param = gain;
+        host.recordOnly = {"beginEdit", "endEdit"};
+        gui.mouseDown(10, 10, {}, 1);
+    }
+    EXPECT_EQ(host.calls, Calls({"beginEdit 0", "endEdit 0"}));
+}
+
 TEST_F(MouseInput, NothingTouchesTheOldLayersWhenAModalCallReloadsTheLayout) {
     // Run under the address sanitizer, a touch of a freed layer fails here.
     const std::string layers =
