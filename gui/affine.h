@@ -1,6 +1,8 @@
 // A 2D affine transform: (x, y) -> (a x + c y + tx, b x + d y + ty).
 #pragma once
 
+#include <cmath>
+
 namespace orvane::gui {
 
 struct Affine {
@@ -13,10 +15,11 @@ struct Affine {
     }
     float mapX(float x, float y) const { return a * x + c * y + tx; }
     float mapY(float x, float y) const { return b * x + d * y + ty; }
-    // Writes the inverse into `out`; false (and `out` untouched) for a singular transform.
+    // Writes the inverse into `out`; false (and `out` untouched) for a transform that is
+    // singular or nearly so (a layer scaled to nothing).
     bool invert(Affine& out) const {
         const float det = a * d - b * c;
-        if (det == 0) return false;
+        if (std::fabs(det) < 1e-12f) return false;
         const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
         out = {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
         return true;

@@ -26,6 +26,7 @@ Gui::Impl::~Impl() {
 }
 
 void Gui::Impl::dropTree() {
+    mouseUp();  // a gesture open on the old tree ends with it
     if (rootPaint) canvas->remove(rootPaint);
     rootPaint = nullptr;
     root.reset();

@@ -98,7 +98,8 @@ struct Gui::Impl {
     ~Impl();
 
     // gui.cpp
-    // Takes the layer tree off the canvas and frees it with its animations; drops the drag.
+    // Ends an open gesture, takes the layer tree off the canvas and frees it with its
+    // animations.
     void dropTree();
     bool tick(double seconds);
     const uint32_t* render(int width, int height);
@@ -160,6 +161,8 @@ struct Gui::Impl {
     void buildSegmented(Layer& layer, const Json& json, const std::string& path);
     // controls/xy.cpp
     void buildXY(Layer& layer, const Json& json, const std::string& path, Build& build);
+    // The pad's lines and handle over its background, and its onXY drawing.
+    void buildPad(Layer& layer, const Json& json, const std::string& path, Build& build);
 
     // bindings.cpp
     void parseBindings(Layer& layer, const Json& bind, const std::string& path);
@@ -176,6 +179,14 @@ struct Gui::Impl {
     void mouseUp();
     void mouseWheel(float x, float y, float delta, Modifiers mods);
     Layer* hitTest(Layer& layer, float x, float y);
+    // The slider position under a design point, not clamped.
+    float sliderNormAt(const Layer& layer, float x, float y);
+    // performEdit of the layer's parameter at a normalised position (no begin or end).
+    void setNorm(const Layer& layer, float n);
+    // performEdit of an xy layer's parameters at a design point.
+    void setXY(const Layer& layer, float x, float y);
+    // beginEdit, performEdit with the parameter's default, endEdit.
+    void resetToDefault(int param);
 
     // tree_queries.cpp
     std::vector<LayerBox> layerBoxes() const;

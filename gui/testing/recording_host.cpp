@@ -22,6 +22,12 @@ ParameterSpec makeParam(const std::string& id, double min, double max, double de
         .parameters.back();
 }
 
+ParameterSpec makeChoiceParam(const std::string& id, std::vector<std::string> labels) {
+    ParameterSpec spec = makeParam(id, 0, static_cast<double>(labels.size()) - 1, 0);
+    spec.labels = std::move(labels);
+    return spec;
+}
+
 RecordingHost::RecordingHost(std::vector<ParameterSpec> ps) {
     for (auto& p : ps) addParam(std::move(p));
 }

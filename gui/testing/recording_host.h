@@ -51,5 +51,7 @@ private:
 
 // A parameter with an id, a range and a default; the name is the id.
 ParameterSpec makeParam(const std::string& id, double min = 0, double max = 1, double def = 0);
+// A stepped parameter with these labels (min 0, max the last label's position, default 0).
+ParameterSpec makeChoiceParam(const std::string& id, std::vector<std::string> labels);
 
 }  // namespace orvane::gui::testing
