@@ -88,8 +88,7 @@ void Gui::Impl::buildMeter(Layer& layer, const Json& json, const std::string& pa
             needle->transformDirty = true;
         };
     } else if (kind == "filmstrip") {
-        // The strip is the knob's filmstrip drawing, which is not part of this build yet.
-        notAvailableYet(stylePath, "filmstrip meters");
+        buildFilmstrip(layer, style, stylePath);
     } else {
         fail(stylePath + ".kind",
              "unknown meter style '" + kind + "' (use bar, needle, filmstrip)");

@@ -17,7 +17,7 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kNormal{0x2a, 0x2d, 0x33, 255};
 constexpr Rgba kActive{0x7c, 0x3a, 0xed, 255};
 
-class Controls : public ::testing::Test {
+class SegmentedControls : public ::testing::Test {
 protected:
     RecordingHost host;
     Gui::Impl gui{host};
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(Controls, SegmentedCellsShareTheLengthLessTheGaps) {
+TEST_F(SegmentedControls, SegmentedCellsShareTheLengthLessTheGaps) {
     load(R"([{"type": "segmented", "param": "mode", "w": 300, "h": 30},
              {"type": "segmented", "param": "mode", "y": 40, "w": 30, "h": 60,
               "style": {"gap": 6}, "orientation": "vertical"},
@@ -75,7 +75,7 @@ TEST_F(Controls, SegmentedCellsShareTheLengthLessTheGaps) {
     EXPECT_TRUE(near(at(3, 70), kNormal)) << "the second cell starts at 62";
 }
 
-TEST_F(Controls, SegmentedHighlightsTheCellOfTheValue) {
+TEST_F(SegmentedControls, SegmentedHighlightsTheCellOfTheValue) {
     load(R"([{"type": "segmented", "param": "on", "w": 200, "h": 20,
               "style": {"radius": 0, "fill": "#0000ff", "activeFill": "#00ff00"}}])",
          200, 50);
@@ -92,7 +92,7 @@ TEST_F(Controls, SegmentedHighlightsTheCellOfTheValue) {
     EXPECT_EQ(cellsAt(0.49), std::make_pair(green, blue));
 }
 
-TEST_F(Controls, SegmentedLabelsShrinkToTheCellButNotBelowSix) {
+TEST_F(SegmentedControls, SegmentedLabelsShrinkToTheCellButNotBelowSix) {
     // Text sizes differ in the width of the inked label: compare the lit columns of each cell.
     host.params[mode].labels = {"A", "B", "C"};
     load(R"([{"type": "segmented", "param": "mode", "w": 300, "h": 40, "size": 30,
@@ -126,7 +126,7 @@ TEST_F(Controls, SegmentedLabelsShrinkToTheCellButNotBelowSix) {
     EXPECT_LT(floor, twelve);
 }
 
-TEST_F(Controls, SegmentedAndPadLayoutErrors) {
+TEST_F(SegmentedControls, SegmentedAndPadLayoutErrors) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"type": "segmented"})", "$.gui.layers[0]: missing 'param'"},
         {R"({"type": "segmented", "param": "nope"})",
@@ -155,7 +155,7 @@ TEST_F(Controls, SegmentedAndPadLayoutErrors) {
 
 // The pad's own drawing over a plain group: its background panel comes from the control
 // backgrounds of another part of the renderer, so the pad is put together here from its parts.
-class Pad : public Controls {
+class Pad : public SegmentedControls {
 protected:
     Layer& pad(const std::string& json) {
         load(R"([{"type": "group", "x": 50, "y": 0, "w": 200, "h": 100}])");
