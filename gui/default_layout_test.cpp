@@ -230,5 +230,22 @@ TEST(DefaultLayout, WidgetChoiceAndCellContents) {
     EXPECT_EQ(Gui::controlCell(labelled("mom", 2, "momentary"), 104)[0]["mode"], "momentary");
 }
 
+TEST(DefaultLayout, APresetBarWithoutControlsLoadsAndDraws) {
+    testing::RecordingHost host;
+    Gui gui(host);
+    Project project = projectWith({}, true);
+    project.gui = Json();  // no layout of its own
+    gui.load(project);
+    EXPECT_EQ(gui.designWidth(), 320);
+    EXPECT_EQ(gui.designHeight(), 278);
+    gui.tick(0);
+    const uint32_t* px = gui.render(320, 278);
+    ASSERT_NE(px, nullptr);
+    // The bar spans 20..300 by 54..84; its frame, the "prev" chevron's tip at about (33, 69).
+    EXPECT_TRUE(testing::near(testing::pixelAt(px, 320, 52, 57, false), {0x18, 0x18, 0x1c, 255}));
+    EXPECT_GT(testing::pixelAt(px, 320, 33, 69, false).r, 120);
+    EXPECT_TRUE(testing::near(testing::pixelAt(px, 320, 160, 200, false), {0x1c, 0x1e, 0x22, 255}));
+}
+
 }  // namespace
 }  // namespace orvane::gui

@@ -168,6 +168,15 @@ TEST_F(Pictures, UndecodablePicturesGiveTheirMessage) {
     std::vector<std::uint8_t> damagedJpeg = redJpeg();
     damagedJpeg.resize(40);  // signature kept, image data cut
     write("damaged.jpg", damagedJpeg);
+    // A frame header claiming 20000 x 20000 pixels (1.6 GB decoded) is refused.
+    std::vector<std::uint8_t> hugeJpeg = redJpeg();
+    for (size_t i = 0; i + 9 < hugeJpeg.size(); ++i)
+        if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
+            hugeJpeg[i + 5] = hugeJpeg[i + 7] = 0x4E;  // height and width 0x4E20
+            hugeJpeg[i + 6] = hugeJpeg[i + 8] = 0x20;
+            break;
+        }
+    write("huge.jpg", hugeJpeg);
     write("noise.png", bytesOf("this is not a picture at all"));
     write("tiny.png", {0x89, 0x50, 0x4E});                               // not sniffed
     write("sig.bin", {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A});  // only the signature
@@ -180,6 +189,7 @@ TEST_F(Pictures, UndecodablePicturesGiveTheirMessage) {
         const char* reason;
     } cases[] = {
         {"damaged.jpg", "a damaged or unsupported JPEG"},
+        {"huge.jpg", "a damaged or unsupported JPEG"},
         {"noise.png", "supported: png, jpg, svg, Lottie .json"},
         {"tiny.png", "supported: png, jpg, svg, Lottie .json"},
         {"sig.bin", "supported: png, jpg, svg, Lottie .json"},
