@@ -9,6 +9,7 @@
 //   layer_builder.cpp    buildLayer, plain layer types, children, blend, masks, ids
 //   overlay.cpp          overlay message and badge
 //   pictures.cpp         pictures and Lottie animations
+//   lottie_guard.cpp     Lottie data confined to the project and stripped of expressions
 //   paint_style.cpp      fills, strokes, text styles, parameter references
 //   effects.cpp          layer effects and control backgrounds
 //   controls/*.cpp       one file per control kind (knob, slider, button, menu, number, meter,

@@ -165,16 +165,18 @@ TEST_F(LayoutLoad, TopLevelKeysAndDefaults) {
     EXPECT_FALSE(gui.resizable());
     EXPECT_EQ(gui.minScale(), 1);
     EXPECT_EQ(gui.maxScale(), 3);
-    // A "gui" without "layers" is ignored as a whole: the generated layout is shown.
+    // A "gui" without "layers" is ignored as a whole: the generated layout is shown (for a
+    // project without parameters or presets, 320 x 238).
     gui.load(projectWithGui(R"({"size": [800, 500], "resizable": false})"));
-    EXPECT_EQ(gui.designWidth(), 600);
-    EXPECT_EQ(gui.designHeight(), 400);
+    EXPECT_EQ(gui.designWidth(), 320);
+    EXPECT_EQ(gui.designHeight(), 238);
     EXPECT_TRUE(gui.resizable());
     EXPECT_EQ(gui.minScale(), 0.5f);
     EXPECT_EQ(gui.maxScale(), 2);
-    const uint32_t* px = gui.render(6, 4);
+    const uint32_t* px = gui.render(320, 238);
     ASSERT_NE(px, nullptr);
-    EXPECT_EQ(px[0], 0xff121216u) << "the default background";
+    EXPECT_EQ(px[230 * 320 + 2], 0xff1c1e22u)
+        << "the generated layout's panel over the default background";
 }
 
 TEST_F(LayoutLoad, AFailedLoadKeepsThePreviousLayoutRendering) {

@@ -41,6 +41,15 @@ Rgba pixelAt(const uint32_t* pixels, int stride, int x, int y, bool rgba) {
            << actual << " is not within " << tolerance << " of " << expected;
 }
 
+const uint32_t* drawLayers(Gui& gui, const std::string& layers, int w, int h,
+                           const std::string& dir) {
+    gui.load(projectWithGui(R"({"size": [)" + std::to_string(w) + ", " + std::to_string(h) +
+                                R"(], "background": "#000000", "layers": )" + layers + "}",
+                            dir));
+    gui.tick(0);
+    return gui.render(w, h);
+}
+
 std::string errorOf(const std::function<void()>& action) {
     try {
         action();

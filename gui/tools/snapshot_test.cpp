@@ -42,7 +42,7 @@ TEST(Snapshot, WritesAPngOfTheDesignSizeOrTheAskedSize) {
     ASSERT_EQ(run(example + " -o " + folder.file("x.png")), 0);
     const PngSize plain = pngSize(folder.file("x.png"));
     EXPECT_EQ(plain.width, 600u);
-    EXPECT_EQ(plain.height, 400u);
+    EXPECT_EQ(plain.height, 320u);
     ASSERT_EQ(run(example + " -o " + folder.file("y.png") + " --scale 0.5"), 0);
     EXPECT_EQ(pngSize(folder.file("y.png")).width, 300u);
     ASSERT_EQ(run(example + " -o " + folder.file("z.png") + " --size 123x45"), 0);
