@@ -71,7 +71,9 @@ public:
     // Audio side: all notes off and cleared audio state in every module.
     void reset();
     // Audio side: one host block. Channel entries may be null; events are in
-    // order of their offsets; a negative event count means none.
+    // order of their offsets; a negative event count means none. An exception
+    // thrown by a module passes out to the caller (the floating-point state is
+    // restored); the graph stays installed and the next call runs it again.
     void process(const float* const* input, int inputChannels, float* const* output,
                  int outputChannels, int frames, const NoteEvent* events, int eventCount,
                  const float* const* sidechain, int sidechainChannels);
@@ -119,12 +121,12 @@ private:
     // Audio side: swaps in a pending graph, retiring the running one.
     void adoptPending() noexcept;
     void drainChanges() noexcept;
-    void drainEvents() noexcept;
-    void deliver(detail::Graph& graph, const NoteEvent& event, int offset) noexcept;
+    void drainEvents();
+    void deliver(detail::Graph& graph, const NoteEvent& event, int offset);
     void runSubBlock(detail::Graph& graph, int start, int frames, const float* const* input,
                      int inputChannels, float* const* output, int outputChannels,
-                     const float* const* sidechain, int sidechainChannels) noexcept;
-    void writeMeters(const detail::Graph& graph) noexcept;
+                     const float* const* sidechain, int sidechainChannels);
+    void writeMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/memory_need.h"
 #include "engine/dsp/math.h"
 #include "engine/dsp/sliding_minimum.h"
 #include "engine/modules/param_builders.h"
@@ -36,6 +37,7 @@ public:
         lookaheadSamples_ =
             std::max(0, static_cast<int>(std::lround(lookaheadMs_ * 0.001 * sampleRate)));
         const size_t places = static_cast<size_t>(lookaheadSamples_) + 1;
+        stateMemoryNeed(places * (3 * sizeof(float) + dsp::SlidingMinimum::bytesPerPlace()));
         delayLeft_.assign(places, 0.0f);
         delayRight_.assign(places, 0.0f);
         averageRing_.assign(places, 1.0f);
@@ -147,7 +149,7 @@ public:
         float smallestGain = 1.0f;
 
         for (int i = 0; i < frames; ++i) {
-            const float level = std::max(std::fabs(detL[i]), std::fabs(detR[i]));
+            const float level = dsp::detectorLevel(detL[i], detR[i]);
             float g = 1.0f;
             float metered = 1.0f;
             switch (mode_) {
@@ -155,8 +157,8 @@ public:
                     g = metered = compressorGain(level);
                     break;
                 case kLimiter:
-                    g = limiterGain(std::max(std::fabs(sigL[i]), std::fabs(sigR[i])), drive,
-                                    ceilingGain, metered);
+                    g = limiterGain(dsp::detectorLevel(sigL[i], sigR[i]), drive, ceilingGain,
+                                    metered);
                     break;
                 case kGate:
                     g = metered = gateGain(level, holdSamples, rangeGain);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/memory_need.h"
 #include "engine/dsp/interpolation.h"
 
 namespace orvane::modules {
@@ -17,10 +18,12 @@ struct DelayLine {
     std::uint64_t mask = 0;
     std::uint64_t position = 0;
 
-    // Room for at least `minimum` samples (and at least 16), zero-filled.
+    // Room for at least `minimum` samples (and at least 16), zero-filled. The
+    // line states its memory first (in `prepare`, that counts for the graph).
     void setSize(std::size_t minimum) {
         std::size_t size = 16;
         while (size < minimum) size *= 2;
+        stateMemoryNeed(sizeof(float) * static_cast<std::uint64_t>(size));
         buffer.assign(size, 0.0f);
         mask = size - 1;
         position = 0;

@@ -61,6 +61,8 @@ struct OnePole {
 class Reverb final : public Module {
 public:
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         switch (index) {
             case kPredelay:
                 predelay_ = std::clamp(value, 0.0f, 250.0f);

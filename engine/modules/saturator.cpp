@@ -47,6 +47,8 @@ public:
     int latencySamples() const override { return latency_; }
 
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         switch (index) {
             case 0:
                 shape_ = static_cast<int>(std::clamp(std::trunc(value), 0.0f, 5.0f));

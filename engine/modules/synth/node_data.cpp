@@ -42,6 +42,20 @@ std::vector<float> monoOf(const dsp::AudioData& audio) {
     return mono;
 }
 
+// The loudest a zone may play its file: 1000 times full scale (+60 dB).
+constexpr double kMaxZoneLevel = 1000.0;
+
+// A zone's "gain" in dB as a linear factor, lowered where needed so that the
+// file's peak times the factor stays at most kMaxZoneLevel: no gain and no
+// sample value, however large, can make a voice's output infinite.
+float zoneGain(double db, const dsp::AudioData& audio) {
+    double peak = 0.0;
+    for (const std::vector<float>* channel : {&audio.left, &audio.right})
+        for (float x : *channel) peak = std::max(peak, static_cast<double>(std::fabs(x)));
+    const double largest = kMaxZoneLevel / std::max(peak, 1.0);
+    return static_cast<float>(std::min(std::pow(10.0, db / 20.0), largest));
+}
+
 }  // namespace
 
 int jsonInt(const json& object, const std::string& key, int fallback, int min, int max) {
@@ -86,7 +100,7 @@ std::vector<Zone> loadZones(const json& list, const std::string& folder, const s
         zone.loVel = jsonInt(element, "loVel", 1, 1, 127);
         zone.hiVel = jsonInt(element, "hiVel", 127, zone.loVel, 127);
         zone.tune = jsonNum(element, "tune", 0.0);
-        zone.gain = static_cast<float>(std::pow(10.0, jsonNum(element, "gain", 0.0) / 20.0));
+        zone.gain = zoneGain(jsonNum(element, "gain", 0.0), audio);
 
         const auto loop = element.find("loop");
         zone.loop = loop != element.end() && loop->is_boolean() ? loop->get<bool>() : audio.loop;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,8 @@ class VoiceFilter {
 public:
     static constexpr int kCombSize = 4096;  // comb ring length, a power of two
     static constexpr int kCombMask = kCombSize - 1;
+    // What `prepare` allocates: four comb lines.
+    static constexpr std::size_t kCombBytes = Shared::kFilters * 2 * kCombSize * sizeof(float);
 
     // Makes the four comb lines (filter 2f + c) if they do not exist yet. Control thread.
     // Until then a comb filter passes its (driven) input through.
