@@ -312,8 +312,8 @@ void prepareNode(Graph& g, int n, double rate) {
                                 [](const detail::ParamState& st) { return st.modulated; });
 }
 
-void alignAndPrepare(Graph& g, double rate) {
-    detail::MemoryNeedScope memory;
+void alignAndPrepare(Graph& g, double rate, std::uint64_t memoryLimit) {
+    detail::MemoryNeedScope memory(memoryLimit);
     for (int n : g.order) {
         try {
             prepareNode(g, n, rate);
@@ -357,7 +357,7 @@ std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double ra
     detail::applyStartingValues(g, project, values_.get(), kMaxControls);
     detail::compileRoutes(g, project, ids);
 
-    alignAndPrepare(g, rate);
+    alignAndPrepare(g, rate, memoryLimit_);
 
     // Every check has passed: only now may the meter slot table change.
     static constexpr std::pair<const char*, detail::TapKind> kPeaks[] = {

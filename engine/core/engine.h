@@ -23,6 +23,7 @@
 
 #include "engine/core/graph.h"
 #include "engine/core/graph_handoff.h"
+#include "engine/core/memory_need.h"
 #include "engine/core/module.h"
 #include "engine/project/project.h"
 
@@ -95,6 +96,10 @@ public:
     int meterSlot(const std::string& name) const;
     float readMeter(int slot);
 
+    // Control side: the most memory the modules of one compiled graph may
+    // state (kMaxGraphBytes unless set); a graph past it fails to compile.
+    void setMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
+
     // Control side: frees the graphs the audio side has retired.
     void collectGarbage();
 
@@ -129,6 +134,7 @@ private:
     void writeMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
+    std::uint64_t memoryLimit_ = kMaxGraphBytes;
 
     double sampleRate_ = 0;
     std::shared_ptr<const Project> project_;

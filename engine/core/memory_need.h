@@ -10,9 +10,10 @@
 
 namespace orvane {
 
-// The most memory the modules of one compiled graph may state: 1 GiB, more
-// than fifty 8-second stereo delays at 192 kHz.
-inline constexpr std::uint64_t kMaxGraphBytes = std::uint64_t{1} << 30;
+// The most memory the modules of one compiled graph may state by default:
+// 512 MiB, room for 128 delays with their 8-second stereo lines at 48 kHz, or
+// 32 at 192 kHz, with reverbs and synths beside them.
+inline constexpr std::uint64_t kMaxGraphBytes = std::uint64_t{512} << 20;
 
 // Called by a module in `prepare`, on the compiling thread, before it
 // allocates `bytes` for its buffers. Outside a compile it does nothing. Throws

@@ -1,8 +1,6 @@
 #include "engine/project/file_read.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -103,17 +101,11 @@ std::string byteLimitText(std::uint64_t bytes) {
 }
 
 std::string byteSizeText(std::uint64_t bytes) {
-    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
-    if (bytes < 1024) return std::to_string(bytes) + " bytes";
-    double value = static_cast<double>(bytes) / 1024.0;
-    size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-    return text;
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * 1024;
+    if (bytes >= kMiB) return std::to_string(bytes / kMiB + (bytes % kMiB != 0)) + " MiB";
+    if (bytes >= kKiB) return std::to_string(bytes / kKiB + (bytes % kKiB != 0)) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 #ifndef _WIN32

@@ -44,6 +44,14 @@ TEST(FileRead, LimitTextUsesTheLargestWholeUnit) {
     EXPECT_EQ(byteLimitText(1000), "1000 bytes");
 }
 
+TEST(FileRead, SizeTextRoundsUpToWholeUnits) {
+    EXPECT_EQ(byteSizeText(100), "100 bytes");
+    EXPECT_EQ(byteSizeText(1024), "1 KiB");
+    EXPECT_EQ(byteSizeText(1025), "2 KiB");
+    EXPECT_EQ(byteSizeText((std::uint64_t{1} << 30) + 1), "1025 MiB");
+    EXPECT_EQ(byteSizeText(std::uint64_t{4} << 30), "4096 MiB");
+}
+
 TEST(FileRead, StampTellsSizeAndTimeAndIsEmptyForNonFiles) {
     testing::TempFolder folder;
     const std::string path = folder.write("f.bin", std::vector<std::uint8_t>(10, 1));
