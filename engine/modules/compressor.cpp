@@ -212,7 +212,13 @@ private:
     float followReduction(float target) {
         const float coef = reductionDb_ > target ? attackCoef_ : releaseCoef_;
         reductionDb_ = coef * reductionDb_ + (1.0f - coef) * target;
-        return dsp::dbToGain(reductionDb_);
+        // A reduction that holds still (none below the threshold, or a settled
+        // one) keeps its gain without another power.
+        if (reductionDb_ != gainOfDb_) {
+            gainOfDb_ = reductionDb_;
+            reductionGain_ = dsp::dbToGain(reductionDb_);
+        }
+        return reductionGain_;
     }
 
     // Downward compression above the threshold with a quadratic soft knee.
@@ -322,6 +328,8 @@ private:
     float attackCoef_ = 0.0f;
     float releaseCoef_ = 0.0f;
     float reductionDb_ = 0.0f;
+    float gainOfDb_ = 0.0f;       // the reduction whose gain reductionGain_ holds
+    float reductionGain_ = 1.0f;  // dbToGain(gainOfDb_)
     float gateGain_ = 1.0f;
     float limiterGain_ = 1.0f;
     bool gateOpen_ = false;
