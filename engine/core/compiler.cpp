@@ -10,7 +10,9 @@
 #include "engine/core/bindings.h"
 #include "engine/core/compile_fail.h"
 #include "engine/core/engine.h"
+#include "engine/core/memory_need.h"
 #include "engine/dsp/math.h"
+#include "engine/project/file_read.h"
 #include "engine/project/number_text.h"
 
 namespace orvane {
@@ -269,43 +271,57 @@ void preparePortView(Graph& g, Node& node) {
 }
 
 // Latency alignment and prepare, in run order.
-void alignAndPrepare(Graph& g, double rate) {
+// Latency alignment and prepare of one node; the memory its alignment delays
+// and its module need is stated before anything is allocated.
+void prepareNode(Graph& g, int n, double rate) {
+    Node& node = g.nodes[n];
+    int latency = 0;
+    for (const auto& port : node.inputs)
+        for (const detail::Conn& c : port) latency = std::max(latency, g.nodes[c.node].latency);
+    for (auto& port : node.inputs) {
+        for (detail::Conn& c : port) {
+            const int delay = latency - g.nodes[c.node].latency;
+            if (delay <= 0) continue;
+            stateMemoryNeed(2 * sizeof(float) *
+                            static_cast<std::uint64_t>(delay + detail::kMaxRun));
+            auto d = std::make_unique<detail::AlignmentDelay>();
+            d->delay = delay;
+            d->size = delay + detail::kMaxRun;
+            d->left.assign(d->size, 0.0f);
+            d->right.assign(d->size, 0.0f);
+            c.delay = std::move(d);
+        }
+    }
+    node.latency = latency;
+    preparePortView(g, node);
+    if (!node.module) return;
+    for (size_t k = 0; k < node.states.size(); ++k) {
+        node.module->setParam(static_cast<int>(k), node.states[k].current);
+        node.states[k].dirty = false;
+    }
+    node.module->prepare(rate, detail::kMaxRun);
+    const int own = node.module->latencySamples();
+    if (own < 0 || own > kMaxLatency)
+        fail(nodePath(n), "module latency of " + std::to_string(own) + " samples is outside 0 to " +
+                              std::to_string(kMaxLatency));
+    if (own > kMaxLatency - latency)
+        fail(nodePath(n), "latency of " + std::to_string(latency + own) +
+                              " samples along this path exceeds " + std::to_string(kMaxLatency));
+    node.latency = latency + own;
+    node.settling = std::any_of(node.states.begin(), node.states.end(),
+                                [](const detail::ParamState& st) { return st.modulated; });
+}
+
+void alignAndPrepare(Graph& g, double rate, std::uint64_t memoryLimit) {
+    detail::MemoryNeedScope memory(memoryLimit);
     for (int n : g.order) {
-        Node& node = g.nodes[n];
-        int latency = 0;
-        for (const auto& port : node.inputs)
-            for (const detail::Conn& c : port) latency = std::max(latency, g.nodes[c.node].latency);
-        for (auto& port : node.inputs) {
-            for (detail::Conn& c : port) {
-                const int delay = latency - g.nodes[c.node].latency;
-                if (delay <= 0) continue;
-                auto d = std::make_unique<detail::AlignmentDelay>();
-                d->delay = delay;
-                d->size = delay + detail::kMaxRun;
-                d->left.assign(d->size, 0.0f);
-                d->right.assign(d->size, 0.0f);
-                c.delay = std::move(d);
-            }
+        try {
+            prepareNode(g, n, rate);
+        } catch (const detail::MemoryLimitExceeded& e) {
+            fail(nodePath(n), "the graph needs " + byteSizeText(e.need) +
+                                  " of memory with this node, more than the limit of " +
+                                  byteLimitText(e.limit));
         }
-        node.latency = latency;
-        preparePortView(g, node);
-        if (!node.module) continue;
-        for (size_t k = 0; k < node.states.size(); ++k) {
-            node.module->setParam(static_cast<int>(k), node.states[k].current);
-            node.states[k].dirty = false;
-        }
-        node.module->prepare(rate, detail::kMaxRun);
-        const int own = node.module->latencySamples();
-        if (own < 0 || own > kMaxLatency)
-            fail(nodePath(n), "module latency of " + std::to_string(own) +
-                                  " samples is outside 0 to " + std::to_string(kMaxLatency));
-        if (own > kMaxLatency - latency)
-            fail(nodePath(n), "latency of " + std::to_string(latency + own) +
-                                  " samples along this path exceeds " +
-                                  std::to_string(kMaxLatency));
-        node.latency = latency + own;
-        node.settling = std::any_of(node.states.begin(), node.states.end(),
-                                    [](const detail::ParamState& st) { return st.modulated; });
     }
     g.latency = g.nodes[g.outputNode].latency;
 }
@@ -315,7 +331,10 @@ void alignAndPrepare(Graph& g, double rate) {
 std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double rate) {
     auto graph = std::make_unique<Graph>();
     Graph& g = *graph;
-    g.coef = static_cast<float>(std::exp(-static_cast<double>(detail::kMaxRun) / (0.02 * rate)));
+    for (int n = 0; n <= detail::kMaxRun; ++n)
+        g.coefs[static_cast<size_t>(n)] =
+            static_cast<float>(std::exp(-static_cast<double>(n) / (0.02 * rate)));
+    g.coef = g.coefs[detail::kMaxRun];
 
     detail::NodeIds ids;
     g.nodes.reserve(project.nodes.size());
@@ -338,7 +357,7 @@ std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double ra
     detail::applyStartingValues(g, project, values_.get(), kMaxControls);
     detail::compileRoutes(g, project, ids);
 
-    alignAndPrepare(g, rate);
+    alignAndPrepare(g, rate, memoryLimit_);
 
     // Every check has passed: only now may the meter slot table change.
     static constexpr std::pair<const char*, detail::TapKind> kPeaks[] = {

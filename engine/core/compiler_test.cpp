@@ -16,6 +16,7 @@ namespace {
 using testing::EngineHarness;
 using testing::ProbeOp;
 using testing::ProjectBuilder;
+using testing::StereoBlock;
 
 struct FaultCase {
     const char* name;
@@ -385,5 +386,63 @@ TEST(CompilerMeters, FullSlotTableDropsTheLaterNamesWithoutFault) {
     EXPECT_EQ(h.engine.meterSlotFor("m.level", false), -1);
 }
 
+// A small project cannot make one graph take unbounded memory: of a thousand
+// delay nodes (4 MiB of lines each at 48 kHz), the first that passes the limit
+// fails before its lines exist, and the engine keeps the graph it had.
+ProjectBuilder delayChain(int count) {
+    ProjectBuilder chain;
+    std::string previous = "in";
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "d" + std::to_string(i);
+        chain.node(id, "delay").connect(previous, id);
+        previous = id;
+    }
+    chain.connect(previous, "out");
+    return chain;
+}
+
+TEST(CompilerFaults, AGraphPastItsMemoryLimitFailsAtTheNodeThatPassesIt) {
+    EngineHarness h;
+    h.start(ProjectBuilder().connect("in", "out"));
+    // 128 delays take exactly 512 MiB; the left line of the 129th passes it.
+    try {
+        h.engine.load(delayChain(1000));
+        ADD_FAILURE() << "loaded";
+    } catch (const ProjectError& e) {
+        EXPECT_STREQ(e.what(),
+                     "$.graph.nodes[130]: the graph needs 514 MiB of memory with this node, more "
+                     "than the limit of 512 MiB");
+    }
+    const StereoBlock out = h.run(8, {std::vector<float>(8, 0.5f), std::vector<float>(8, 0.5f)});
+    EXPECT_EQ(out.left.back(), 0.5f) << "the previous graph runs on";
+
+    // The owner may set another limit; the need grows with the rate (16 MiB
+    // per delay at 192 kHz), and alignment delays count too.
+    h.engine.setMemoryLimit(std::uint64_t{64} << 20);
+    EXPECT_EQ(compileError(h.engine, delayChain(4)), "(compiled)");
+    try {
+        h.engine.compile(delayChain(5), 192000.0);
+        ADD_FAILURE() << "compiled";
+    } catch (const ProjectError& e) {
+        EXPECT_STREQ(e.what(),
+                     "$.graph.nodes[6]: the graph needs 72 MiB of memory with this node, more than "
+                     "the limit of 64 MiB");
+    }
+    h.engine.setMemoryLimit(8 * 96 + 1);  // one alignment ring of 64 + 32 frames, both channels
+    EXPECT_EQ(compileError(h.engine, ProjectBuilder()
+                                         .node("a", "probe", {}, {{"latency", 64}})
+                                         .connect("in", "a")
+                                         .connect("a", "out")
+                                         .connect("in", "out")),
+              "(compiled)");
+    h.engine.setMemoryLimit(8 * 96 - 1);
+    EXPECT_EQ(compileError(h.engine, ProjectBuilder()
+                                         .node("a", "probe", {}, {{"latency", 64}})
+                                         .connect("in", "a")
+                                         .connect("a", "out")
+                                         .connect("in", "out")),
+              "$.graph.nodes[1]: the graph needs 768 bytes of memory with this node, more than "
+              "the limit of 767 bytes");
+}
 }  // namespace
 }  // namespace orvane

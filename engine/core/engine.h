@@ -23,6 +23,7 @@
 
 #include "engine/core/graph.h"
 #include "engine/core/graph_handoff.h"
+#include "engine/core/memory_need.h"
 #include "engine/core/module.h"
 #include "engine/project/project.h"
 
@@ -71,7 +72,9 @@ public:
     // Audio side: all notes off and cleared audio state in every module.
     void reset();
     // Audio side: one host block. Channel entries may be null; events are in
-    // order of their offsets; a negative event count means none.
+    // order of their offsets; a negative event count means none. An exception
+    // thrown by a module passes out to the caller (the floating-point state is
+    // restored); the graph stays installed and the next call runs it again.
     void process(const float* const* input, int inputChannels, float* const* output,
                  int outputChannels, int frames, const NoteEvent* events, int eventCount,
                  const float* const* sidechain, int sidechainChannels);
@@ -92,6 +95,10 @@ public:
     // and the slot's value (any thread; peaks are read and reset).
     int meterSlot(const std::string& name) const;
     float readMeter(int slot);
+
+    // Control side: the most memory the modules of one compiled graph may
+    // state (kMaxGraphBytes unless set); a graph past it fails to compile.
+    void setMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
 
     // Control side: frees the graphs the audio side has retired.
     void collectGarbage();
@@ -119,14 +126,15 @@ private:
     // Audio side: swaps in a pending graph, retiring the running one.
     void adoptPending() noexcept;
     void drainChanges() noexcept;
-    void drainEvents() noexcept;
-    void deliver(detail::Graph& graph, const NoteEvent& event, int offset) noexcept;
+    void drainEvents();
+    void deliver(detail::Graph& graph, const NoteEvent& event, int offset);
     void runSubBlock(detail::Graph& graph, int start, int frames, const float* const* input,
                      int inputChannels, float* const* output, int outputChannels,
-                     const float* const* sidechain, int sidechainChannels) noexcept;
-    void writeMeters(const detail::Graph& graph) noexcept;
+                     const float* const* sidechain, int sidechainChannels);
+    void writeMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
+    std::uint64_t memoryLimit_ = kMaxGraphBytes;
 
     double sampleRate_ = 0;
     std::shared_ptr<const Project> project_;

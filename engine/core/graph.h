@@ -4,6 +4,7 @@
 // block processing on the audio thread, which never allocates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -150,7 +151,11 @@ struct Graph {
     std::uint32_t transportSerial = 0;
     StereoBuffer silence;
     StereoBuffer scratch;
+    // Smoothing per 32-frame sub-block (a one-pole with a 20 ms time constant),
+    // and per sub-block of n frames in coefs[n] = coef^(n/32), so that settings
+    // move at the same speed whatever lengths the host cuts its blocks into.
     float coef = 0.0f;
+    std::array<float, kMaxRun + 1> coefs{};
     std::uint32_t generation = 0;
     double tempo = 0;
     Graph* next = nullptr;  // link in the engine's retired list; not owning

@@ -45,12 +45,19 @@ float modulatedSetting(const ParamState& st) {
     return std::clamp(v, lo, hi);
 }
 
-// Copies `frames` samples, or writes zeros when the source is null.
-void copyOrZero(float* dst, const float* src, int frames) {
-    if (src)
-        std::memcpy(dst, src, sizeof(float) * static_cast<size_t>(frames));
-    else
+// Copies `frames` samples, or writes zeros when the source is null; every
+// sample that is not a finite number is read as 0. Host audio enters the
+// graph only through here, so no module ever receives such a sample from it.
+void copyFinite(float* dst, const float* src, int frames) {
+    if (!src) {
         std::fill(dst, dst + frames, 0.0f);
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(src[i]);
+        const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
+        dst[i] = finite ? src[i] : 0.0f;
+    }
 }
 
 // Raises `peak` to the largest absolute sample; samples that are not numbers
@@ -130,20 +137,23 @@ void Engine::drainChanges() noexcept {
     }
 }
 
-void Engine::drainEvents() noexcept {
+void Engine::drainEvents() {
     const std::uint32_t head = eventHead_.load(std::memory_order_acquire);
     std::uint32_t tail = eventTail_.load(std::memory_order_relaxed);
     if (!graph_) {
         eventTail_.store(head, std::memory_order_release);
         return;
     }
+    // The tail passes each event before it is delivered, so an event whose
+    // delivery throws is not delivered again by the next call.
     while (tail != head) {
-        deliver(*graph_, events_[tail % kEventRing], 0);
+        const NoteEvent event = events_[tail % kEventRing];
         eventTail_.store(++tail, std::memory_order_release);
+        deliver(*graph_, event, 0);
     }
 }
 
-void Engine::deliver(Graph& g, const NoteEvent& e, int offset) noexcept {
+void Engine::deliver(Graph& g, const NoteEvent& e, int offset) {
     // Values that are not numbers never reach a module: such events are dropped
     // (a sustain value that is not a number reads as pedal up).
     auto each = [&](auto&& call) {
@@ -243,8 +253,9 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
 
 void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int inputChannels,
                          float* const* output, int outputChannels, const float* const* sidechain,
-                         int sidechainChannels) noexcept {
+                         int sidechainChannels) {
     const size_t controls = g.parameters.size();
+    const float coef = g.coefs[static_cast<size_t>(n)];
 
     // Controls that moved drive their bindings; modulated controls are smoothed.
     for (size_t i = 0; i < controls; ++i) {
@@ -253,7 +264,7 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
                              : g.appliedValues[i];
         if (g.controlModulated[i]) {
             double& y = g.smoothedValues[i];
-            y = g.parameters[i].labels.empty() ? v + (y - v) * static_cast<double>(g.coef) : v;
+            y = g.parameters[i].labels.empty() ? v + (y - v) * static_cast<double>(coef) : v;
             continue;
         }
         if (v == g.appliedValues[i]) continue;
@@ -307,8 +318,8 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
             else
                 r = l;
         }
-        copyOrZero(buf.ch[0], l, n);
-        copyOrZero(buf.ch[1], r, n);
+        copyFinite(buf.ch[0], l, n);
+        copyFinite(buf.ch[1], r, n);
         raisePeak(inPeakL_, buf.ch[0], n);
         raisePeak(inPeakR_, buf.ch[1], n);
     }
@@ -320,8 +331,8 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
             l = sidechain[0] ? sidechain[0] + s : nullptr;
             r = sidechainChannels >= 2 && sidechain[1] ? sidechain[1] + s : l;
         }
-        copyOrZero(buf.ch[0], l, n);
-        copyOrZero(buf.ch[1], r, n);
+        copyFinite(buf.ch[0], l, n);
+        copyFinite(buf.ch[1], r, n);
     }
 
     for (int index : g.order) {
@@ -335,7 +346,7 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
             for (size_t i = 0; i < node.states.size(); ++i) {
                 ParamState& st = node.states[i];
                 if (st.current != st.target) {
-                    const float x = st.target + (st.current - st.target) * g.coef;
+                    const float x = st.target + (st.current - st.target) * coef;
                     const float tolerance = 0.00001f * std::max(std::fabs(st.target), 1.0f);
                     st.current = std::fabs(x - st.target) <= tolerance ? st.target : x;
                     st.dirty = true;
@@ -401,7 +412,7 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
     }
 }
 
-void Engine::writeMeters(const Graph& g) noexcept {
+void Engine::writeMeters(const Graph& g) {
     for (const detail::MeterTap& tap : g.taps) {
         std::atomic<std::uint32_t>& word = meterValues_[tap.slot];
         float v = 0.0f;

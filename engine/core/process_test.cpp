@@ -3,9 +3,11 @@
 // floating-point control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -499,6 +501,186 @@ TEST(ProcessFloatingPoint, DenormalsAreFlushedDuringProcessAndTheStateRestored) 
     EXPECT_EQ(_mm_getcsr(), before);
 }
 #endif
+
+// A module that throws while the engine processes: the exception reaches the
+// caller with the floating-point state restored, and the engine runs on.
+TEST(ProcessFaults, AnExceptionFromAModulePassesOutAndTheEngineRunsOn) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        ProbeOp op;
+        bool queuedNote;  // the note travels through sendEvent, else with the block
+    };
+    const Case cases[] = {
+        {"process", "p", ProbeOp::Process, false},
+        {"setParam of a moved control", "p", ProbeOp::SetParam, false},
+        {"noteOn in the block", "s", ProbeOp::NoteOn, false},
+        {"noteOn queued by sendEvent", "s", ProbeOp::NoteOn, true},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.start(ProjectBuilder()
+                    .node("p", "probe", {}, {{"tag", "p"}})
+                    .node("s", "inst", {}, {{"tag", "s"}})
+                    .connect("in", "p")
+                    .connect("p", "out")
+                    .connect("s", "out")
+                    .control("lvl", 0, 1, 0, {target("p", "level", 0, 1)}));
+        auto probe = h.bank.find(c.tag);
+        probe->throwOn = static_cast<int>(c.op);
+        h.engine.setParameter(0, 1.0);
+        std::vector<NoteEvent> events;
+        if (c.queuedNote)
+            h.engine.sendEvent(noteOn(60, 1.0f));
+        else if (c.op == ProbeOp::NoteOn)
+            events.push_back(noteOn(60, 1.0f));
+#if defined(__x86_64__) || defined(__i386__)
+        const unsigned csr = _mm_getcsr();
+#endif
+        EXPECT_THROW(h.run(64, {}, events), std::runtime_error) << c.name;
+#if defined(__x86_64__) || defined(__i386__)
+        EXPECT_EQ(_mm_getcsr(), csr) << c.name << ": floating-point state restored";
+#endif
+        probe->throwOn = -1;
+        const StereoBlock in{std::vector<float>(64, 0.25f), std::vector<float>(64, -0.25f)};
+        StereoBlock out;
+        ASSERT_NO_THROW(out = h.run(64, in)) << c.name;
+        EXPECT_EQ(out.left.back(), 0.25f) << c.name << ": the graph runs on";
+        EXPECT_EQ(out.right.back(), -0.25f) << c.name;
+        if (c.op == ProbeOp::NoteOn)
+            EXPECT_EQ(probe->count(ProbeOp::NoteOn), 1u) << c.name << ": not delivered again";
+    }
+}
+
+// Settings move at one speed whatever block lengths the host uses: the value a
+// setting has reached after t frames is the same for host blocks of 1, 7, 32
+// and 256 frames, for a control that jumps and for one that routes modulate.
+TEST(ProcessSmoothing, SettingsMoveAtOneSpeedWhateverTheHostBlockLength) {
+    constexpr int kCheckpoint = 1792;  // a multiple of 1, 7, 32 and 256 frames
+    for (const bool modulated : {false, true}) {
+        for (const int block : {1, 7, 32, 256}) {
+            ProjectBuilder project;
+            project.node("p", "probe", {}, {{"tag", "p"}})
+                .node("lfo", "mod", {}, {{"control", 0.0}})
+                .connect("in", "p")
+                .connect("p", "out")
+                .control("lvl", 0, 1, 0, {target("p", "level", 0, 1)});
+            if (modulated) project.modulate("lfo", "lvl", 0.5);
+            EngineHarness h(1 << 16);
+            h.start(project);
+            auto p = h.bank.find("p");
+            h.run(64);
+            h.engine.setParameter(0, 1.0);
+            for (int k = 1; k <= 5; ++k) {
+                p->clear();
+                for (int done = 0; done < kCheckpoint; done += block) h.run(block);
+                const std::vector<float> got = settingValues(*p, 0);
+                ASSERT_FALSE(got.empty()) << "block " << block << ", checkpoint " << k;
+                // The one-pole with its 20 ms time constant, 960 frames at 48 kHz.
+                const double expected = 1.0 - std::exp(-k * kCheckpoint / 960.0);
+                EXPECT_NEAR(got.back(), expected, 1e-4)
+                    << (modulated ? "modulated" : "stepped") << " control, blocks of " << block
+                    << ", after " << k * kCheckpoint << " frames";
+            }
+        }
+    }
+}
+
+// What the engine renders through a real module does not depend on the host's
+// block length either: the gain module ramps linearly within each run, so runs
+// of 1 and of 32 frames differ only by that ramp's fit to the smoothing curve.
+TEST(ProcessSmoothing, ARenderIsTheSameForEveryHostBlockLength) {
+    constexpr int kFrames = 16384;
+    for (const bool modulated : {false, true}) {
+        std::vector<StereoBlock> renders;
+        for (const int block : {32, 1, 7, 256}) {
+            ProjectBuilder project;
+            project.node("g", "gain")
+                .node("lfo", "mod", {}, {{"control", 0.0}})
+                .connect("in", "g")
+                .connect("g", "out")
+                .control("vol", -60, 0, -60, {target("g", "gain", -60, 0)});
+            if (modulated) project.modulate("lfo", "vol", 0.5);
+            EngineHarness h;
+            h.start(project);
+            const StereoBlock one{std::vector<float>(kFrames, 1.0f),
+                                  std::vector<float>(kFrames, 1.0f)};
+            h.render(256, 32, one);
+            h.engine.setParameter(0, 0.0);
+            renders.push_back(h.render(kFrames, block, one));
+        }
+        const StereoBlock& reference = renders[0];
+        ASSERT_NEAR(reference.left[kFrames - 1], 1.0f, 1e-3f) << "the step is complete";
+        for (size_t r = 1; r < renders.size(); ++r) {
+            float worst = 0.0f;
+            for (int i = 0; i < kFrames; ++i)
+                worst = std::max(worst, std::fabs(renders[r].left[i] - reference.left[i]));
+            EXPECT_LT(worst, 1e-4f)
+                << (modulated ? "modulated" : "stepped") << " control, render " << r;
+        }
+    }
+}
+
+// Host audio that is not a finite number reaches no module: every module type
+// renders a block holding NaN and infinity exactly as it renders zeros there.
+TEST(ProcessInput, NonFiniteHostSamplesReadAsZero) {
+    struct Case {
+        const char* name;
+        ProjectBuilder project;
+    };
+    std::vector<Case> cases;
+    for (const char* type : {"filter", "compressor", "saturator", "reverb", "delay", "width"}) {
+        ProjectBuilder b;
+        b.node("m", type).connect("in", "m").connect("m", "out");
+        cases.push_back({type, b});
+    }
+    {
+        ProjectBuilder b;
+        b.node("sc", "sidechain")
+            .node("m", "compressor", {{"threshold", -40}})
+            .connect("in", "m")
+            .connect("sc", "m.sc")
+            .connect("m", "out");
+        cases.push_back({"compressor through its sidechain", b});
+    }
+    {
+        ProjectBuilder b;
+        b.node("f", "modulator", {{"kind", "follower"}})
+            .node("g", "gain", {{"gain", -30}})
+            .connect("in", "f")
+            .connect("in", "g")
+            .connect("g", "out")
+            .modulate("f", "g.gain", 1.0);
+        cases.push_back({"the modulator's follower", b});
+    }
+    constexpr int kFrames = 4096;
+    StereoBlock clean{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    for (int i = 0; i < kFrames; ++i) {
+        clean.left[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        clean.right[i] = 0.5f * std::cos(0.031f * static_cast<float>(i));
+    }
+    StereoBlock poisoned = clean;
+    for (const int at : {3, 40, 41}) {
+        clean.left[at] = clean.right[at + 1] = 0.0f;
+        poisoned.left[at] = kNaNf;
+        poisoned.right[at + 1] = at == 3 ? kInff : -kInff;
+    }
+    for (const Case& c : cases) {
+        StereoBlock outs[2];
+        for (int k = 0; k < 2; ++k) {
+            EngineHarness h;
+            h.start(c.project);
+            const StereoBlock& in = k == 0 ? clean : poisoned;
+            outs[k] = h.render(kFrames, 256, in, &in);
+        }
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_TRUE(std::isfinite(outs[1].left[i]) && std::isfinite(outs[1].right[i]))
+                << c.name << ", frame " << i;
+        }
+        EXPECT_EQ(outs[1].left, outs[0].left) << c.name;
+        EXPECT_EQ(outs[1].right, outs[0].right) << c.name;
+    }
+}
 
 }  // namespace
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,7 @@ namespace {
 
 using Byte = unsigned char;
 
-[[noreturn]] void fail(const std::string& path, const char* message) {
+[[noreturn]] void fail(const std::string& path, const std::string& message) {
     throw std::runtime_error(path + ": " + message);
 }
 
@@ -38,7 +39,8 @@ inline std::uint64_t rawSample(const Byte* p) {
     return v;
 }
 
-// One sample as float. 8-bit data is signed in big-endian blocks (AIFF) and
+// One sample as float; a float sample that is not a finite number reads as 0.
+// 8-bit data is signed in big-endian blocks (AIFF) and
 // unsigned in little-endian ones (WAV, "sowt").
 template <int B, bool BigEndian, bool Float>
 inline float sampleValue(const Byte* p) {
@@ -53,12 +55,17 @@ inline float sampleValue(const Byte* p) {
         const std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(v << 8)) >> 8;
         return static_cast<float>(s) / 8388608.0f;
     } else if constexpr (B == 4 && Float) {
-        return std::bit_cast<float>(static_cast<std::uint32_t>(v));
+        const float x = std::bit_cast<float>(static_cast<std::uint32_t>(v));
+        return std::isfinite(x) ? x : 0.0f;
     } else if constexpr (B == 4) {
         return static_cast<float>(static_cast<std::int32_t>(v) / 2147483648.0);
     } else {
         static_assert(B == 8 && Float);
-        return static_cast<float>(std::bit_cast<double>(v));
+        // Doubles beyond the float range are clamped to it before narrowing.
+        const double x = std::bit_cast<double>(v);
+        if (!std::isfinite(x)) return 0.0f;
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        return static_cast<float>(std::clamp(x, -kLargest, kLargest));
     }
 }
 
@@ -92,6 +99,12 @@ void decode(AudioData& data, const Byte* first, std::size_t length, int channels
     const int bytesPerSample = (bits + 7) / 8;
     const std::size_t frameSize = static_cast<std::size_t>(bytesPerSample) * channels;
     const std::size_t frames = length / frameSize;
+    const std::uint64_t decodedBytes =
+        static_cast<std::uint64_t>(frames) * (channels >= 2 ? 2u : 1u) * sizeof(float);
+    if (decodedBytes > kMaxDecodedAudioBytes) {
+        fail(path, "the decoded audio needs " + byteSizeText(decodedBytes) +
+                       ", more than the limit of " + byteLimitText(kMaxDecodedAudioBytes));
+    }
     data.left.resize(frames);
     if (channels >= 2) {
         data.right.resize(frames);

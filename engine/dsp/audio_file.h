@@ -1,7 +1,8 @@
 // The engine's reader of audio files: WAV and AIFF/AIFF-C, uncompressed integer
 // PCM of 8 to 32 bits and IEEE float of 32 and 64 bits, decoded to at most two
-// float channels with the file's sampler loop. Decoded files are shared through
-// a process-wide cache.
+// float channels with the file's sampler loop. Float samples that are not
+// finite numbers read as 0; doubles beyond the float range are clamped to it. Decoded files are
+// shared through a process-wide cache.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,11 @@ struct AudioData {
     std::uint32_t loopStart = 0;  // first frame of the loop
     std::uint32_t loopEnd = 0;    // frame after the last loop frame
 };
+
+// The most memory one decoded file may take: 512 MiB of float samples, about
+// 23 minutes of stereo at 48 kHz. A small compressed file of 8-bit samples must
+// not make a plug-in allocate gigabytes.
+inline constexpr std::uint64_t kMaxDecodedAudioBytes = std::uint64_t{512} << 20;
 
 // Highest sample rate accepted from a file; rates above it (or infinite) are
 // refused as unsupported rather than passed on to the modules.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,10 @@ protected:
 
 // ---- decoding --------------------------------------------------------------
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kLargest = std::numeric_limits<float>::max();
+
 struct DecodeCase {
     std::string name;
     Bytes file;
@@ -185,6 +190,24 @@ std::vector<DecodeCase> decodeCases() {
         {"WavFloat64RoundsToSingle",
          wav(3, 1, 64, cat({doubleLe(0.1), doubleLe(2.0)})),
          {static_cast<float>(0.1), 2.0f},
+         {}},
+        {"WavFloat32NonFiniteSamplesReadAsZero",
+         wav(3, 1, 32,
+             cat({floatLe(kNaN), floatLe(kInf), floatLe(-kInf), floatLe(kLargest),
+                  floatLe(-2.0f)})),
+         {0.0f, 0.0f, 0.0f, kLargest, -2.0f},
+         {}},
+        {"WavFloat64BeyondTheFloatRangeIsClampedAndNonFiniteReadsAsZero",
+         wav(3, 1, 64,
+             cat({doubleLe(1e300), doubleLe(-1e39), doubleLe(static_cast<double>(kNaN)),
+                  doubleLe(-static_cast<double>(kInf)), doubleLe(0.5)})),
+         {kLargest, -kLargest, 0.0f, 0.0f, 0.5f},
+         {}},
+        {"AifcFl64BigEndianNonFiniteReadsAsZero",
+         aifc("fl64", 1, 64,
+              cat({be64(std::bit_cast<std::uint64_t>(static_cast<double>(kInf))),
+                   be64(std::bit_cast<std::uint64_t>(0.25))})),
+         {0.0f, 0.25f},
          {}},
         {"AifcFl32IsBigEndianFloatWhateverTheBits",
          aifc("fl32", 1, 16, cat({floatBe(0.25f), floatBe(-3.0f)})),
@@ -359,6 +382,18 @@ TEST_F(AudioFileTest, FileLargerThanTheLimitIsRefusedUnread) {
     const std::string path = write(wav(1, 1, 16, {0x00, 0x40}));
     fs::resize_file(path, kMaxFileBytes + 1);  // sparse: nothing is written
     EXPECT_EQ(errorOf(path), path + ": the file is larger than 1 GiB");
+}
+
+// A small file of 8-bit samples must not decode to gigabytes: past the limit on
+// decoded audio the loader refuses it before making the float channels.
+TEST_F(AudioFileTest, DecodedSizePastTheLimitIsRefused) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(kMaxDecodedAudioBytes / 4) + 1;
+    const Bytes header =
+        riff(cat({wavChunk("fmt ", fmtBody(1, 1, 44100, 8)), wavChunk("data", {}, frames)}));
+    const std::string path = write(header);
+    fs::resize_file(path, header.size() + frames);  // sparse: nothing is written
+    EXPECT_EQ(errorOf(path),
+              path + ": the decoded audio needs 513 MiB, more than the limit of 512 MiB");
 }
 
 // ---- loops -----------------------------------------------------------------

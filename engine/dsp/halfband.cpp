@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/dsp/math.h"
 
@@ -24,7 +25,7 @@ double besselI0(double x) {
 
 // Sum of h[k] x[k] in single precision, over eight interleaved partial sums so
 // that the compiler can keep them in vector registers.
-float dot(const float* h, const float* x, int n) {
+inline float dot(const float* h, const float* x, int n) {
     float partial[8] = {};
     int k = 0;
     for (; k + 8 <= n; k += 8)
@@ -45,7 +46,10 @@ std::vector<float> designHalfband(int taps, double beta) {
     double sum = 0.0;
     for (int i = 0; i < taps; ++i) {
         const double t = i - centre;
-        const double ideal = t == 0.0 ? 0.5 : std::sin(t * kPi / 2.0) / (t * kPi);
+        const bool evenDistance = std::fmod(t, 2.0) == 0.0;
+        const double ideal = t == 0.0       ? 0.5
+                             : evenDistance ? 0.0
+                                            : std::sin(t * kPi / 2.0) / (t * kPi);
         const double ratio = centre > 0.0 ? t / centre : 0.0;
         const double window =
             besselI0(beta * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / i0Beta;
@@ -57,50 +61,74 @@ std::vector<float> designHalfband(int taps, double beta) {
     return h;
 }
 
+namespace {
+
+// The taps h[first], h[first + 2], ... times `scale`, without the zero taps at
+// either end of the branch.
+HalfbandBranch branchOf(const std::vector<float>& h, size_t first, float scale) {
+    std::vector<float> all;
+    for (size_t j = first; j < h.size(); j += 2) all.push_back(scale * h[j]);
+    size_t lo = 0, hi = all.size();
+    while (lo < hi && all[lo] == 0.0f) ++lo;
+    while (hi > lo && all[hi - 1] == 0.0f) --hi;
+    return {std::vector<float>(all.begin() + static_cast<std::ptrdiff_t>(lo),
+                               all.begin() + static_cast<std::ptrdiff_t>(hi)),
+            static_cast<int>(lo)};
+}
+
+float dot(const HalfbandBranch& b, const float* recent) {
+    if (b.taps.size() == 1) return b.taps[0] * recent[b.offset];  // the centre tap alone
+    return dot(b.taps.data(), recent + b.offset, static_cast<int>(b.taps.size()));
+}
+
+// Writes x as the newest sample of a doubled ring of `length` samples.
+void push(std::vector<float>& ring, int& position, int length, float x) {
+    position = position == 0 ? length - 1 : position - 1;
+    ring[static_cast<size_t>(position)] = x;
+    ring[static_cast<size_t>(position + length)] = x;
+}
+
+}  // namespace
+
 void HalfbandStage::init(int count, double beta) {
     taps = designHalfband(count, beta);
     tapCount = static_cast<int>(taps.size());
     halfLength = (tapCount + 1) / 2;
-    evenTaps.assign(static_cast<size_t>(halfLength), 0.0f);
-    oddTaps.assign(static_cast<size_t>(halfLength), 0.0f);
-    for (int k = 0; k < halfLength; ++k) {
-        evenTaps[static_cast<size_t>(k)] = 2.0f * taps[static_cast<size_t>(2 * k)];
-        if (2 * k + 1 < tapCount)
-            oddTaps[static_cast<size_t>(k)] = 2.0f * taps[static_cast<size_t>(2 * k + 1)];
-    }
+    upEven = branchOf(taps, 0, 2.0f);
+    upOdd = branchOf(taps, 1, 2.0f);
+    downEven = branchOf(taps, 0, 1.0f);
+    downOdd = branchOf(taps, 1, 1.0f);
     upHistory.assign(static_cast<size_t>(2 * halfLength), 0.0f);
-    downHistory.assign(static_cast<size_t>(2 * tapCount), 0.0f);
+    evenHistory.assign(static_cast<size_t>(2 * halfLength), 0.0f);
+    oddHistory.assign(static_cast<size_t>(2 * halfLength), 0.0f);
     upPosition = downPosition = 0;
 }
 
 void HalfbandStage::reset() {
     std::fill(upHistory.begin(), upHistory.end(), 0.0f);
-    std::fill(downHistory.begin(), downHistory.end(), 0.0f);
+    std::fill(evenHistory.begin(), evenHistory.end(), 0.0f);
+    std::fill(oddHistory.begin(), oddHistory.end(), 0.0f);
     upPosition = downPosition = 0;
 }
 
 void HalfbandStage::up(const float* in, float* out, int m) {
-    const int length = halfLength;
     for (int i = 0; i < m; ++i) {
-        upPosition = upPosition == 0 ? length - 1 : upPosition - 1;
-        upHistory[static_cast<size_t>(upPosition)] = in[i];
-        upHistory[static_cast<size_t>(upPosition + length)] = in[i];
+        push(upHistory, upPosition, halfLength, in[i]);
         const float* recent = upHistory.data() + upPosition;  // recent[k]: k steps back
-        out[2 * i] = dot(evenTaps.data(), recent, length);
-        out[2 * i + 1] = dot(oddTaps.data(), recent, length);
+        out[2 * i] = dot(upEven, recent);
+        out[2 * i + 1] = dot(upOdd, recent);
     }
 }
 
 void HalfbandStage::down(const float* in, float* out, int m) {
-    const int length = tapCount;
+    // At output i the even ring starts at in[2i] and the odd ring at in[2i - 1]:
+    // tap 2k reads in[2i - 2k], tap 2k + 1 reads in[2i - 2k - 1].
     for (int i = 0; i < m; ++i) {
-        downPosition = downPosition == 0 ? length - 1 : downPosition - 1;
-        downHistory[static_cast<size_t>(downPosition)] = in[2 * i];
-        downHistory[static_cast<size_t>(downPosition + length)] = in[2 * i];
-        out[i] = dot(taps.data(), downHistory.data() + downPosition, length);
-        downPosition = downPosition == 0 ? length - 1 : downPosition - 1;
-        downHistory[static_cast<size_t>(downPosition)] = in[2 * i + 1];
-        downHistory[static_cast<size_t>(downPosition + length)] = in[2 * i + 1];
+        int odd = downPosition;
+        push(evenHistory, downPosition, halfLength, in[2 * i]);
+        out[i] = dot(downEven, evenHistory.data() + downPosition) +
+                 dot(downOdd, oddHistory.data() + odd);
+        push(oddHistory, odd, halfLength, in[2 * i + 1]);
     }
 }
 

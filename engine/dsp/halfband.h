@@ -7,20 +7,34 @@ namespace orvane::dsp {
 
 // N linear-phase half-band taps: the ideal half-band sinc sin(t pi / 2) / (t pi)
 // under a Kaiser window of parameter beta, scaled so that the taps add up to 1.
+// The ideal is exactly zero at every even t but 0, and so are those taps.
 std::vector<float> designHalfband(int taps, double beta);
 
-// One half-band stage between a rate and twice that rate: polyphase
-// up-sampling (zero insertion filtered with twice the taps) and down-sampling
-// that runs the full FIR only at the kept positions. Both histories are doubled
+// The taps of one polyphase branch that are not zero: taps[k] applies to the
+// sample k + offset steps back in the branch's own stream.
+struct HalfbandBranch {
+    std::vector<float> taps;
+    int offset = 0;
+};
+
+// One half-band stage between a rate and twice that rate, in polyphase form.
+// Every other tap of a half-band filter is zero except the centre one, so one
+// branch of each direction is a single tap: up-sampling computes one output of
+// each pair with the dense branch and the other with the centre tap alone;
+// down-sampling keeps the even and the odd input samples in two rings and runs
+// only the non-zero taps at the kept positions. The histories are doubled
 // rings filled downwards: each sample is written at the position and one ring
 // length above it, so the last samples always lie contiguously from the
 // position up, newest first, and every sum reads one stretch in tap order.
 struct HalfbandStage {
     std::vector<float> taps;
-    std::vector<float> evenTaps;     // 2 x taps[2k]
-    std::vector<float> oddTaps;      // 2 x taps[2k + 1], 0 past the end
+    HalfbandBranch upEven;           // 2 x taps[2k]: the outputs at even positions
+    HalfbandBranch upOdd;            // 2 x taps[2k + 1]: the outputs at odd positions
+    HalfbandBranch downEven;         // taps[2k] on the even input samples
+    HalfbandBranch downOdd;          // taps[2k + 1] on the odd input samples
     std::vector<float> upHistory;    // doubled ring of halfLength input samples
-    std::vector<float> downHistory;  // doubled ring of tapCount input samples
+    std::vector<float> evenHistory;  // doubled ring of halfLength even input samples
+    std::vector<float> oddHistory;   // doubled ring of halfLength odd input samples
     int tapCount = 0;
     int halfLength = 0;
     int upPosition = 0;

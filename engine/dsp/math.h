@@ -36,6 +36,21 @@ inline int roundedIn(double value, int lo, int hi) {
     return static_cast<int>(r);
 }
 
+// A sample as a detector reads it: its magnitude, with a value that is not a
+// finite number read as 0, so that one such sample cannot stop a level
+// follower or power estimate for good.
+inline float detectorMagnitude(float x) {
+    const float a = std::fabs(x);
+    return a <= 3.40282347e38f ? a : 0.0f;
+}
+
+// The level of a stereo frame for a detector: the larger detector magnitude.
+inline float detectorLevel(float left, float right) {
+    const float l = detectorMagnitude(left);
+    const float r = detectorMagnitude(right);
+    return l > r ? l : r;
+}
+
 // A two-choice setting reads a value of at least 0.5 as on.
 inline bool isOn(float v) { return v >= 0.5f; }
 

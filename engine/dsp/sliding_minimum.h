@@ -19,6 +19,9 @@ public:
         reset();
     }
 
+    // The memory `prepare` allocates per place of the window.
+    static constexpr std::size_t bytesPerPlace() { return sizeof(Entry); }
+
     // Forgets every value pushed; the storage stays.
     void reset() {
         head_ = 0;

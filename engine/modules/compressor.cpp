@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/memory_need.h"
 #include "engine/dsp/math.h"
 #include "engine/dsp/sliding_minimum.h"
 #include "engine/modules/param_builders.h"
@@ -36,6 +37,7 @@ public:
         lookaheadSamples_ =
             std::max(0, static_cast<int>(std::lround(lookaheadMs_ * 0.001 * sampleRate)));
         const size_t places = static_cast<size_t>(lookaheadSamples_) + 1;
+        stateMemoryNeed(places * (3 * sizeof(float) + dsp::SlidingMinimum::bytesPerPlace()));
         delayLeft_.assign(places, 0.0f);
         delayRight_.assign(places, 0.0f);
         averageRing_.assign(places, 1.0f);
@@ -147,7 +149,7 @@ public:
         float smallestGain = 1.0f;
 
         for (int i = 0; i < frames; ++i) {
-            const float level = std::max(std::fabs(detL[i]), std::fabs(detR[i]));
+            const float level = dsp::detectorLevel(detL[i], detR[i]);
             float g = 1.0f;
             float metered = 1.0f;
             switch (mode_) {
@@ -155,8 +157,8 @@ public:
                     g = metered = compressorGain(level);
                     break;
                 case kLimiter:
-                    g = limiterGain(std::max(std::fabs(sigL[i]), std::fabs(sigR[i])), drive,
-                                    ceilingGain, metered);
+                    g = limiterGain(dsp::detectorLevel(sigL[i], sigR[i]), drive, ceilingGain,
+                                    metered);
                     break;
                 case kGate:
                     g = metered = gateGain(level, holdSamples, rangeGain);
@@ -210,7 +212,13 @@ private:
     float followReduction(float target) {
         const float coef = reductionDb_ > target ? attackCoef_ : releaseCoef_;
         reductionDb_ = coef * reductionDb_ + (1.0f - coef) * target;
-        return dsp::dbToGain(reductionDb_);
+        // A reduction that holds still (none below the threshold, or a settled
+        // one) keeps its gain without another power.
+        if (reductionDb_ != gainOfDb_) {
+            gainOfDb_ = reductionDb_;
+            reductionGain_ = dsp::dbToGain(reductionDb_);
+        }
+        return reductionGain_;
     }
 
     // Downward compression above the threshold with a quadratic soft knee.
@@ -320,6 +328,8 @@ private:
     float attackCoef_ = 0.0f;
     float releaseCoef_ = 0.0f;
     float reductionDb_ = 0.0f;
+    float gainOfDb_ = 0.0f;       // the reduction whose gain reductionGain_ holds
+    float reductionGain_ = 1.0f;  // dbToGain(gainOfDb_)
     float gateGain_ = 1.0f;
     float limiterGain_ = 1.0f;
     bool gateOpen_ = false;

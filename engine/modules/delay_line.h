@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/memory_need.h"
 #include "engine/dsp/interpolation.h"
 
 namespace orvane::modules {
@@ -17,10 +18,12 @@ struct DelayLine {
     std::uint64_t mask = 0;
     std::uint64_t position = 0;
 
-    // Room for at least `minimum` samples (and at least 16), zero-filled.
+    // Room for at least `minimum` samples (and at least 16), zero-filled. The
+    // line states its memory first (in `prepare`, that counts for the graph).
     void setSize(std::size_t minimum) {
         std::size_t size = 16;
         while (size < minimum) size *= 2;
+        stateMemoryNeed(sizeof(float) * static_cast<std::uint64_t>(size));
         buffer.assign(size, 0.0f);
         mask = size - 1;
         position = 0;
@@ -31,18 +34,42 @@ struct DelayLine {
         position = (position + 1) & mask;
     }
 
+    // A delay split into whole samples and a fraction, as `read` uses it; a
+    // delay that stays the same for many samples is split once.
+    template <typename T>
+    struct Tap {
+        std::uint64_t whole = 2;
+        T fraction = 0;
+    };
+
+    // The delay held within [2, mask - 4] (a delay that is not a number reads
+    // at 2) and split.
+    template <typename T>
+    Tap<T> tap(T delay) const {
+        const T longest = static_cast<T>(mask - 4);
+        const T d = !(delay >= T(2)) ? T(2) : std::min(delay, longest);
+        const auto w = static_cast<std::uint64_t>(d);
+        return {w, d - static_cast<T>(w)};
+    }
+
     // The sample written `delay` samples ago (before this sample's write),
     // interpolated in the precision of the delay (float or double); the delay is
     // held within [2, mask - 4], and a delay that is not a number reads at 2.
     template <typename T>
     float read(T delay) const {
-        const T longest = static_cast<T>(mask - 4);
-        const T d = !(delay >= T(2)) ? T(2) : std::min(delay, longest);
-        const auto w = static_cast<std::uint64_t>(d);
-        const T t = d - static_cast<T>(w);
-        return static_cast<float>(
-            dsp::catmullRom<T>(ago(w - 1), ago(w), ago(w + 1), ago(w + 2), t));
+        return read(tap(delay));
     }
+
+    template <typename T>
+    float read(const Tap<T>& at) const {
+        const std::uint64_t w = at.whole;
+        return static_cast<float>(
+            dsp::catmullRom<T>(ago(w - 1), ago(w), ago(w + 1), ago(w + 2), at.fraction));
+    }
+
+    // The sample written exactly `delay` whole samples ago, with `delay` within
+    // [2, mask - 4]: what `read` gives for a delay without a fraction.
+    float readWhole(std::uint64_t delay) const { return ago(delay); }
 
     // Zeroes the samples; the write position stays.
     void clear() { std::fill(buffer.begin(), buffer.end(), 0.0f); }

@@ -41,6 +41,8 @@ public:
     }
 
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         if (index == 4) {
             activeBands_ = dsp::roundedIn(value, 1, kBands);
             return;

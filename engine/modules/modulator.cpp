@@ -61,6 +61,8 @@ public:
     }
 
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         switch (index) {
             case kKind:
                 kind_ = truncatedChoice(value, 2);
@@ -149,8 +151,8 @@ private:
             envelope_ = 0.0f;
         } else {
             for (int i = 0; i < frames; ++i) {
-                float level = std::max(std::fabs(port[0][i]), std::fabs(port[1][i]));
-                float coef = level > envelope_ ? attackCoef_ : releaseCoef_;
+                const float level = dsp::detectorLevel(port[0][i], port[1][i]);
+                const float coef = level > envelope_ ? attackCoef_ : releaseCoef_;
                 envelope_ = (envelope_ - level) * coef + level;
             }
         }

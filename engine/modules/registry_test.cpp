@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/module.h"
+#include "engine/testing/module_runner.h"
 
 namespace orvane {
 namespace {
@@ -121,6 +124,36 @@ TEST(ModuleBase, ProcessOutputsWritesTheFirstOutputAndLeavesTheOthers) {
     EXPECT_EQ(b.out[0][7], 16.0f);
     EXPECT_EQ(b.out[1][0], -2.0f);
     for (int ch = 2; ch < 6; ++ch) EXPECT_EQ(b.out[ch], std::vector<float>(8, 9.0f)) << ch;
+}
+
+// A setting value that is not a finite number changes nothing in any module
+// type: the module renders exactly as if it had never been sent.
+TEST(ModuleSettings, NonFiniteValuesChangeNothing) {
+    const float kNonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity()};
+    testing::StereoSignal in{std::vector<float>(512), std::vector<float>(512)};
+    for (size_t i = 0; i < in.left.size(); ++i) {
+        in.left[i] = 0.5f * std::sin(0.07f * static_cast<float>(i));
+        in.right[i] = 0.3f * std::sin(0.011f * static_cast<float>(i));
+    }
+    for (const ModuleType& type : moduleTypes()) {
+        testing::StereoSignal out[2];
+        float control[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            testing::ModuleRunner run(type);
+            if (k == 1) {
+                for (size_t i = 0; i < type.params.size(); ++i)
+                    for (float v : kNonFinite) run.module().setParam(static_cast<int>(i), v);
+            }
+            run.module().noteOn(60, 1.0f, 0);
+            out[k] = run.process(in);
+            control[k] = run.module().control();
+        }
+        EXPECT_EQ(out[1].left, out[0].left) << type.name;
+        EXPECT_EQ(out[1].right, out[0].right) << type.name;
+        EXPECT_EQ(control[1], control[0]) << type.name;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ struct OnePole {
 class Reverb final : public Module {
 public:
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         switch (index) {
             case kPredelay:
                 predelay_ = std::clamp(value, 0.0f, 250.0f);
@@ -227,11 +229,19 @@ private:
         const float dry = std::cos(a), wet = std::sin(a);
         const float modStep = static_cast<float>(kModHz / rate_);
         const float modDepth = static_cast<float>(kModDepthSeconds * rate_);
+        // Within the block only lines 1 and 5 move (the modulation); the other
+        // lines and the predelay are split into whole samples and fraction once.
+        const DelayLine::Tap<float> predelayTap = predelayLine_.tap(pd);
+        std::array<DelayLine::Tap<float>, kLines> taps;
+        for (int l = 0; l < kLines; ++l) taps[l] = lines_[l].tap(lengths_[l]);
+        std::array<std::uint64_t, kDiffusers> diffuserTaps;
+        for (int k = 0; k < kDiffusers; ++k)
+            diffuserTaps[k] = diffusers_[k].tap(static_cast<float>(diffuserDelays_[k])).whole;
         for (int i = 0; i < frames; ++i) {
-            float x = predelayLine_.read(pd);
+            float x = predelayLine_.read(predelayTap);
             predelayLine_.write((inL[i] + inR[i]) * 0.5f);
             for (int k = 0; k < kDiffusers; ++k) {
-                const float z = diffusers_[k].read(static_cast<float>(diffuserDelays_[k]));
+                const float z = diffusers_[k].readWhole(diffuserTaps[k]);
                 const float w = x + kAllpassGain * z;
                 diffusers_[k].write(w);
                 x = z - kAllpassGain * w;
@@ -241,10 +251,10 @@ private:
             const float m = static_cast<float>(std::sin(2.0 * dsp::kPi * modPhase_)) * modDepth;
 
             std::array<float, kLines> o;
-            for (int l = 0; l < kLines; ++l) {
-                const float delay = lengths_[l] + (l == 1 ? m : l == 5 ? -m : 0.0f);
-                o[l] = dampingFilters_[l].lowpass(lines_[l].read(delay)) * gains[l];
-            }
+            taps[1] = lines_[1].tap(lengths_[1] + m);
+            taps[5] = lines_[5].tap(lengths_[5] + -m);
+            for (int l = 0; l < kLines; ++l)
+                o[l] = dampingFilters_[l].lowpass(lines_[l].read(taps[l])) * gains[l];
             std::array<float, kLines> mixed = o;
             hadamard8(mixed);
             for (int l = 0; l < kLines; ++l)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/halfband.h"
 #include "engine/dsp/math.h"
 #include "engine/dsp/smoothed_value.h"
@@ -47,6 +48,8 @@ public:
     int latencySamples() const override { return latency_; }
 
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         switch (index) {
             case 0:
                 shape_ = static_cast<int>(std::clamp(std::trunc(value), 0.0f, 5.0f));
@@ -153,11 +156,12 @@ private:
         switch (shape_) {
             case Tanh:
                 return curveRun(src, dst, count, drive, driveStep,
-                                [](float v) { return std::tanh(v); });
+                                [](float v) { return dsp::fastTanh(v); });
             case Tube: {
-                const float bias = bias_, offset = std::tanh(bias_);
-                return curveRun(src, dst, count, drive, driveStep,
-                                [bias, offset](float v) { return std::tanh(v + bias) - offset; });
+                const float bias = bias_, offset = dsp::fastTanh(bias_);
+                return curveRun(src, dst, count, drive, driveStep, [bias, offset](float v) {
+                    return dsp::fastTanh(v + bias) - offset;
+                });
             }
             case Hard:
                 return curveRun(src, dst, count, drive, driveStep,

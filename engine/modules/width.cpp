@@ -14,6 +14,10 @@
 namespace orvane::modules {
 namespace {
 
+// A power term of the level detector: squares of huge samples that overflow
+// count as the largest float, so the running means stay finite.
+float finitePower(float p) { return p <= 3.40282347e38f ? p : 3.40282347e38f; }
+
 class Width final : public Module {
 public:
     void prepare(double sampleRate, int) override {
@@ -64,8 +68,11 @@ public:
                 float outL = mid + o;
                 float outR = mid - o;
                 if (autoGain_) {
-                    inputPower_ = k * inputPower_ + (1.0f - k) * (l * l + r * r);
-                    outputPower_ = k * outputPower_ + (1.0f - k) * (outL * outL + outR * outR);
+                    const float inL = dsp::detectorMagnitude(l), inR = dsp::detectorMagnitude(r);
+                    const float oL = dsp::detectorMagnitude(outL),
+                                oR = dsp::detectorMagnitude(outR);
+                    inputPower_ = k * inputPower_ + (1.0f - k) * finitePower(inL * inL + inR * inR);
+                    outputPower_ = k * outputPower_ + (1.0f - k) * finitePower(oL * oL + oR * oR);
                     const float wanted = (inputPower_ < outputPower_ && outputPower_ > 1e-12f)
                                              ? std::sqrt(inputPower_ / outputPower_)
                                              : 1.0f;

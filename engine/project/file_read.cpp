@@ -105,6 +105,14 @@ std::string byteLimitText(std::uint64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+std::string byteSizeText(std::uint64_t bytes) {
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = kKiB * 1024;
+    if (bytes >= kMiB) return std::to_string(bytes / kMiB + (bytes % kMiB != 0)) + " MiB";
+    if (bytes >= kKiB) return std::to_string(bytes / kKiB + (bytes % kKiB != 0)) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 #ifndef _WIN32
 
 std::vector<unsigned char> readRegularFile(const std::string& path, std::uint64_t maxBytes) {

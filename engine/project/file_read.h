@@ -22,6 +22,9 @@ std::string utf8FromPath(const std::filesystem::path& path);
 
 // "1 GiB", "16 MiB" or "1000 bytes": a size limit as people read it.
 std::string byteLimitText(std::uint64_t bytes);
+// "4096 MiB", "13 KiB" or "100 bytes": a measured size, rounded up to whole
+// MiB from 1 MiB on and to whole KiB from 1 KiB on.
+std::string byteSizeText(std::uint64_t bytes);
 
 // Reads the whole regular file at `path`. Throws std::runtime_error with
 //   "cannot open " + path                         when it cannot be opened,

@@ -48,6 +48,14 @@ TEST(FileRead, LimitTextUsesTheLargestWholeUnit) {
     EXPECT_EQ(byteLimitText(1000), "1000 bytes");
 }
 
+TEST(FileRead, SizeTextRoundsUpToWholeUnits) {
+    EXPECT_EQ(byteSizeText(100), "100 bytes");
+    EXPECT_EQ(byteSizeText(1024), "1 KiB");
+    EXPECT_EQ(byteSizeText(1025), "2 KiB");
+    EXPECT_EQ(byteSizeText((std::uint64_t{1} << 30) + 1), "1025 MiB");
+    EXPECT_EQ(byteSizeText(std::uint64_t{4} << 30), "4096 MiB");
+}
+
 // Moves the file's last-modification time 1.5 microseconds on. (The C
 // runtime's time setter on Windows has whole seconds only.)
 void touchLater(const std::string& path) {

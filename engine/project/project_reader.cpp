@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/project/file_read.h"
 #include "engine/project/project.h"
@@ -252,7 +253,8 @@ ParameterSpec readControl(const Json& c, const std::string& path) {
     control.unit = getString(c, "unit", path, false, "");
     control.decimals = truncateToInt(getNumber(c, "decimals", path, 2));
     if (const Json* automatable = member(c, "automatable")) {
-        control.automatable = automatable->get<bool>();  // the library's type error otherwise
+        if (!automatable->is_boolean()) fail(path + ".automatable", "must be true or false");
+        control.automatable = automatable->get<bool>();
     }
     control.widget = getString(c, "widget", path, false, "");
     const std::string taper = getString(c, "taper", path, false, "linear");
@@ -429,12 +431,20 @@ std::string Project::resolveProjectFile(const std::string& path) {
 
 Project Project::load(const std::string& path) {
     const std::string file = resolveProjectFile(path);
-    std::ifstream stream(pathFromUtf8(file), std::ios::binary);
-    if (!stream.is_open()) throw ProjectError(file + ": cannot open file");
+    // Only a regular file is read: a folder or a named pipe in its place is
+    // refused at once instead of failing obscurely or blocking the load.
+    if (!regularFileStamp(file)) throw ProjectError(file + ": cannot open file");
+    std::vector<unsigned char> bytes;
+    try {
+        bytes = readRegularFile(file);
+    } catch (const std::runtime_error& e) {
+        throw ProjectError(e.what());
+    }
 
     Json document;
     try {
-        document = parseLimited(stream, true);
+        document = parseLimited(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), true);
     } catch (const JsonTextError& e) {
         throw ProjectError(file + ": invalid JSON: " + e.what());
     }

@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -225,9 +229,13 @@ TEST(ProjectReaderErrors, Controls) {
     });
 }
 
-TEST(ProjectReaderErrors, ControlsAutomatableOfTheWrongTypeIsTheLibrarysTypeError) {
-    const Json root = patched(R"({"parameters": [{"id": "g", "automatable": 1}]})");
-    EXPECT_THROW(Project::fromJson(root, ""), Json::type_error);
+TEST(ProjectReaderErrors, ControlsAutomatableOfTheWrongTypeFailsAtItsPath) {
+    const std::string at = "$.parameters[0].automatable: must be true or false";
+    for (const char* value : {"1", "0", "\"yes\"", "null", "[]", "{}"}) {
+        const std::string text =
+            std::string(R"({"parameters": [{"id": "g", "automatable": )") + value + "}]}";
+        EXPECT_EQ(errorOf(patched(text.c_str())), at) << value;
+    }
     EXPECT_EQ(errorOf(patched(R"({"parameters": [{"id": "g", "automatable": false}]})")),
               "(no error)");
 }
@@ -642,6 +650,26 @@ TEST_F(ProjectFiles, MissingFilesCannotBeOpened) {
     fs::create_directory(root_ / "empty");
     const std::string empty = (root_ / "empty").string();
     EXPECT_EQ(errorOfLoad(empty), empty + "/project.json: cannot open file");
+}
+
+TEST_F(ProjectFiles, OnlyARegularFileIsRead) {
+    // A folder or a named pipe where project.json should be fails at once with
+    // the same message as a missing file; a pipe must not block the load.
+    fs::create_directories(root_ / "folder" / "project.json");
+    const std::string folder = (root_ / "folder").string();
+    EXPECT_EQ(errorOfLoad(folder), folder + "/project.json: cannot open file");
+
+    fs::create_directory(root_ / "piped");
+    const std::string pipe = (root_ / "piped" / "project.json").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto result = std::async(std::launch::async, [&] { return errorOfLoad(pipe); });
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked reader go (it sees the end of the file) before failing.
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        FAIL() << "the load blocks on the pipe";
+    }
+    EXPECT_EQ(result.get(), pipe + ": cannot open file");
+    EXPECT_EQ(errorOfLoad((root_ / "piped").string()), pipe + ": cannot open file");
 }
 
 TEST_F(ProjectFiles, CommentsAreSkipped) {

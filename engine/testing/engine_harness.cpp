@@ -1,5 +1,8 @@
 #include "engine/testing/engine_harness.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace orvane::testing {
 
 void addTestProbeTypes(ProbeBank& bank) {
@@ -43,7 +46,7 @@ void EngineHarness::start(const Project& project, double rate) {
 }
 
 StereoBlock EngineHarness::run(int frames, const StereoBlock& input,
-                               const std::vector<NoteEvent>& events) {
+                               const std::vector<NoteEvent>& events, const StereoBlock* sidechain) {
     StereoBlock in = input;
     in.left.resize(static_cast<size_t>(frames), 0.0f);
     in.right.resize(static_cast<size_t>(frames), 0.0f);
@@ -51,8 +54,39 @@ StereoBlock EngineHarness::run(int frames, const StereoBlock& input,
                     std::vector<float>(static_cast<size_t>(frames), 0.0f)};
     const float* ins[2] = {in.left.data(), in.right.data()};
     float* outs[2] = {out.left.data(), out.right.data()};
-    engine.process(ins, 2, outs, 2, frames, events.data(), static_cast<int>(events.size()), nullptr,
-                   0);
+    StereoBlock side;
+    const float* sides[2] = {nullptr, nullptr};
+    if (sidechain) {
+        side = *sidechain;
+        side.left.resize(static_cast<size_t>(frames), 0.0f);
+        side.right.resize(static_cast<size_t>(frames), 0.0f);
+        sides[0] = side.left.data();
+        sides[1] = side.right.data();
+    }
+    engine.process(ins, 2, outs, 2, frames, events.data(), static_cast<int>(events.size()),
+                   sidechain ? sides : nullptr, sidechain ? 2 : 0);
+    return out;
+}
+
+StereoBlock EngineHarness::render(int total, int block, const StereoBlock& input,
+                                  const StereoBlock* sidechain) {
+    auto slice = [](const StereoBlock& from, int start, int frames) {
+        StereoBlock part;
+        for (auto [src, dst] : {std::pair{&from.left, &part.left}, {&from.right, &part.right}}) {
+            const int end = std::min<int>(start + frames, static_cast<int>(src->size()));
+            if (start < end) dst->assign(src->begin() + start, src->begin() + end);
+        }
+        return part;
+    };
+    StereoBlock out;
+    for (int start = 0; start < total; start += block) {
+        const int frames = std::min(block, total - start);
+        const StereoBlock side = sidechain ? slice(*sidechain, start, frames) : StereoBlock{};
+        const StereoBlock part =
+            run(frames, slice(input, start, frames), {}, sidechain ? &side : nullptr);
+        out.left.insert(out.left.end(), part.left.begin(), part.left.end());
+        out.right.insert(out.right.end(), part.right.begin(), part.right.end());
+    }
     return out;
 }
 

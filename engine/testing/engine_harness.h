@@ -34,8 +34,14 @@ public:
     // Loads and prepares at 48 kHz.
     void start(const Project& project, double rate = 48000.0);
     // One host block on a stereo input (silence when empty), with note events.
+    // A sidechain block, when given, feeds the host sidechain input.
     StereoBlock run(int frames, const StereoBlock& input = {},
-                    const std::vector<NoteEvent>& events = {});
+                    const std::vector<NoteEvent>& events = {},
+                    const StereoBlock* sidechain = nullptr);
+    // `total` frames of `input` (and `sidechain`, when given) in host blocks of
+    // `block` frames, the last one shorter; returns the whole output.
+    StereoBlock render(int total, int block, const StereoBlock& input = {},
+                       const StereoBlock* sidechain = nullptr);
 };
 
 NoteEvent noteOn(int note, float velocity, int offset = 0);

@@ -38,11 +38,13 @@ public:
     }
     void reset() override {
         state_->record({ProbeOp::Reset});
+        faultAt(ProbeOp::Reset);
         for (auto& ch : ring_) std::fill(ch.begin(), ch.end(), 0.0f);
     }
     int latencySamples() const override { return state_->latency; }
     void setParam(int index, float value) override {
         state_->record({ProbeOp::SetParam, index, 0, value, false});
+        faultAt(ProbeOp::SetParam);
     }
     void setTempo(double bpm) override { state_->record({ProbeOp::SetTempo, 0, 0, bpm, false}); }
     void setPosition(double beats, bool playing) override {
@@ -72,6 +74,7 @@ public:
     }
     void noteOn(int note, float velocity, int offset) override {
         state_->record({ProbeOp::NoteOn, note, offset, velocity, false});
+        faultAt(ProbeOp::NoteOn);
     }
     void noteOff(int note, int offset) override {
         state_->record({ProbeOp::NoteOff, note, offset, 0, false});
@@ -83,11 +86,16 @@ public:
     void allNotesOff() override { state_->record({ProbeOp::AllNotesOff}); }
 
 private:
+    void faultAt(ProbeOp op) const {
+        if (state_->throwOn.load() == static_cast<int>(op)) throw std::runtime_error("probe fault");
+    }
+
     void run(const PortInputs& in, float* const* const* outs, int outputCount, int frames) {
         int mask = 0;
         for (int p = 0; p < 4; ++p)
             if (in.connected[p]) mask |= 1 << p;
         state_->record({ProbeOp::Process, mask, frames, 0, false});
+        faultAt(ProbeOp::Process);
         for (int c = 0; c < 2; ++c) {
             float* sum = sum_[c].data();
             std::fill(sum, sum + frames, 0.0f);

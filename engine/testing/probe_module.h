@@ -62,6 +62,9 @@ public:
     std::atomic<float> control{0.0f};
     std::array<std::atomic<float>, 4> meters{};
     std::atomic<bool> destroyed{false};
+    // When set to a ProbeOp, the probe throws std::runtime_error("probe fault")
+    // from that operation (Process, SetParam, NoteOn or Reset); -1 throws never.
+    std::atomic<int> throwOn{-1};
     size_t dropped = 0;
 
     void record(const ProbeCall& call);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -26,10 +27,12 @@ using TempDir = orvane::testing::TempFolder;
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-// Runs orvane-render; returns the exit code and what it printed to stderr.
+// Runs orvane-render, stopped after 10 seconds (exit code 124); returns the
+// exit code and what it printed to stderr.
 int runRender(const std::string& args, std::string& err, const TempDir& dir) {
     std::string errFile = dir.file("stderr.txt");
-    std::string cmd = std::string(ORVANE_RENDER_EXE) + " " + args + " >/dev/null 2>" + errFile;
+    std::string cmd =
+        "timeout 10 " + std::string(ORVANE_RENDER_EXE) + " " + args + " >/dev/null 2>" + errFile;
     int status = std::system(cmd.c_str());
     std::ifstream in(errFile);
     std::stringstream ss;
@@ -190,6 +193,28 @@ TEST(OfflineRender, CommandReportsErrorsOnOneLineWithExitCode1) {
                         err, dir),
               1);
     EXPECT_FALSE(fs::exists(dir.file("o.wav")));
+}
+
+// A project.json that is a folder or a named pipe fails at once, as a file
+// that cannot be opened: the renderer never waits for a writer.
+TEST(OfflineRender, AProjectFileThatIsNotARegularFileFailsAtOnce) {
+    TempDir dir;
+    fs::create_directories(dir.file("folder/project.json"));
+    fs::create_directory(dir.file("piped"));
+    const std::string pipe = dir.file("piped/project.json");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string arg;
+        std::string file;
+    };
+    const Case cases[] = {{dir.file("folder"), dir.file("folder/project.json")},
+                          {dir.file("piped"), pipe},
+                          {pipe, pipe}};
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(runRender(c.arg, err, dir), 1) << c.arg;
+        EXPECT_EQ(err, c.file + ": cannot open file\n") << c.arg;
+    }
 }
 
 TEST(OfflineRender, ExampleInstrumentPlaysTheChordItIsGiven) {

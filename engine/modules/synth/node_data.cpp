@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <memory>
 
 #include "engine/dsp/math.h"
 #include "engine/modules/synth/oscillators.h"
@@ -40,6 +41,37 @@ std::vector<float> monoOf(const dsp::AudioData& audio) {
         for (size_t k = 0; k < mono.size(); ++k) mono[k] = (mono[k] + audio.right[k]) * 0.5f;
     }
     return mono;
+}
+
+// The loudest a zone may play its file: 1000 times full scale (+60 dB).
+constexpr double kMaxZoneLevel = 1000.0;
+// Samples up to this size play through the float interpolation and the sum of
+// unison copies without overflow; a file with larger ones is played from a copy
+// that carries the zone's gain.
+constexpr double kMaxPlayedSample = 1e30;
+
+double peakOf(const dsp::AudioData& audio) {
+    double peak = 0.0;
+    for (const std::vector<float>* channel : {&audio.left, &audio.right})
+        for (float x : *channel) peak = std::max(peak, static_cast<double>(std::fabs(x)));
+    return peak;
+}
+
+// Sets the zone's gain from its "gain" in dB, lowered where needed so that the
+// file's peak times the gain stays at most kMaxZoneLevel: no gain and no sample
+// value, however large, can make a voice's output infinite.
+void setZoneGain(Zone& zone, double db) {
+    const double peak = peakOf(*zone.audio);
+    const double gain = std::min(std::pow(10.0, db / 20.0), kMaxZoneLevel / std::max(peak, 1.0));
+    if (peak <= kMaxPlayedSample) {
+        zone.gain = static_cast<float>(gain);
+        return;
+    }
+    auto scaled = std::make_shared<dsp::AudioData>(*zone.audio);
+    for (std::vector<float>* channel : {&scaled->left, &scaled->right})
+        for (float& x : *channel) x = static_cast<float>(x * gain);
+    zone.audio = std::move(scaled);
+    zone.gain = 1.0f;
 }
 
 }  // namespace
@@ -86,7 +118,6 @@ std::vector<Zone> loadZones(const json& list, const std::string& folder, const s
         zone.loVel = jsonInt(element, "loVel", 1, 1, 127);
         zone.hiVel = jsonInt(element, "hiVel", 127, zone.loVel, 127);
         zone.tune = jsonNum(element, "tune", 0.0);
-        zone.gain = static_cast<float>(std::pow(10.0, jsonNum(element, "gain", 0.0) / 20.0));
 
         const auto loop = element.find("loop");
         zone.loop = loop != element.end() && loop->is_boolean() ? loop->get<bool>() : audio.loop;
@@ -106,6 +137,8 @@ std::vector<Zone> loadZones(const json& list, const std::string& folder, const s
         }
         zone.loopStart = start;
         zone.loopEnd = end;
+        // Last: it may replace the audio that `audio` refers to.
+        setZoneGain(zone, jsonNum(element, "gain", 0.0));
         zones.push_back(std::move(zone));
     }
     return zones;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "engine/modules/synth/oscillators.h"
 #include "engine/modules/types.h"
 #include "engine/project/project.h"
+#include "engine/testing/synth_runner.h"
 #include "engine/testing/temp_folder.h"
 #include "engine/testing/wav_bytes.h"
 
@@ -517,6 +521,60 @@ TEST_F(NodeData, TheSynthModuleHandsItsNodeDataToTheOscillatorSection) {
     } catch (const ProjectError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "osc 2, sample 1: cannot open " + folder.file("missing.wav"));
+    }
+}
+
+// No file and no zone gain of a project can make the synth's output infinite:
+// non-finite samples read as 0 and a zone's gain is held so that its file's
+// peak stays at most 1000 times full scale.
+TEST_F(NodeData, ExtremeFilesAndGainsLeaveTheSynthFinite) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const float extremes[] = {kLargest,
+                              -kLargest,
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN(),
+                              1e30f,
+                              -0.5f};
+    std::vector<float> extreme(2 * kCycle);
+    for (size_t i = 0; i < extreme.size(); ++i) extreme[i] = extremes[i % std::size(extremes)];
+    wav("extreme.wav", extreme);
+    writeZoneFiles();
+
+    EXPECT_EQ(zoneOf({{"gain", 800}}).gain, 1000.0f) << "a zone's gain is at most +60 dB";
+    EXPECT_EQ(zoneOf({{"gain", -6}}).gain, static_cast<float>(std::pow(10.0, -6.0 / 20.0)));
+    const Zone loud = zoneOf({}, "extreme.wav");
+    float peak = 0.0f;
+    for (float x : loud.audio->left) peak = std::max(peak, std::fabs(x) * loud.gain);
+    EXPECT_NEAR(peak, 1000.0f, 0.01f) << "held by the file's peak";
+
+    struct Case {
+        const char* name;
+        std::map<std::string, float> settings;
+        json data;
+    };
+    const std::map<std::string, float> sample = {{"layout.oscillators", 0}, {"osc1.type", 3}};
+    const std::map<std::string, float> table = {{"osc1.type", 1}, {"osc1.table", 8}};
+    const Case cases[] = {
+        {"zone gain of 800 dB",
+         sample,
+         {{"samples", list({list({{{"file", "plain.wav"}, {"gain", 800}}})})}}},
+        {"extreme samples in a zone",
+         sample,
+         {{"samples", list({list({{{"file", "extreme.wav"}, {"gain", 800}}})})}}},
+        {"extreme samples in a wavetable", table, {{"wavetables", list({"extreme.wav"})}}},
+    };
+    for (const Case& c : cases) {
+        testing::SynthRunner synth(c.settings);
+        synth.synth().configure(c.data, folder.path());
+        for (int note = 48; note < 72; note += 3) synth.synth().noteOn(note, 1.0f, 0);
+        const testing::StereoSignal out = synth.run(4800);
+        for (size_t i = 0; i < out.left.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]))
+                << c.name << ", frame " << i << ": " << out.left[i] << ", " << out.right[i];
+        }
+        float peak = 0.0f;
+        for (float x : out.left) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.0f) << c.name << ": the notes play";
     }
 }
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/memory_need.h"
 #include "engine/core/module.h"
 #include "engine/dsp/approach.h"
 #include "engine/dsp/math.h"
@@ -92,14 +93,12 @@ public:
         }
     }
 
-    // Makes the comb lines of every voice's filters; the factory calls it right after
-    // construction, so that nothing is allocated later.
-    void allocateCombs() {
-        for (Voice& v : voices) v.filter.prepare();
-    }
-
     void prepare(double sampleRate, int maxFrames) override {
         (void)maxFrames;
+        // The comb lines of every voice's filters, made once; a node that never
+        // runs is never prepared and holds none.
+        stateMemoryNeed(kVoices * VoiceFilter::kCombBytes);
+        for (Voice& v : voices) v.filter.prepare();
         rate = sampleRate;
         oscillators.prepare(sampleRate);
     }
@@ -108,6 +107,8 @@ public:
 
     // Stored as given; an index outside the table is ignored.
     void setParam(int index, float value) override {
+        // A value that is not a finite number changes nothing.
+        if (!std::isfinite(value)) return;
         if (index >= 0 && index < static_cast<int>(values.size()))
             values[static_cast<size_t>(index)] = value;
     }
@@ -487,11 +488,7 @@ ModuleType synthModuleType(std::string name, std::string description) {
     t.inputs.clear();
     t.instrument = true;
     t.params = SynthModule<Oscillators>::built().params;
-    t.create = [] {
-        auto synth = std::make_unique<SynthModule<Oscillators>>();
-        synth->allocateCombs();
-        return std::unique_ptr<Module>(std::move(synth));
-    };
+    t.create = [] { return std::unique_ptr<Module>(std::make_unique<SynthModule<Oscillators>>()); };
     return t;
 }
 

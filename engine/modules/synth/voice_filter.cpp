@@ -36,6 +36,7 @@ void VoiceFilter::prepare() {
 
 void VoiceFilter::reset() {
     channels_ = {};
+    cache_ = {};
     std::fill(combLines_.begin(), combLines_.end(), 0.0f);
 }
 
@@ -153,24 +154,45 @@ float VoiceFilter::filter(int f, int c, FilterKind kind, float x, double cutoff,
 void VoiceFilter::process(const FilterBlock& block, const VoiceContext& ctx, double pitch,
                           float envelope2, float& left, float& right) {
     if (block.count <= 0) return;
-    std::array<Coefs, Shared::kFilters> coefs;
+    static const Coefs kPassThrough;
+    std::array<const Coefs*, Shared::kFilters> coefs;
+    coefs.fill(&kPassThrough);
     for (int f = 0; f < block.count; ++f) {
         const FilterKind kind = block.kinds[f];
         if (kind == FilterKind::kOff) continue;  // coefs[f] passes through
         const FilterIndices& at = block.settings[f];
-        const double cutoff = filterCutoff(ctx.value(at.cutoff), ctx.value(at.keyTrack),
-                                           ctx.value(at.env), pitch, envelope2, block.rate);
-        coefs[f] = coefsFor(kind, cutoff, ctx.value(at.resonance), ctx.value(at.drive), block.rate);
+        const float cutoffSetting = ctx.value(at.cutoff), keyTrack = ctx.value(at.keyTrack),
+                    env = ctx.value(at.env), resonance = ctx.value(at.resonance),
+                    drive = ctx.value(at.drive);
+        CoefCache& c = cache_[f];
+        if (!(c.valid && c.kind == kind && c.cutoff == cutoffSetting && c.keyTrack == keyTrack &&
+              c.env == env && c.resonance == resonance && c.drive == drive &&
+              c.envelope2 == envelope2 && c.pitch == pitch && c.rate == block.rate)) {
+            const double cutoff =
+                filterCutoff(cutoffSetting, keyTrack, env, pitch, envelope2, block.rate);
+            c = {true,
+                 kind,
+                 cutoffSetting,
+                 keyTrack,
+                 env,
+                 resonance,
+                 drive,
+                 envelope2,
+                 pitch,
+                 block.rate,
+                 coefsFor(kind, cutoff, resonance, drive, block.rate)};
+        }
+        coefs[f] = &c.coefs;
     }
     if (block.parallel) {
         const float b = ctx.value(block.balance);
-        left = (1.0f - b) * run(0, 0, coefs[0], left) + b * run(1, 0, coefs[1], left);
-        right = (1.0f - b) * run(0, 1, coefs[0], right) + b * run(1, 1, coefs[1], right);
+        left = (1.0f - b) * run(0, 0, *coefs[0], left) + b * run(1, 0, *coefs[1], left);
+        right = (1.0f - b) * run(0, 1, *coefs[0], right) + b * run(1, 1, *coefs[1], right);
         return;
     }
     for (int f = 0; f < block.count; ++f) {
-        left = run(f, 0, coefs[f], left);
-        right = run(f, 1, coefs[f], right);
+        left = run(f, 0, *coefs[f], left);
+        right = run(f, 1, *coefs[f], right);
     }
 }
 

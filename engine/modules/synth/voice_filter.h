@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,8 @@ class VoiceFilter {
 public:
     static constexpr int kCombSize = 4096;  // comb ring length, a power of two
     static constexpr int kCombMask = kCombSize - 1;
+    // What `prepare` allocates: four comb lines.
+    static constexpr std::size_t kCombBytes = Shared::kFilters * 2 * kCombSize * sizeof(float);
 
     // Makes the four comb lines (filter 2f + c) if they do not exist yet. Control thread.
     // Until then a comb filter passes its (driven) input through.
@@ -110,11 +113,25 @@ private:
         uint32_t combWrite = 0;  // next slot of the comb line to write, 0 to 4095
     };
 
+    // The coefficients of one filter as last computed, with what they were
+    // computed from: while the settings, the pitch and envelope 2 hold still
+    // (sustained notes, steady settings) a frame reuses them instead of paying
+    // for an exp2 and a tan. A value that is not a number never matches.
+    struct CoefCache {
+        bool valid = false;
+        FilterKind kind = FilterKind::kOff;
+        float cutoff = 0.0f, keyTrack = 0.0f, env = 0.0f, resonance = 0.0f, drive = 0.0f;
+        float envelope2 = 0.0f;
+        double pitch = 0.0, rate = 0.0;
+        Coefs coefs;
+    };
+
     static Coefs coefsFor(FilterKind kind, double cutoff, float resonance, float drive,
                           double rate);
     float run(int f, int c, const Coefs& k, float x);
 
     std::array<std::array<Channel, 2>, Shared::kFilters> channels_{};
+    std::array<CoefCache, Shared::kFilters> cache_{};
     std::vector<float> combLines_;  // 4 x kCombSize once prepared, line 2f + c
 };
 

@@ -407,6 +407,44 @@ TEST_F(VoiceFilterRouting, SerialRunsFilterTwoOnFilterOnesOutputAndIgnoresBalanc
     EXPECT_EQ(render(), first);
 }
 
+// A voice filter reuses its coefficients while their inputs hold still; the
+// result is bit for bit that of coefficients made anew for every frame, while
+// settings, pitch and envelope 2 hold, step and glide, for every kind.
+TEST_F(VoiceFilterRouting, ReusedCoefficientsGiveExactlyWhatFreshOnesGive) {
+    setLayout(1, 0, 0.0f);
+    const FilterIndices& at = shared.filters[0];
+    values[at.env] = 0.5f;
+    values[at.keyTrack] = 0.3f;
+    for (int k = 0; k <= static_cast<int>(Kind::kFormant); ++k) {
+        const auto kind = static_cast<Kind>(k);
+        setFilter(0, kind, 800.0f, 0.6f, 0.3f);
+        values[at.env] = 0.5f;
+        values[at.keyTrack] = 0.3f;
+        VoiceFilter cached, fresh;
+        cached.prepare();
+        fresh.prepare();
+        const FilterBlock block = FilterBlock::decode(shared, values.data(), kRate);
+        Noise noise;
+        for (int n = 0; n < 3000; ++n) {
+            if (n == 1000) values[at.cutoff] = 2500.0f;  // a step, then holding
+            if (n == 2000) values[at.resonance] = 0.9f;
+            const double pitch = n < 1500 ? 60.0 : 60.0 + 0.01 * (n - 1500);  // a glide
+            const float envelope2 = n < 500 ? 0.002f * static_cast<float>(n) : 1.0f;
+            float left = noise.signedDraw(), right = noise.signedDraw();
+            float expectedLeft = left, expectedRight = right;
+            cached.process(block, ctx, pitch, envelope2, left, right);
+            const double cutoff = filterCutoff(values[at.cutoff], values[at.keyTrack],
+                                               values[at.env], pitch, envelope2, kRate);
+            expectedLeft = fresh.filter(0, 0, kind, expectedLeft, cutoff, values[at.resonance],
+                                        values[at.drive], kRate);
+            expectedRight = fresh.filter(0, 1, kind, expectedRight, cutoff, values[at.resonance],
+                                         values[at.drive], kRate);
+            ASSERT_EQ(left, expectedLeft) << "kind " << k << ", frame " << n;
+            ASSERT_EQ(right, expectedRight) << "kind " << k << ", frame " << n;
+        }
+    }
+}
+
 TEST_F(VoiceFilterRouting, CutoffFollowsTheKeyAndEnvelopeTwo) {
     setLayout(1, 0, 0.0f);
     const FilterIndices& at = shared.filters[0];
