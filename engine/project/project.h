@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -16,6 +17,13 @@ using Json = nlohmann::json;
 class ProjectError : public std::runtime_error {
 public:
     explicit ProjectError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// JSON text that the project reader refuses: a syntax error, a number beyond the
+// range of a double, or containers nested too deeply. The text is the reason.
+class JsonTextError : public std::runtime_error {
+public:
+    explicit JsonTextError(const std::string& text) : std::runtime_error(text) {}
 };
 
 struct ProductInfo {
@@ -108,6 +116,12 @@ struct Project {
     // First control whose id equals `id` byte for byte, or null.
     const ParameterSpec* findParameter(const std::string& id) const;
 };
+
+// Parses one JSON document by the project reader's rules: nothing may follow the
+// value, comments only when `allowComments`, containers nested at most 512 deep
+// (deeper ones would drive the JSON library's recursive walks off the stack).
+// Throws JsonTextError.
+Json parseJsonText(std::string_view text, bool allowComments);
 
 // Display text of a control value (in the control's own units).
 std::string formatParameter(const ParameterSpec& spec, double value);

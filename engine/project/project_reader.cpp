@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/project/project.h"
@@ -20,6 +21,26 @@ namespace {
 constexpr int kMaxNesting = 512;
 
 const char* const kWhiteSpace = " \t\n\v\f\r";
+
+// Parses one JSON document with nothing after it, stopping at containers nested
+// deeper than kMaxNesting. Syntax errors and numbers beyond the range of a double
+// become a JsonTextError with the JSON library's message.
+template <typename Input>
+Json parseLimited(Input&& input, bool allowComments) {
+    auto limitNesting = [](int depth, Json::parse_event_t event, Json&) {
+        const bool opens =
+            event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= kMaxNesting) {
+            throw JsonTextError("nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        }
+        return true;
+    };
+    try {
+        return Json::parse(std::forward<Input>(input), limitNesting, true, allowComments);
+    } catch (const Json::exception& e) {
+        throw JsonTextError(e.what());
+    }
+}
 
 [[noreturn]] void fail(const std::string& path, const std::string& message) {
     throw ProjectError(path + ": " + message);
@@ -412,23 +433,17 @@ Project Project::load(const std::string& path) {
 
     Json document;
     try {
-        auto limitNesting = [&file](int depth, Json::parse_event_t event, Json&) {
-            const bool opens = event == Json::parse_event_t::object_start ||
-                               event == Json::parse_event_t::array_start;
-            if (opens && depth >= kMaxNesting) {
-                throw ProjectError(file + ": invalid JSON: nested deeper than " +
-                                   std::to_string(kMaxNesting) + " levels");
-            }
-            return true;
-        };
-        document = Json::parse(stream, limitNesting, true, true);
-    } catch (const Json::exception& e) {
-        // Syntax errors, and numbers beyond the range of a double.
+        document = parseLimited(stream, true);
+    } catch (const JsonTextError& e) {
         throw ProjectError(file + ": invalid JSON: " + e.what());
     }
 
     std::string dir = std::filesystem::absolute(std::filesystem::path(file)).parent_path().string();
     return fromJson(document, std::move(dir));
+}
+
+Json parseJsonText(std::string_view text, bool allowComments) {
+    return parseLimited(text, allowComments);
 }
 
 }  // namespace orvane

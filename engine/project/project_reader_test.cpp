@@ -706,5 +706,23 @@ TEST_F(ProjectFiles, NestingUpTo512LevelsLoads) {
     EXPECT_EQ(errorOfLoad(file), file + ": invalid JSON: nested deeper than 512 levels");
 }
 
+TEST(ParseJsonText, FollowsTheReadersRules) {
+    EXPECT_EQ(parseJsonText(R"({"a": [1, 2]})", false), Json::parse(R"({"a": [1, 2]})"));
+    const std::string commented = "{\"a\": 1 // note\n}";
+    EXPECT_EQ(parseJsonText(commented, true), Json::parse(R"({"a": 1})"));
+    EXPECT_THROW(parseJsonText(commented, false), JsonTextError) << "comments only when allowed";
+    EXPECT_THROW(parseJsonText(R"({"a": 1} x)", true), JsonTextError) << "nothing after the value";
+    EXPECT_THROW(parseJsonText("", true), JsonTextError);
+    EXPECT_THROW(parseJsonText("1e999", true), JsonTextError) << "beyond a double";
+
+    EXPECT_NO_THROW(parseJsonText(std::string(512, '[') + std::string(512, ']'), false));
+    try {
+        parseJsonText(std::string(513, '[') + std::string(513, ']'), false);
+        ADD_FAILURE() << "513 levels must be refused";
+    } catch (const JsonTextError& e) {
+        EXPECT_STREQ(e.what(), "nested deeper than 512 levels");
+    }
+}
+
 }  // namespace
 }  // namespace orvane

@@ -1,0 +1,138 @@
+#include "studio/src/records/records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "studio/src/records/record_json.h"
+
+namespace orvane_studio {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct Case {
+    const char* name;
+    std::string written;
+    std::string expected;
+};
+
+void expectTexts(const std::initializer_list<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
+}
+
+TEST(RecordJson, FloatsInTheirShortestForm) {
+    const std::pair<float, const char*> cases[] = {
+        {0.1f, "0.1"},
+        {1.0f / 3.0f, "0.33333334"},
+        {48000.0f, "48000.0"},
+        {-0.0f, "-0.0"},
+        {16777216.0f, "16777216.0"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1e-45f, "1e-45"},
+        {kNaN, "null"},
+        {-kInf, "null"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(write_record(f32_json(value)), text) << text;
+}
+
+TEST(RecordJson, EveryFloatReadsBack) {
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint32_t bits = random();
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        const std::string text = write_record(f32_json(value));
+        const float back = static_cast<float>(nlohmann::json::parse(text).get<double>());
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
+}
+
+TEST(Records, AppInfo) {
+    expectTexts({
+        {"with audio",
+         AppInfo{"Speakers", 48000.0f, std::nullopt, {"drums", "bass"}, {"chords"}, "/home/u/P"}
+             .to_json(),
+         R"({"device":"Speakers","sampleRate":48000.0,"audioError":null,"loops":["drums","bass"],)"
+         R"("phrases":["chords"],"projectsDir":"/home/u/P"})"},
+        {"without audio", AppInfo{"", 0.0f, "no output device", {}, {"chords"}, "/p"}.to_json(),
+         R"({"device":"","sampleRate":0.0,"audioError":"no output device","loops":[],)"
+         R"("phrases":["chords"],"projectsDir":"/p"})"},
+        {"escaped and non-ASCII text",
+         AppInfo{"Caf\xC3\xA9 \"A\"\n", 44100.0f, std::nullopt, {}, {}, "C:\\x"}.to_json(),
+         "{\"device\":\"Caf\xC3\xA9 \\\"A\\\"\\n\",\"sampleRate\":44100.0,\"audioError\":null,"
+         R"("loops":[],"phrases":[],"projectsDir":"C:\\x"})"},
+        {"invalid UTF-8 is replaced", AppInfo{"a\xFFz", 0.0f, std::nullopt, {}, {}, ""}.to_json(),
+         "{\"device\":\"a\xEF\xBF\xBDz\",\"sampleRate\":0.0,\"audioError\":null,"
+         R"("loops":[],"phrases":[],"projectsDir":""})"},
+        {"a NaN rate", AppInfo{"", kNaN, std::nullopt, {}, {}, ""}.to_json(),
+         R"({"device":"","sampleRate":null,"audioError":null,"loops":[],"phrases":[],)"
+         R"("projectsDir":""})"},
+    });
+}
+
+TEST(Records, MouseReply) {
+    expectTexts({
+        {"no menu", MouseReply{1, std::nullopt}.to_json(), R"({"cursor":1,"request":null})"},
+        {"a menu as parsed",
+         MouseReply{0, nlohmann::json::parse(
+                           R"({"box":[1.5,2,30,40],"current":-1,"presets":[],"type":"menu"})")}
+             .to_json(),
+         R"({"cursor":0,"request":{"box":[1.5,2,30,40],"current":-1,"presets":[],"type":"menu"}})"},
+    });
+}
+
+TEST(Records, GuiInfo) {
+    expectTexts({
+        {"loaded", GuiInfo{std::nullopt, {600.0f, 400.5f}, nlohmann::json::array()}.to_json(),
+         R"({"error":null,"size":[600.0,400.5],"boxes":[]})"},
+        {"load error, unreadable boxes",
+         GuiInfo{"$.gui.size: must be [width, height]", {0.1f, 0.0f}, nullptr}.to_json(),
+         R"({"error":"$.gui.size: must be [width, height]","size":[0.1,0.0],"boxes":null})"},
+        {"a NaN size", GuiInfo{std::nullopt, {kNaN, 300.0f}, nullptr}.to_json(),
+         R"({"error":null,"size":[null,300.0],"boxes":null})"},
+    });
+}
+
+TEST(Records, Meters) {
+    expectTexts({
+        {"values and a source",
+         Meters{{0.5f, 0.25f, 1.0f, 0.1f}, {-3.2f, 0.0f}, 240, "drums", 2}.to_json(),
+         R"({"peaks":[0.5,0.25,1.0,0.1],"values":[-3.2,0.0],"latency":240,"source":"drums",)"
+         R"("daw":2})"},
+        {"no names, no source", Meters{{0, 0, 0, 0}, {}, 0, std::nullopt, 0}.to_json(),
+         R"({"peaks":[0.0,0.0,0.0,0.0],"values":[],"latency":0,"source":null,"daw":0})"},
+        {"NaN and infinite elements are null, the others unaffected",
+         Meters{{kNaN, 0.5f, -kInf, 1e-7f}, {kInf, 2.0f}, -1, std::nullopt, 18446744073709551615u}
+             .to_json(),
+         R"({"peaks":[null,0.5,null,1e-07],"values":[null,2.0],"latency":-1,"source":null,)"
+         R"("daw":18446744073709551615})"},
+    });
+}
+
+TEST(Records, Opened) {
+    expectTexts({
+        {"loaded", Opened{"{\n  \"orvane\": 0\n}", std::nullopt}.to_json(),
+         R"({"json":"{\n  \"orvane\": 0\n}","error":null})"},
+        {"rejected by the engine", Opened{"{}", "$: missing 'product'"}.to_json(),
+         R"({"json":"{}","error":"$: missing 'product'"})"},
+    });
+}
+
+TEST(Records, AudioDevices) {
+    expectTexts({
+        {"devices", AudioDevices{"Built-in", {"Built-in", "USB"}}.to_json(),
+         R"({"default":"Built-in","devices":["Built-in","USB"]})"},
+        {"no device at all", AudioDevices{std::nullopt, {}}.to_json(),
+         R"({"default":null,"devices":[]})"},
+    });
+}
+
+}  // namespace
+}  // namespace orvane_studio
