@@ -1,0 +1,2 @@
+orvane_add_bench(bench_loops loops_bench.cpp)
+target_link_libraries(bench_loops PRIVATE orvane_studio_loops)
