@@ -77,7 +77,7 @@ bool accepts(const std::string& socketPath) {
 
 }  // namespace
 
-bool pulse_installed() { return onPath("pulseaudio") && onPath("parec"); }
+bool pulse_installed() { return onPath("pulseaudio") && onPath("parec") && onPath("pactl"); }
 
 PulseServer::PulseServer(std::vector<Sink> sinks) {
     const std::string runtime = folder_.file("run");
@@ -125,6 +125,13 @@ std::string PulseServer::failure() const {
     std::ostringstream text;
     text << "PulseAudio did not start; its log:\n" << log.rdbuf();
     return text.str();
+}
+
+bool PulseServer::remove_sinks() const {
+    const pid_t pid = spawn({"pactl", "unload-module", "module-null-sink"}, -1, log_);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 std::unique_ptr<PulseServer::Recorder> PulseServer::record(const std::string& sink, int channels,

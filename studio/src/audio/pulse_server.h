@@ -36,6 +36,9 @@ public:
     // Why the server is not ready, with its log.
     std::string failure() const;
 
+    // Removes every sink: no device is left to play on.
+    bool remove_sinks() const;
+
     // Records what plays on `sink` through its monitor, from now until the
     // recorder goes, as interleaved 32-bit floats.
     class Recorder;

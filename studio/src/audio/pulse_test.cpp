@@ -12,6 +12,12 @@
 #include "studio/src/audio/stream.h"
 #include "studio/src/audio/transport.h"
 
+// RtAudio's PulseAudio probing leaves small allocations of the PulseAudio
+// client library behind, outside our reach; the leak checker skips them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpulse.so\nleak:librtaudio.so\n";
+}
+
 namespace orvane_studio::audio {
 namespace {
 
@@ -25,7 +31,8 @@ constexpr int kRecordRate = 44100;
 class Pulse : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testing::pulse_installed()) GTEST_SKIP() << "pulseaudio and parec are not installed";
+        if (!testing::pulse_installed())
+            GTEST_SKIP() << "pulseaudio, parec and pactl are not installed";
         server_ = std::make_unique<PulseServer>(kSinks);
         ASSERT_TRUE(server_->ready()) << server_->failure();
     }
@@ -65,6 +72,18 @@ TEST_F(Pulse, ListsTheSinksWithTheDefaultFirst) {
     EXPECT_EQ(devices.default_device, "StereoOut");
     EXPECT_EQ(devices.devices, (std::vector<std::string>{"StereoOut", "MonoOut"}))
         << "monitors have no output";
+
+    ASSERT_TRUE(server_->remove_sinks());
+    const AudioDevices none = output_devices(backend);
+    EXPECT_EQ(none.default_device, std::nullopt);
+    EXPECT_TRUE(none.devices.empty());
+}
+
+TEST_F(Pulse, StartsWithoutAnyDeviceOnlyToSayThereIsNone) {
+    ASSERT_TRUE(server_->remove_sinks());
+    auto started = Audio::start();
+    ASSERT_TRUE(std::holds_alternative<Error>(started));
+    EXPECT_EQ(std::get<Error>(started).text, "no audio output device");
 }
 
 TEST_F(Pulse, PlaysTheMixLoopStopsAndMovesToAMonoSink) {
@@ -105,6 +124,16 @@ TEST_F(Pulse, PlaysTheMixLoopStopsAndMovesToAMonoSink) {
     EXPECT_TRUE(loudWithinASecond(*mono, 0.05)) << "the sound moved to the mono sink";
     EXPECT_LT(loudest(stereo->wait_for(stereoFrom, kRecordRate / 5, 5s), 2), 1e-4)
         << "and left the stereo sink";
+
+    // With every sink gone neither the device asked for, nor the last good
+    // one, nor a default opens: the output stops for good.
+    ASSERT_TRUE(server_->remove_sinks());
+    for (const char* name : {"StereoOut", "MonoOut"}) {
+        const Result<std::string> stopped = audio.set_device(name);
+        ASSERT_TRUE(std::holds_alternative<Error>(stopped));
+        EXPECT_EQ(std::get<Error>(stopped).text, "the audio output stopped");
+    }
+    EXPECT_EQ(audio.device(), "MonoOut");
 }
 
 }  // namespace

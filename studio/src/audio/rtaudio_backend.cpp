@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "studio/src/audio/pulse_probe.h"
 #include "studio/src/audio/stream.h"
 
 namespace orvane_studio::audio {
@@ -108,6 +109,7 @@ public:
     Result<std::unique_ptr<Stream>> build_output_stream(std::uint16_t channels, std::uint32_t rate,
                                                         RenderCallback render,
                                                         StreamErrorCallback) override {
+        if (!pulse_has_defaults()) return Error{info_.name + " is not connected"};
         try {
             auto audio = connect();
             // The server's list may have changed since this device was listed:
@@ -138,6 +140,7 @@ private:
 }  // namespace
 
 std::shared_ptr<Device> RtAudioBackend::default_output_device() {
+    if (!pulse_has_defaults()) return nullptr;
     try {
         auto audio = connect();
         if (audio->getDeviceCount() == 0) return nullptr;
@@ -151,6 +154,8 @@ std::shared_ptr<Device> RtAudioBackend::default_output_device() {
 }
 
 Result<std::vector<std::shared_ptr<Device>>> RtAudioBackend::devices() {
+    // A server without devices has nothing to list (and would crash RtAudio).
+    if (!pulse_has_defaults()) return std::vector<std::shared_ptr<Device>>{};
     try {
         auto audio = connect();
         std::vector<std::shared_ptr<Device>> list;

@@ -36,8 +36,9 @@ const char* format_name(SampleFormat format) {
 
 void report_stream_error(const std::string& text) {
     // A stream whose server went away fails on every buffer; one line tells it.
-    static std::mutex lock;
-    static std::string last;
+    // Never destroyed: a stream may still fail while the process exits.
+    static std::mutex& lock = *new std::mutex;
+    static std::string& last = *new std::string;
     const std::lock_guard<std::mutex> hold(lock);
     if (text == last) return;
     last = text;
