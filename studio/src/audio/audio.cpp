@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -97,8 +98,13 @@ Result<std::unique_ptr<Audio>> Audio::start_with(std::shared_ptr<Backend> backen
         std::thread thread([backend = std::move(backend), shared, started = std::move(startSender),
                             requests = std::move(requestReceiver)]() mutable {
             pthread_setname_np(pthread_self(), "orvane-audio");
-            audioThread(std::move(backend), std::move(shared), std::move(started),
-                        std::move(requests));
+            try {
+                audioThread(std::move(backend), std::move(shared), std::move(started),
+                            std::move(requests));
+            } catch (const std::exception&) {
+                // The thread ends; its channels close, and whoever waits on
+                // them hears that the output is gone.
+            }
         });
         thread.detach();
     } catch (const std::system_error& e) {

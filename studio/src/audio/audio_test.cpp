@@ -63,6 +63,14 @@ TEST(AudioStart, Failures) {
     ASSERT_TRUE(std::holds_alternative<Error>(result));
     EXPECT_EQ(std::get<Error>(result).text, "no audio output device");
 
+    Spec broken = device("Broken", {kRate, 2, SampleFormat::F32});
+    broken.throws = true;
+    backend->set_devices({broken}, 0);
+    result = Audio::start_with(backend);
+    ASSERT_TRUE(std::holds_alternative<Error>(result));
+    EXPECT_EQ(std::get<Error>(result).text, "receiving on a closed channel")
+        << "the audio thread ended without a word";
+
     Spec int16 = device("Old", {kRate, 2, SampleFormat::I16});
     backend->set_devices({int16}, 0);
     result = Audio::start_with(backend);
@@ -142,6 +150,16 @@ TEST(AudioDevice, StopsForGoodWhenNothingOpens) {
     s.backend->set_devices({device("Default", {kRate, 2, SampleFormat::F32})}, 0);
     EXPECT_EQ(textOf(s.audio->set_device(std::nullopt)), "error: the audio output stopped");
     EXPECT_EQ(s.audio->device(), "Default");
+}
+
+TEST(AudioDevice, AnAudioThreadThatBrokeAnswersStopped) {
+    Spec broken = device("Broken", {kRate, 2, SampleFormat::F32});
+    broken.throws = true;
+    Started s({device("Default", {kRate, 2, SampleFormat::F32}), broken});
+    ASSERT_TRUE(s.audio);
+    EXPECT_EQ(textOf(s.audio->set_device("Broken")), "error: the audio output stopped");
+    EXPECT_EQ(textOf(s.audio->set_device(std::nullopt)), "error: the audio output stopped");
+    EXPECT_EQ(s.backend->live_streams(), 0);
 }
 
 TEST(AudioDevice, AHangingOpenEndsTheWaitWithStopped) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
 namespace orvane_studio::audio {
@@ -74,6 +75,7 @@ public:
     bool can_output() override { return spec_.output; }
 
     Result<OutputConfig> default_output_config() override {
+        if (spec_.throws) throw std::runtime_error("the output system broke");
         if (spec_.config_error) return Error{*spec_.config_error};
         return spec_.config;
     }

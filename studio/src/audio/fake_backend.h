@@ -26,6 +26,8 @@ public:
         std::optional<std::string> ranges_error;
         std::optional<std::string> build_error;
         std::optional<std::string> start_error;
+        // Reading the default configuration throws (a broken output system).
+        bool throws = false;
         // Building a stream on this device blocks until release_hangs().
         bool hangs = false;
     };
