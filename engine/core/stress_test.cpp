@@ -59,7 +59,10 @@ TEST(EngineStress, ConcurrentUseEndsWithEveryModuleFreed) {
             for (int i = 0; !done.load(); ++i) {
                 engine.setTempo(100.0 + i % 30);
                 if (i % 5 == 0) engine.setTransport(i % 2 == 0, i);
-                engine.process(ins, 1, outs, 2, 1 + i % 256, notes, 2, nullptr, 0);
+                // An audio callback asks what the project is before feeding it.
+                const int inputs = engine.isInstrument() ? 0 : 1;
+                (void)engine.hasSidechain();
+                engine.process(ins, inputs, outs, 2, 1 + i % 256, notes, 2, nullptr, 0);
                 if (i % 17 == 0) engine.reset();
                 blocks.fetch_add(1, std::memory_order_relaxed);
             }
