@@ -53,8 +53,8 @@ void Engine::load(const Project& project) {
         // Nothing below throws: the load is committed.
         project_ = std::move(copy);
         parameters_.swap(controls);
-        instrument_ = !graph->instruments.empty();
-        sidechain_ = graph->sidechainNode >= 0;
+        instrument_.store(!graph->instruments.empty(), std::memory_order_relaxed);
+        sidechain_.store(graph->sidechainNode >= 0, std::memory_order_relaxed);
         graphMeters_.swap(meters);
         if (sampleRate_ > 0) {
             install(std::move(graph));

@@ -97,8 +97,9 @@ public:
     void collectGarbage();
 
     int latency() const { return latency_.load(std::memory_order_relaxed); }
-    bool isInstrument() const { return instrument_; }
-    bool hasSidechain() const { return sidechain_; }
+    // Any thread: a studio's render callback asks while a load replaces them.
+    bool isInstrument() const { return instrument_.load(std::memory_order_relaxed); }
+    bool hasSidechain() const { return sidechain_.load(std::memory_order_relaxed); }
     std::shared_ptr<const Project> project() const { return project_; }
     const std::vector<ParameterSpec>& parameters() const { return parameters_; }
 
@@ -151,8 +152,8 @@ private:
     std::atomic<std::uint32_t> changeTail_{0};
     std::uint32_t generation_ = 0;
     std::map<std::string, NodeEntry> nodeIndex_;
-    bool instrument_ = false;
-    bool sidechain_ = false;
+    std::atomic<bool> instrument_{false};
+    std::atomic<bool> sidechain_{false};
 
     std::array<NoteEvent, kEventRing> events_{};
     std::atomic<std::uint32_t> eventHead_{0};
