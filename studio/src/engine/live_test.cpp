@@ -84,18 +84,21 @@ TEST_F(LiveEngine, EveryLoadEmptiesTheMeterSlotCacheSoANewGraphsMeterIsRead) {
 
 TEST_F(LiveEngine, ProjectsLoadWhileTheOutputRendersAndMetersAreRead) {
     std::atomic<bool> done{false};
+    std::atomic<int> renders{0}, reads{0};
     std::thread device([&] {
-        while (!done.load()) backend->render(256);
+        for (; !done.load(); ++renders) backend->render(256);
     });
     std::thread page([&] {
-        while (!done.load()) meters(state, {"c.gr", "out.peak"});
+        for (; !done.load(); ++reads) meters(state, {"c.gr", "out.peak"});
     });
-    for (int i = 0; i < 40; ++i)
+    // Loads go on until both other threads have worked beside them.
+    for (int i = 0; (i < 40 || renders < 20 || reads < 20) && !HasFailure(); ++i)
         EXPECT_EQ(load_engine(state, "", engine::testing::project(i % 2 == 0)), std::nullopt);
     done = true;
     device.join();
     page.join();
-    // The last load had no compressor; its graph plays.
+    // A project without the compressor: its graph plays.
+    ASSERT_EQ(load_engine(state, "", engine::testing::project(false)), std::nullopt);
     play(5);
     EXPECT_EQ(meters(state, {"c.gr"}), std::vector<float>{0.0f});
     EXPECT_GT(meters(state, {"out.peak"})[0], 0.5f);

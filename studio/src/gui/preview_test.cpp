@@ -55,6 +55,13 @@ TEST(PreviewWithoutAudio, IsMadeOnceOnAPrivateEngine) {
         return 0;
     });
     EXPECT_EQ(ov_engine_param(own, 0), 8.0);
+
+    // The engine is chosen once: audio that comes later leaves the preview on
+    // its private engine.
+    auto backend = std::make_shared<audio::FakeBackend>();
+    state.audio = engine::testing::fake_audio(backend);
+    ASSERT_TRUE(state.audio);
+    EXPECT_EQ(with_preview(state, slot, [](Preview& p) { return p.own_engine->handle(); }), own);
 }
 
 TEST(GuiInfoOf, AGuiWithoutALayoutHasNoBoxesAndTheErrorPassesThrough) {
@@ -110,11 +117,12 @@ TEST_F(PreviewWithAudio, MouseEventsAnswerTheCursorAndNoRequestWithoutAMenu) {
 TEST_F(PreviewWithAudio, GuiCommandsRunBesideLoadsAndTheOutput) {
     loadPreview(state, slot, engine::testing::project());
     std::atomic<bool> done{false};
+    std::atomic<int> renders{0}, commands{0};
     std::thread device([&] {
-        while (!done.load()) backend->render(256);
+        for (; !done.load(); ++renders) backend->render(256);
     });
     std::thread page([&] {
-        for (int i = 0; !done.load(); ++i) {
+        for (int i = 0; !done.load(); ++i, ++commands) {
             gui_mouse(state, slot, MouseEvent{i % 5, 20, 15, 0, 1, 0});
             with_preview(state, slot, [](Preview& p) {
                 ov_gui_preset_load(p.gui.handle(), 1);
@@ -123,7 +131,8 @@ TEST_F(PreviewWithAudio, GuiCommandsRunBesideLoadsAndTheOutput) {
             });
         }
     });
-    for (int i = 0; i < 30; ++i)
+    // Loads go on until both other threads have worked beside them.
+    for (int i = 0; (i < 30 || renders < 20 || commands < 20) && !HasFailure(); ++i)
         EXPECT_EQ(load_engine(state, "", engine::testing::project(i % 2 == 1)), std::nullopt);
     done = true;
     device.join();
