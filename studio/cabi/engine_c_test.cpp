@@ -11,6 +11,7 @@
 #include "engine/testing/temp_folder.h"
 #include "engine/testing/wav_bytes.h"
 #include "studio/cabi/orvane_cabi.h"
+#include "studio/cabi/testing/taken_text.h"
 
 extern "C" std::size_t ov_test_c_event_size(void);
 extern "C" int ov_test_c_fresh_engine_is_silent(void);
@@ -19,13 +20,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Takes over a text returned by the interface.
-std::optional<std::string> take(char* text) {
-    if (!text) return std::nullopt;
-    std::string copy(text);
-    ov_string_free(text);
-    return copy;
-}
+using orvane_studio::cabi::testing::take;
 
 class Handle {
 public:

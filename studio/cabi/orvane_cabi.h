@@ -1,5 +1,5 @@
-/* The studio's flat C interface to the audio engine, the module packs and the
- * module catalogue.
+/* The studio's flat C interface to the audio engine, the module packs, the
+ * module catalogue and the plug-in GUI renderer.
  *
  * Conventions:
  * - Texts passed in are NUL-terminated UTF-8. Texts returned are copies made
@@ -13,7 +13,9 @@
  * Threads: ov_engine_process_sc runs on the audio thread and never blocks or
  * allocates; ov_engine_set_param, ov_engine_param, ov_engine_read_meter and
  * ov_engine_send_event may be called from any thread; the other ov_engine_
- * functions are control-side calls, made from one thread at a time.
+ * functions are control-side calls, made from one thread at a time. One GUI
+ * handle is used from one thread at a time; the renderer serialises all GUIs
+ * on its own process-wide lock.
  */
 #ifndef ORVANE_CABI_H
 #define ORVANE_CABI_H
@@ -125,6 +127,78 @@ char* ov_dsp_check(const char* source);
 /* Every module type of the engine's registry as compact JSON (keys ascending,
  * 32-bit floats widened to doubles). Null only when memory is exhausted. */
 char* ov_modules_json(void);
+
+/* ---- GUI ------------------------------------------------------------------- */
+
+/* The plug-in's GUI drawn off-screen for one engine, whose parameters, meters
+ * and presets it shows. It refers to the engine without owning it and must be
+ * destroyed before it. */
+typedef struct ov_gui ov_gui;
+
+/* Mouse event kinds of ov_gui_mouse; other kinds are ignored. */
+enum {
+    OV_MOUSE_DOWN = 0,
+    OV_MOUSE_DRAG = 1,
+    OV_MOUSE_UP = 2,
+    OV_MOUSE_MOVE = 3,
+    OV_MOUSE_WHEEL = 4
+};
+
+/* Modifier bits of ov_gui_mouse; higher bits are ignored. */
+enum { OV_MOD_SHIFT = 1, OV_MOD_OPTION = 2, OV_MOD_COMMAND = 4 };
+
+/* A GUI on `engine` with no layout and no presets, drawing straight-alpha RGBA
+ * bytes. Null when the renderer cannot start. */
+ov_gui* ov_gui_create(ov_engine* engine);
+/* Destroys the GUI; null is ignored. */
+void ov_gui_destroy(ov_gui* gui);
+
+/* Reads the project text (strict JSON; base folder null means "") and loads
+ * its GUI layout and presets; a preset selected before stays selected when a
+ * preset of the same name exists (the last of that name). The engine is not
+ * touched. Returns null, or the error: "project.json is not valid JSON: " and
+ * the reader's message, or the project's or layout's "$..." path message. */
+char* ov_gui_load(ov_gui* gui, const char* project_json, const char* base_folder);
+/* The design size of the loaded layout. */
+void ov_gui_design_size(ov_gui* gui, float* width, float* height);
+/* Advances animations and bindings by `seconds`; true when a redraw is pending. */
+bool ov_gui_tick(ov_gui* gui, double seconds);
+/* Draws the GUI scaled to width x height pixels: rows top to bottom without
+ * padding, each pixel the bytes red, green, blue, alpha (not premultiplied).
+ * The buffer belongs to the GUI and stays valid until the next render or
+ * ov_gui_destroy. Null for a side of 0 or less, or one the renderer refuses. */
+const uint8_t* ov_gui_render(ov_gui* gui, int width, int height);
+
+/* One mouse event in design coordinates: kind OV_MOUSE_*, modifiers OV_MOD_*
+ * bits, the click count of a press, and the wheel movement. */
+void ov_gui_mouse(ov_gui* gui, int kind, int modifiers, int clicks, float x, float y,
+                  float wheel_delta);
+/* Cursor at a point: 0 arrow, 1 pointing hand, 2 resize up-down, 3 resize
+ * left-right, 4 crosshair. */
+int ov_gui_cursor(ov_gui* gui, float x, float y);
+/* The request the last mouse events raised and nobody took yet (a preset menu,
+ * a preset save or a choice menu, as compact JSON); null when none. Taking it
+ * leaves none. */
+char* ov_gui_take_request(ov_gui* gui);
+/* Applies preset `index` to every parameter of the engine and selects it; an
+ * index outside the preset list does nothing. */
+void ov_gui_preset_load(ov_gui* gui, int index);
+
+/* Every layer of the loaded layout as a compact JSON array of
+ * {"path", "quad": 8 numbers, "visible"}; "[]" without a layout. */
+char* ov_gui_layer_boxes(ov_gui* gui);
+/* Moves the layer with that JSON path to (x, y); false when there is none. */
+bool ov_gui_move_layer(ov_gui* gui, const char* path, float x, float y);
+
+/* Pixel size of a picture file; true when it could be read and both sides are
+ * above 0 (the outputs mean nothing otherwise). */
+bool ov_gui_image_size(const char* path, float* width, float* height);
+/* The layout of one control cell of `cell_width` for the parameter `param_id`
+ * of the project text, and the generated default layout of the project, as
+ * compact JSON; null for an unknown parameter and for every error. */
+char* ov_gui_control_cell(const char* project_json, const char* base_folder, const char* param_id,
+                          float cell_width);
+char* ov_gui_default_layout(const char* project_json, const char* base_folder);
 
 #ifdef __cplusplus
 } /* extern "C" */
