@@ -81,7 +81,7 @@ TEST_F(GuiC, LoadReportsTextAndProjectAndLayoutErrorsAsText) {
     EXPECT_EQ(load(guiProject({{"size", "wide"}, {"layers", Json::array()}})),
               "$.gui.size: must be [width, height]");
     const std::optional<std::string> control =
-        load(guiProject({{"layers", {{{"type", "knob"}, {"param", "level"}}}}}));
+        load(guiProject({{"layers", {{{"type", "knob"}, {"param", "no-such-parameter"}}}}}));
     ASSERT_TRUE(control);
     EXPECT_EQ(control->rfind("$.gui.layers[0]", 0), 0u) << *control;
 
