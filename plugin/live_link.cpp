@@ -64,8 +64,10 @@ LiveLink::Files LiveLink::snapshot() const {
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (++entries > kMaxEntries) break;
             const fs::directory_entry& entry = *it;
-            const std::string name = entry.path().filename().string();
-            if (!name.empty() && name[0] == '.') {
+            const std::string& path = entry.path().native();
+            const size_t slash = path.find_last_of('/');
+            const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+            if (nameAt < path.size() && path[nameAt] == '.') {
                 std::error_code kind;
                 if (entry.is_directory(kind) && !entry.is_symlink(kind))
                     it.disable_recursion_pending();
@@ -75,7 +77,7 @@ LiveLink::Files LiveLink::snapshot() const {
             if (!entry.is_regular_file(kind)) continue;
             const auto time = entry.last_write_time(kind);
             if (kind) continue;
-            files.emplace(entry.path().string(), time);
+            files.emplace(path, time);
         }
     } catch (...) {
         // A walk that fails part-way keeps what it saw.
