@@ -14,6 +14,7 @@
 #include "plugin/testing/clap_test_host.h"
 #include "plugin/testing/file_text.h"
 #include "plugin/testing/scoped_env.h"
+#include "plugin/testing/unix_server.h"
 
 namespace orvane::plugin {
 namespace {
@@ -216,6 +217,68 @@ TEST_F(PluginLive, StudioMovesMakeOneGestureThatEnds300msAfterTheLast) {
     EXPECT_EQ(types, (std::vector<std::uint16_t>{kClapParamGestureBegin, kClapParamValue,
                                                  kClapParamGestureBegin, kClapParamValue,
                                                  kClapParamGestureEnd, kClapParamGestureEnd}));
+}
+
+// The tick switches the link on from its file, shows the badge, and follows
+// the studio's socket only while the link is on.
+TEST_F(PluginLive, TheTickLinksShowsTheBadgeAndFollowsTheStudio) {
+    FakeDisplay display;
+    plugin.setLinkDisplay(&display);
+    testing::UnixServer studio(temp.path() + "/data/Orvane/LiveLink/studio.sock");
+    ASSERT_TRUE(studio.ok());
+    for (int i = 0; i < 40; ++i) plugin.onTimer();
+    EXPECT_FALSE(studio.pending());  // no link: no connection
+    EXPECT_TRUE(display.calls.empty());
+
+    const std::string folder = folderWith("[" + kGain + "]");
+    std::ofstream(temp.path() + "/data/Orvane/LiveLink/com.example.live.json")
+        << R"({"project": )" << Json(folder).dump() << "}";
+    for (int i = 0; i < 25; ++i) plugin.onTimer();  // the 66th tick looks at the file
+    EXPECT_EQ(plugin.liveLink().folder(), "");
+    plugin.onTimer();
+    EXPECT_EQ(plugin.liveLink().folder(), folder);
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"reloaded Live", "badge LIVE LINK"}));
+    EXPECT_EQ(plugin.paramCount(), 1u);
+
+    // The same tick connected; a move arrives at a later tick.
+    ASSERT_TRUE(studio.accept());
+    EXPECT_EQ(studio.readLine(), "hello com.example.live\n");
+    ASSERT_TRUE(studio.send("set gain -7.5\n"));
+    for (int i = 0; i < 100 && plugin.paramValue(0) != -7.5; ++i) {
+        ::usleep(1000);
+        plugin.onTimer();
+    }
+    EXPECT_EQ(plugin.paramValue(0), -7.5);
+    plugin.setLinkDisplay(nullptr);
+}
+
+TEST(PluginLiveInit, ABrokenLinkedProjectAtInitKeepsTheProductsProject) {
+    orvane::testing::TempFolder temp;
+    testing::ScopedEnv env;
+    env.set("HOME", nullptr);
+    env.set("XDG_DATA_HOME", (temp.path() + "/data").c_str());
+    fs::create_directories(temp.path() + "/data/Orvane/LiveLink");
+    fs::create_directories(temp.path() + "/broken");
+    std::ofstream(temp.path() + "/broken/project.json") << "[]";
+    std::ofstream(temp.path() + "/data/Orvane/LiveLink/com.example.live.json")
+        << R"({"project": )" << Json(temp.path() + "/broken").dump() << "}";
+    TestHost host;
+    auto product =
+        makeProduct(Project::fromJson(Json::parse(projectWith(kTwo)), ""), &findModuleType);
+    Plugin plugin(*product, host.host());
+    ASSERT_TRUE(plugin.init());
+    EXPECT_EQ(plugin.liveLink().folder(), temp.path() + "/broken");
+    EXPECT_EQ(plugin.linkMessage().rfind("Live Link — ", 0), 0u);
+    EXPECT_EQ(plugin.paramCount(), 2u);
+    const std::string log = testing::readText(temp.path() + "/data/Orvane/Logs/plugin.log");
+    EXPECT_EQ(log, "Live Link active: " + temp.path() + "/broken\n" + plugin.linkMessage() + "\n");
+
+    // Without a per-user folder there is no link at all.
+    env.set("XDG_DATA_HOME", nullptr);
+    Plugin unlinked(*product, host.host());
+    ASSERT_TRUE(unlinked.init());
+    EXPECT_EQ(unlinked.liveLink().folder(), "");
+    EXPECT_EQ(unlinked.linkMessage(), "");
 }
 
 // Reloads, studio-like edits and timer ticks on the main thread while an
