@@ -14,6 +14,8 @@ struct ParamEdit {
     std::uint8_t kind = Value;
     std::int32_t index = -1;
     double value = 0;  // 0 for the gesture kinds
+    // The parameter's CLAP id when the edit was pushed; all bits set for none.
+    std::uint32_t clapId = 0xFFFFFFFFu;
 };
 
 class EditRing {

@@ -45,6 +45,7 @@ bool Plugin::init() {
         logLine(std::string("cannot load project: ") + e.what());
         return false;
     }
+    startLiveLink();
     const auto& parameters = engine_.parameters();
     for (size_t i = 0; i < parameters.size(); ++i)
         engine_.setParameter(static_cast<int>(i), parameters[i].defaultValue);
@@ -85,6 +86,16 @@ bool Plugin::activate(double sampleRate) {
 
 void Plugin::deactivate() {
     active_ = false;
+    if (pendingReload_) {
+        // The audio thread is stopped: a new parameter list can go in now.
+        PendingReload pending = std::move(*pendingReload_);
+        pendingReload_.reset();
+        try {
+            applyReload(pending.project, pending.folder);
+        } catch (const std::exception& e) {
+            reloadFailed(e.what());
+        }
+    }
     if (rescanPending_ && hostParams_ && hostParams_->rescan) {
         hostParams_->rescan(host_, kClapParamRescanAll);
         rescanPending_ = false;
@@ -93,11 +104,6 @@ void Plugin::deactivate() {
 }
 
 void Plugin::reset() { engine_.reset(); }
-
-void Plugin::onTimer() {
-    engine_.collectGarbage();
-    ++ticks_;
-}
 
 void Plugin::onFd(int fd, std::uint32_t) { timer_.serveFd(fd); }
 
@@ -119,7 +125,13 @@ void Plugin::requestFlush() {
 }
 
 void Plugin::pushEdit(const ParamEdit& edit) {
-    edits_.push(edit);
+    // The edit carries its parameter's CLAP id from now on, so that a later
+    // reload cannot make it land on another parameter.
+    ParamEdit stamped = edit;
+    stamped.clapId = edit.index >= 0 && static_cast<size_t>(edit.index) < paramIds_.size()
+                         ? paramIds_[static_cast<size_t>(edit.index)]
+                         : kClapInvalidId;
+    edits_.push(stamped);
     requestFlush();
 }
 

@@ -8,19 +8,24 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "plugin/clap_abi.h"
 #include "plugin/edit_ring.h"
+#include "plugin/link_display.h"
+#include "plugin/live_link.h"
 #include "plugin/main_timer.h"
 #include "plugin/platform_view.h"
 #include "plugin/preset_store.h"
 #include "plugin/product.h"
+#include "plugin/studio_remote.h"
 
 namespace orvane::plugin {
 
@@ -110,7 +115,32 @@ public:
     const std::vector<std::uint32_t>& paramIds() const { return paramIds_; }
     Engine& engine() { return engine_; }
 
+    // Live link and studio moves (plugin_live.cpp).
+    // Loads `folder` as the plug-in's project; a failure keeps the old one
+    // playing and shows the error. A reload that changes the parameter list
+    // while active waits for the host to deactivate the plug-in.
+    void reloadFrom(const std::string& folder);
+    // Ends the studio's gestures idle for more than 300 ms, or all of them.
+    void endRemoteGestures(bool force);
+    void endRemoteGestures(bool force, std::chrono::steady_clock::time_point now);
+    // Applies the studio's moves as edits that reach the host, at `now`.
+    void applyRemoteMoves(const std::vector<RemoteMove>& moves,
+                          std::chrono::steady_clock::time_point now);
+    const std::string& linkMessage() const { return linkMessage_; }
+    const LiveLink& liveLink() const { return liveLink_; }
+    bool reloadWaiting() const { return pendingReload_.has_value(); }
+    // The editor's side of the live link; null while no editor is open.
+    void setLinkDisplay(LinkDisplay* display) { linkDisplay_ = display; }
+
 private:
+    struct PendingReload {
+        Project project;
+        std::string folder;
+    };
+    void startLiveLink();
+    void checkLink();
+    void applyReload(const Project& project, const std::string& folder);
+    void reloadFailed(const std::string& text);
     void handleEvent(const ClapEventHeader& event);
     void drainEdits(const ClapOutputEvents& out);
     void requestFlush();
@@ -151,6 +181,13 @@ private:
     PresetStore presetStore_;
     int currentPreset_ = -1;
     std::map<std::string, double> presetSnapshot_;
+    LiveLink liveLink_;
+    std::string linkMessage_;
+    StudioRemote remote_;
+    std::vector<RemoteMove> remoteLines_;
+    std::map<int, std::chrono::steady_clock::time_point> remoteGestures_;
+    std::optional<PendingReload> pendingReload_;
+    LinkDisplay* linkDisplay_ = nullptr;
     MainTimer timer_;
     std::unique_ptr<gui::PlatformView> view_;
 };

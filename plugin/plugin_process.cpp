@@ -52,8 +52,8 @@ void Plugin::handleEvent(const ClapEventHeader& event) {
 
 void Plugin::drainEdits(const ClapOutputEvents& out) {
     edits_.drain([&](const ParamEdit& edit) {
-        if (static_cast<std::uint32_t>(edit.index) >= paramIds_.size() || !out.tryPush) return;
-        const std::uint32_t id = paramIds_[static_cast<std::size_t>(edit.index)];
+        if (edit.clapId == kClapInvalidId || !out.tryPush) return;
+        const std::uint32_t id = edit.clapId;
         if (edit.kind == ParamEdit::Value) {
             ClapEventParamValue event{};
             event.header = {sizeof(ClapEventParamValue), 0, kClapCoreEventSpace, kClapParamValue,

@@ -2,10 +2,14 @@
 // it offers: descriptor, ports, parameters with their texts, one second of
 // audio (noise into an effect, a chord into an instrument) and the saved state.
 //
-//   orvane-clap-host <plug-in .clap>
+//   orvane-clap-host <plug-in .clap> [--watch SECONDS]
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <string>
+#include <thread>
 
 #include "plugin/testing/clap_test_host.h"
 
@@ -13,8 +17,13 @@ using namespace orvane::plugin;
 using namespace orvane::plugin::testing;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: orvane-clap-host <plug-in .clap>\n";
+    // --watch SECONDS: afterwards keep the plug-in running as a DAW does
+    // (timers every 30 ms, a block per tick, restarts when it asks for one)
+    // and print the parameters whenever the host is told to rescan them.
+    double watchSeconds = 0;
+    if (argc == 4 && std::string(argv[2]) == "--watch") watchSeconds = std::atof(argv[3]);
+    if (argc != 2 && !(argc == 4 && watchSeconds > 0)) {
+        std::cerr << "usage: orvane-clap-host <plug-in .clap> [--watch SECONDS]\n";
         return 2;
     }
     TestHost host;
@@ -39,16 +48,21 @@ int main(int argc, char** argv) {
               << (instrument ? ", note input" : "") << "\n";
 
     const auto* params = host.extension<ClapPluginParams>(clap_id::kParams);
-    std::cout << "parameters:\n";
-    for (std::uint32_t i = 0; i < params->count(host.plugin()); ++i) {
-        ClapParamInfo info{};
-        params->getInfo(host.plugin(), i, &info);
-        double value = 0;
-        params->getValue(host.plugin(), info.id, &value);
-        char text[64] = "";
-        params->valueToText(host.plugin(), info.id, value, text, sizeof text);
-        std::printf("  %-24s %g .. %g  now %s\n", info.name, info.minValue, info.maxValue, text);
-    }
+    auto printParameters = [&] {
+        std::cout << "parameters:\n";
+        for (std::uint32_t i = 0; i < params->count(host.plugin()); ++i) {
+            ClapParamInfo info{};
+            params->getInfo(host.plugin(), i, &info);
+            double value = 0;
+            params->getValue(host.plugin(), info.id, &value);
+            char text[64] = "";
+            params->valueToText(host.plugin(), info.id, value, text, sizeof text);
+            std::printf("  %-24s %g .. %g  now %s\n", info.name, info.minValue, info.maxValue,
+                        text);
+        }
+        std::cout.flush();
+    };
+    printParameters();
 
     if (!host.activate(48000)) {
         std::cerr << "orvane-clap-host: activate failed\n";
@@ -86,5 +100,37 @@ int main(int argc, char** argv) {
     std::string state;
     host.saveState(state);
     std::cout << "state: " << state << "\n";
+
+    if (watchSeconds > 0) {
+        std::cout << "watching for " << watchSeconds << " s\n" << std::flush;
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<long>(watchSeconds * 1000));
+        OutputEvents out;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            host.clearCalls();
+            host.fireTimers();
+            host.serveFds();
+            TestHost::Block block;
+            block.frames = 480;
+            block.outputs = {{{}, {}}};
+            for (std::uint32_t k = 0; k < inputs; ++k)
+                block.inputs.push_back({std::vector<float>(480), std::vector<float>(480)});
+            block.out = &out;
+            host.process(block);
+            for (std::size_t i = 0; i < out.size(); ++i)
+                if (out.header(i).type == kClapParamValue)
+                    std::printf("edit from the plug-in: parameter %u = %g\n",
+                                out.as<ClapEventParamValue>(i).paramId,
+                                out.as<ClapEventParamValue>(i).value);
+            out.clear();
+            if (host.count("request_restart")) {
+                std::cout << "the plug-in asks for a restart\n";
+                host.deactivate();
+                host.activate(48000);
+            }
+            if (host.count("rescan 8")) printParameters();
+        }
+    }
     return 0;
 }

@@ -1,0 +1,44 @@
+// The live link: the studio names a project folder for a product in the
+// file "<product id>.json" of the "LiveLink" folder in the user's data
+// folder; the plug-in then plays that folder and watches its files.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace orvane::plugin {
+
+class LiveLink {
+public:
+    using Files = std::map<std::string, std::filesystem::file_time_type>;
+    // A walk looks at this many entries at most, hidden ones included.
+    static constexpr std::size_t kMaxEntries = 2000;
+
+    // The folder linked to the product, or "" while the link is off: no
+    // per-user folder, no readable file, not a JSON object, no non-empty
+    // "project" text, or no such folder. Never throws.
+    static std::string linkedProject(const std::string& productId);
+
+    // Starts watching `folder` from its present state.
+    void watch(const std::string& folder);
+    // Stops watching.
+    void clear();
+    // Path -> last write time of the folder's files, recursively, skipping
+    // names that begin with "." (and such folders whole), not following
+    // links to folders, stopping after kMaxEntries entries. Never throws.
+    Files snapshot() const;
+    // True when the folder's files changed since the last look (the new state
+    // is kept); false when nothing changed or nothing is watched.
+    bool poll();
+
+    const std::string& folder() const { return folder_; }
+    const Files& files() const { return files_; }
+
+private:
+    std::string folder_;
+    Files files_;
+};
+
+}  // namespace orvane::plugin
