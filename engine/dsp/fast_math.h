@@ -102,6 +102,23 @@ inline float fastExp2InRange(float x) {
     return p * std::bit_cast<float>(static_cast<std::uint32_t>(n + 127) << 23);
 }
 
+// sin(2 pi turns) within 2.5e-7 for |turns| below 2^22 (whole turns taken off,
+// the rest folded into a quarter turn and the Taylor series of the sine to the
+// eleventh power).
+inline float fastSinTurns(float turns) {
+    const float whole =
+        static_cast<float>(static_cast<std::int32_t>(turns + (turns >= 0.0f ? 0.5f : -0.5f)));
+    float q = turns - whole;  // within [-1/2, 1/2]
+    if (q > 0.25f) q = 0.5f - q;
+    if (q < -0.25f) q = -0.5f - q;
+    const float x = q * 6.28318531f;
+    const float x2 = x * x;
+    return x * (1.0f +
+                x2 * (-1.66666667e-1f +
+                      x2 * (8.33333333e-3f + x2 * (-1.98412698e-4f +
+                                                   x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
+}
+
 // A level in dB, 20 log10(x), through fastLog2.
 inline float fastGainToDb(float x) { return 6.02059991f * fastLog2(x); }
 

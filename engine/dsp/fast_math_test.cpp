@@ -64,8 +64,7 @@ TEST(FastLog2, FourLanesGiveTheScalarValues) {
     for (float base : {1.17549435e-38f, 1e-9f, 0.7071067f, 1.0f, 1.4142135f, 1.4142137f, 3e38f}) {
         const Float4 x = {base, base * 1.3f, base * 0.9f, base * 1.0000001f};
         const Float4 y = fastLog2Normal(x);
-        for (int lane = 0; lane < 4; ++lane)
-            EXPECT_EQ(y[lane], fastLog2Normal(x[lane])) << x[lane];
+        for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(y[lane], fastLog2Normal(x[lane])) << x[lane];
     }
 }
 
@@ -95,6 +94,25 @@ TEST(FastExp2, OutsideItsRangeGivesTheLibraryValue) {
     for (float x : {-130.0f, -126.5f, 127.5f, 200.0f, -kInf, kInf})
         EXPECT_EQ(fastExp2(x), std::exp2(x)) << x;
     EXPECT_TRUE(std::isnan(fastExp2(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// Every phase a slow modulator steps through (2^-20 apart over a turn), whole
+// turns on either side, and the phases where the quarter folds meet.
+TEST(FastSinTurns, StaysWithinItsBoundOfTheExactValue) {
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    auto check = [&](float turns) {
+        const double exact = std::sin(2.0 * 3.14159265358979323846 * static_cast<double>(turns));
+        const double error = std::fabs(fastSinTurns(turns) - exact);
+        if (error > worst) worst = error, worstAt = turns;
+    };
+    for (int i = 0; i < (1 << 20); ++i) check(static_cast<float>(i) / static_cast<float>(1 << 20));
+    for (float turns : {-3.3f, -1.0f, -0.75f, -0.25f, 0.25f, 0.5f, 0.75f, 1.0f, 2.6f, 1000.1f})
+        check(turns), check(std::nextafter(turns, 0.0f)), check(std::nextafter(turns, 1e9f));
+    EXPECT_LE(worst, 2.5e-7) << "at " << worstAt;
+    EXPECT_EQ(fastSinTurns(0.0f), 0.0f);
+    EXPECT_EQ(fastSinTurns(0.5f), 0.0f);
+    EXPECT_NEAR(fastSinTurns(0.25f), 1.0f, 2.5e-7);
 }
 
 // The dB conversions against the exact (double) ones over the levels a

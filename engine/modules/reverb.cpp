@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/dsp/approach.h"
 #include "engine/dsp/audio_file.h"
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/math.h"
 #include "engine/modules/convolution_service.h"
 #include "engine/modules/delay_line.h"
@@ -36,16 +38,33 @@ constexpr double kMaxPredelaySeconds = 0.26;  // room for 250 ms
 enum Param { kPredelay, kSize, kDecay, kDamping, kWidth, kMix, kMode, kSpace, kLowcut };
 enum Space { kHall = 2, kFile = 5 };
 
-// In place: x = H x with H the natural-order Hadamard matrix of order 8,
-// H(i, j) = +1 when i AND j has an even number of one bits, else -1.
-void hadamard8(std::array<float, kLines>& x) {
-    for (int h = 1; h < kLines; h *= 2)
-        for (int i = 0; i < kLines; i += 2 * h)
-            for (int j = i; j < i + h; ++j) {
-                const float a = x[j], b = x[j + h];
-                x[j] = a + b;
-                x[j + h] = a - b;
-            }
+using dsp::Float4;
+using Lines4 = std::array<Float4, 2>;  // lines 0-3, lines 4-7
+
+Lines4 load(const std::array<float, kLines>& x) {
+    Lines4 v;
+    std::memcpy(v.data(), x.data(), sizeof v);
+    return v;
+}
+
+// Lanes 4h to 4h + 3 of eight.
+Float4 quarter(const float* x, int h) {
+    Float4 v;
+    std::memcpy(&v, x + 4 * h, sizeof v);
+    return v;
+}
+
+// The first two butterfly stages of the natural-order Hadamard matrix of order
+// 8 (H(i, j) = +1 when i AND j has an even number of one bits, else -1) on four
+// lanes: (a + b, a - b) over pairs one apart, then two apart. A difference is a
+// sum with the negated term, which is exact, so every lane is what the scalar
+// butterflies give; the last stage (four apart) joins the two halves.
+Float4 hadamard4(Float4 x) {
+    using dsp::Int4;
+    const Float4 alternate = {1.0f, -1.0f, 1.0f, -1.0f};
+    const Float4 halves = {1.0f, 1.0f, -1.0f, -1.0f};
+    x = __builtin_shuffle(x, Int4{0, 0, 2, 2}) + __builtin_shuffle(x, Int4{1, 1, 3, 3}) * alternate;
+    return __builtin_shuffle(x, Int4{0, 1, 0, 1}) + __builtin_shuffle(x, Int4{2, 3, 2, 3}) * halves;
 }
 
 // One-pole filter state: s = c * s + (1 - c) * x.
@@ -237,6 +256,16 @@ private:
         std::array<std::uint64_t, kDiffusers> diffuserTaps;
         for (int k = 0; k < kDiffusers; ++k)
             diffuserTaps[k] = diffusers_[k].tap(static_cast<float>(diffuserDelays_[k])).whole;
+        // The eight lines go as two vectors of four (lines 0-3 and 4-7).
+        Lines4 fraction, gain, coef, state;
+        std::array<float, kLines> lanes;
+        for (int l = 0; l < kLines; ++l) lanes[l] = taps[l].fraction;
+        fraction = load(lanes);
+        gain = load(gains);
+        for (int l = 0; l < kLines; ++l) lanes[l] = dampingFilters_[l].coef;
+        coef = load(lanes);
+        for (int l = 0; l < kLines; ++l) lanes[l] = dampingFilters_[l].state;
+        state = load(lanes);
         for (int i = 0; i < frames; ++i) {
             float x = predelayLine_.read(predelayTap);
             predelayLine_.write((inL[i] + inR[i]) * 0.5f);
@@ -248,21 +277,38 @@ private:
             }
             modPhase_ += modStep;
             if (modPhase_ >= 1.0f) modPhase_ -= 1.0f;
-            const float m = static_cast<float>(std::sin(2.0 * dsp::kPi * modPhase_)) * modDepth;
+            const float m = dsp::fastSinTurns(modPhase_) * modDepth;
 
-            std::array<float, kLines> o;
             taps[1] = lines_[1].tap(lengths_[1] + m);
             taps[5] = lines_[5].tap(lengths_[5] + -m);
-            for (int l = 0; l < kLines; ++l)
-                o[l] = dampingFilters_[l].lowpass(lines_[l].read(taps[l])) * gains[l];
-            std::array<float, kLines> mixed = o;
-            hadamard8(mixed);
-            for (int l = 0; l < kLines; ++l)
-                lines_[l].write(mixed[l] * kHadamardScale + kInjection * x);
+            fraction[0][1] = taps[1].fraction;
+            fraction[1][1] = taps[5].fraction;
+            alignas(16) float around[4][kLines];
+            for (int l = 0; l < kLines; ++l) {
+                float y[4];
+                lines_[l].neighbours(taps[l].whole, y);
+                around[0][l] = y[0], around[1][l] = y[1], around[2][l] = y[2], around[3][l] = y[3];
+            }
+            Lines4 mixed;
+            for (int h = 0; h < 2; ++h) {
+                const Float4 read = dsp::catmullRom<Float4, float>(
+                    quarter(around[0], h), quarter(around[1], h), quarter(around[2], h),
+                    quarter(around[3], h), fraction[h]);
+                state[h] = (1.0f - coef[h]) * read + coef[h] * state[h];
+                mixed[h] = hadamard4(state[h] * gain[h]);
+            }
+            const Float4 low = mixed[0];
+            mixed[0] = low + mixed[1];
+            mixed[1] = low - mixed[1];
+            for (int h = 0; h < 2; ++h) {
+                const Float4 fed = mixed[h] * kHadamardScale + kInjection * x;
+                for (int j = 0; j < 4; ++j) lines_[4 * h + j].write(fed[j]);
+            }
             // Rows 1 and 2 of the matrix are the output taps.
-            mixOut(inL[i], inR[i], kTapGain * mixed[1], kTapGain * mixed[2], dry, wet, &out[0][i],
-                   &out[1][i]);
+            mixOut(inL[i], inR[i], kTapGain * mixed[0][1], kTapGain * mixed[0][2], dry, wet,
+                   &out[0][i], &out[1][i]);
         }
+        for (int l = 0; l < kLines; ++l) dampingFilters_[l].state = state[l / 4][l % 4];
     }
 
     double rate_ = 0.0;
