@@ -4,10 +4,13 @@
 // delays the audio and is reported as latency. Meter "gr": the largest gain
 // reduction of the last call in dB.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/memory_need.h"
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/math.h"
 #include "engine/dsp/sliding_minimum.h"
 #include "engine/modules/param_builders.h"
@@ -18,8 +21,12 @@ namespace {
 
 enum Mode : int { kCompressor = 0, kLimiter = 1, kGate = 2, kExpander = 3, kTransient = 4 };
 
-// Level in dB, floored at -180 dB so that silence stays finite.
-inline float levelDb(float x) { return 20.0f * std::log10(std::max(x, 1e-9f)); }
+// Frames whose gains are worked out together before the audio is processed.
+constexpr int kChunk = 64;
+
+// Level in dB, floored at -180 dB so that silence stays finite (within 2e-5 dB
+// of 20 log10, see fastGainToDb).
+inline float levelDb(float x) { return dsp::fastGainToDb(std::max(x, 1e-9f)); }
 
 class Dynamics final : public Module {
 public:
@@ -148,51 +155,62 @@ public:
         // The smallest metered gain of the call; its reduction in dB is the meter.
         float smallestGain = 1.0f;
 
-        for (int i = 0; i < frames; ++i) {
-            const float level = dsp::detectorLevel(detL[i], detR[i]);
-            float g = 1.0f;
-            float metered = 1.0f;
-            switch (mode_) {
-                case kCompressor:
-                    g = metered = compressorGain(level);
-                    break;
-                case kLimiter:
-                    g = limiterGain(dsp::detectorLevel(sigL[i], sigR[i]), drive, ceilingGain,
-                                    metered);
-                    break;
-                case kGate:
-                    g = metered = gateGain(level, holdSamples, rangeGain);
-                    break;
-                case kExpander:
-                    g = metered = expanderGain(level);
-                    break;
-                default:
-                    g = metered = transientGain(level);
-                    break;
-            }
-            smallestGain = std::min(smallestGain, metered);
-
-            float dL = sigL[i], dR = sigR[i];
-            if (lookaheadSamples_ > 0) {
-                delayLeft_[delayIndex_] = dL;
-                delayRight_[delayIndex_] = dR;
-                delayIndex_ = delayIndex_ + 1 == places ? 0 : delayIndex_ + 1;
-                dL = delayLeft_[delayIndex_];
-                dR = delayRight_[delayIndex_];
-            }
-
-            mixCurrent_ += mixStep;
-            makeupCurrent_ += makeupStep;
-            float wetL = g * dL, wetR = g * dR;
-            if (mode_ == kLimiter) {
-                wetL = std::clamp(wetL, -ceilingGain, ceilingGain);
-                wetR = std::clamp(wetR, -ceilingGain, ceilingGain);
+        // The frames go in chunks: first the gain of each frame (the compressor
+        // and the expander over the whole chunk at once), then the audio.
+        std::array<float, kChunk> gains;
+        for (int start = 0; start < frames; start += kChunk) {
+            const int n = std::min(kChunk, frames - start);
+            if (mode_ == kCompressor || mode_ == kExpander) {
+                reductionGains(detL + start, detR + start, n, gains);
+                for (int i = 0; i < n; ++i) smallestGain = std::min(smallestGain, gains[i]);
             } else {
-                wetL *= makeupCurrent_;
-                wetR *= makeupCurrent_;
+                for (int i = 0; i < n; ++i) {
+                    const int f = start + i;
+                    const float level = dsp::detectorLevel(detL[f], detR[f]);
+                    float g = 1.0f;
+                    float m = 1.0f;
+                    switch (mode_) {
+                        case kLimiter:
+                            g = limiterGain(dsp::detectorLevel(sigL[f], sigR[f]), drive,
+                                            ceilingGain, m);
+                            break;
+                        case kGate:
+                            g = m = gateGain(level, holdSamples, rangeGain);
+                            break;
+                        default:
+                            g = m = transientGain(level);
+                            break;
+                    }
+                    gains[i] = g;
+                    smallestGain = std::min(smallestGain, m);
+                }
             }
-            out[0][i] = dL * (1.0f - mixCurrent_) + wetL * mixCurrent_;
-            out[1][i] = dR * (1.0f - mixCurrent_) + wetR * mixCurrent_;
+
+            for (int i = 0; i < n; ++i) {
+                const int f = start + i;
+                const float g = gains[i];
+                float dL = sigL[f], dR = sigR[f];
+                if (lookaheadSamples_ > 0) {
+                    delayLeft_[delayIndex_] = dL;
+                    delayRight_[delayIndex_] = dR;
+                    delayIndex_ = delayIndex_ + 1 == places ? 0 : delayIndex_ + 1;
+                    dL = delayLeft_[delayIndex_];
+                    dR = delayRight_[delayIndex_];
+                }
+
+                mixCurrent_ += mixStep;
+                makeupCurrent_ += makeupStep;
+                float wetL = g * dL, wetR = g * dR;
+                if (mode_ == kLimiter) {
+                    wetL = std::clamp(wetL, -ceilingGain, ceilingGain);
+                    wetR = std::clamp(wetR, -ceilingGain, ceilingGain);
+                } else {
+                    wetL *= makeupCurrent_;
+                    wetR *= makeupCurrent_;
+                }
+                out[0][f] = dL * (1.0f - mixCurrent_) + wetL * mixCurrent_;
+                out[1][f] = dR * (1.0f - mixCurrent_) + wetR * mixCurrent_;
+            }
         }
         // -20 log10 is decreasing, so the largest reduction is that of the smallest gain.
         meterValue_ = std::max(0.0f, -levelDb(smallestGain));
@@ -208,40 +226,64 @@ private:
         releaseCoef_ = msCoef(releaseMs_);
     }
 
-    // Follows a reduction target in dB: attack while the reduction deepens.
-    float followReduction(float target) {
-        const float coef = reductionDb_ > target ? attackCoef_ : releaseCoef_;
-        reductionDb_ = coef * reductionDb_ + (1.0f - coef) * target;
-        // A reduction that holds still (none below the threshold, or a settled
-        // one) keeps its gain without another power.
-        if (reductionDb_ != gainOfDb_) {
-            gainOfDb_ = reductionDb_;
-            reductionGain_ = dsp::dbToGain(reductionDb_);
+    // The compressor's and the expander's gains of `n` frames: the reduction
+    // target of every frame's level (downward compression above the threshold
+    // with a quadratic soft knee; downward expansion below it, no deeper than the
+    // range), followed in dB (attack while the reduction deepens) and turned into
+    // gain. Level and gain conversions run over the whole chunk (they vectorise);
+    // only the follower goes frame by frame.
+    void reductionGains(const float* detL, const float* detR, int n,
+                        std::array<float, kChunk>& gains) {
+        std::array<float, kChunk> values;
+        for (int i = 0; i < n; ++i)
+            values[i] = std::max(dsp::detectorLevel(detL[i], detR[i]), 1e-9f);
+        std::fill(values.begin() + n, values.end(), 1.0f);
+        // Four levels at a time in vector registers (a comparison is a lane mask).
+        using dsp::Float4;
+        const float threshold = threshold_;
+        for (int i = 0; i < kChunk; i += 4) {
+            Float4 level;
+            std::memcpy(&level, &values[i], sizeof level);
+            const Float4 db = 6.02059991f * dsp::fastLog2Normal(level);
+            Float4 target;
+            if (mode_ == kCompressor) {
+                const float slope = 1.0f / ratio_ - 1.0f;
+                const float halfKnee = knee_ / 2.0f;
+                const Float4 x = db - threshold;
+                const Float4 line = slope * x;
+                Float4 curve = line;
+                if (knee_ > 0.0f) {
+                    const Float4 k = x + halfKnee;
+                    curve = x < halfKnee ? slope * k * k / (2.0f * knee_) : line;
+                }
+                target = x <= -halfKnee ? Float4{} : curve;
+            } else {
+                const Float4 below = threshold - db;
+                const Float4 deep = -(ratio_ - 1.0f) * below;
+                const Float4 floored = deep < range_ ? Float4{} + range_ : deep;
+                target = below > 0.0f ? floored : Float4{};
+            }
+            std::memcpy(&values[i], &target, sizeof target);
         }
-        return reductionGain_;
-    }
-
-    // Downward compression above the threshold with a quadratic soft knee.
-    float compressorGain(float level) {
-        const float x = levelDb(level) - threshold_;
-        const float slope = 1.0f / ratio_ - 1.0f;
-        float target = 0.0f;
-        if (x <= -knee_ / 2.0f) {
-            target = 0.0f;
-        } else if (knee_ > 0.0f && x < knee_ / 2.0f) {
-            const float k = x + knee_ / 2.0f;
-            target = slope * k * k / (2.0f * knee_);
+        float reduction = reductionDb_;
+        float deepest = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            const float target = values[i];
+            const float coef = reduction > target ? attackCoef_ : releaseCoef_;
+            reduction = coef * reduction + (1.0f - coef) * target;
+            values[i] = reduction;
+            deepest = std::min(deepest, reduction);
+        }
+        reductionDb_ = reduction;
+        std::fill(values.begin() + n, values.end(), 0.0f);
+        // 2^(dB / 20 log2 10) below 2^-126 (about -758 dB, only for absurd
+        // levels) leaves the range of the branchless form.
+        if (deepest * 0.166096405f >= -126.0f) {
+            for (int i = 0; i < kChunk; ++i)
+                gains[i] = dsp::fastExp2InRange(values[i] * 0.166096405f);
         } else {
-            target = slope * x;
+            for (int i = 0; i < n; ++i) gains[i] = dsp::fastDbToGain(values[i]);
         }
-        return followReduction(target);
-    }
-
-    // Downward expansion below the threshold, no deeper than the range.
-    float expanderGain(float level) {
-        const float below = threshold_ - levelDb(level);
-        const float target = below > 0.0f ? std::max(-(ratio_ - 1.0f) * below, range_) : 0.0f;
-        return followReduction(target);
     }
 
     // Opens above the threshold, stays open down to 4 dB below it, holds, then falls
@@ -309,7 +351,7 @@ private:
         const float sustainAmount = std::clamp(levelDb(longEnv_) - levelDb(fastEnv_), 0.0f, 24.0f);
         const float gainDb =
             std::clamp(0.75f * (punch_ * attackAmount + sustain_ * sustainAmount), -24.0f, 18.0f);
-        return dsp::dbToGain(gainDb);
+        return dsp::fastDbToGain(gainDb);
     }
 
     double rate_ = 0.0;
@@ -328,8 +370,6 @@ private:
     float attackCoef_ = 0.0f;
     float releaseCoef_ = 0.0f;
     float reductionDb_ = 0.0f;
-    float gainOfDb_ = 0.0f;       // the reduction whose gain reductionGain_ holds
-    float reductionGain_ = 1.0f;  // dbToGain(gainOfDb_)
     float gateGain_ = 1.0f;
     float limiterGain_ = 1.0f;
     bool gateOpen_ = false;

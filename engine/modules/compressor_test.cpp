@@ -287,6 +287,89 @@ TEST(Dynamics, TransientShaperPunchesOnsetsAndBoostsNeverShowOnTheMeter) {
     }
 }
 
+// The modes that convert levels to dB and back per sample, against the same
+// computation with exact logarithms and powers in double precision, on noise
+// with swells that cross the threshold both ways: the gains agree within 2e-5
+// (relative), about 2e-4 dB.
+TEST(Dynamics, LevelConversionsStayWithinTheirBoundOfTheExactComputation) {
+    struct Case {
+        const char* name;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"compressor, soft knee", {{"knee", 6.0f}}},
+        {"compressor, hard knee, 20:1, fast",
+         {{"knee", 0.0f}, {"ratio", 20.0f}, {"attack", 0.05f}}},
+        {"expander", {{"mode", 3.0f}, {"threshold", -20.0f}, {"ratio", 3.0f}}},
+        {"transient shaper", {{"mode", 4.0f}, {"punch", 0.8f}, {"sustain", -0.6f}}},
+    };
+    constexpr int kFrames = 48000;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    StereoSignal in = dc(0.0f, kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        const float swell = 0.02f + 0.9f * static_cast<float>(std::pow(std::sin(i * 3e-4), 2.0));
+        in.left[i] = swell * uniform(random);
+        in.right[i] = swell * uniform(random);
+    }
+    auto coef = [](double ms) {
+        return static_cast<double>(static_cast<float>(std::exp(-1.0 / (ms * 48.0))));
+    };
+    auto db = [](double x) { return 20.0 * std::log10(std::max(x, 1e-9)); };
+    for (const Case& c : cases) {
+        Settings settings = {{"threshold", -18.0f}, {"ratio", 4.0f}, {"attack", 10.0f},
+                             {"release", 120.0f},   {"knee", 6.0f},  {"mode", 0.0f},
+                             {"range", -40.0f},     {"punch", 0.0f}, {"sustain", 0.0f}};
+        for (const auto& [name, value] : c.settings) settings[name] = value;
+        ModuleRunner run(kCompressor(), settings);
+        const Result r = runWithSidechain(run, in, nullptr);
+        const double thr = settings["threshold"], ratio = settings["ratio"],
+                     knee = settings["knee"], range = settings["range"];
+        const double attack = coef(settings["attack"]), release = coef(settings["release"]);
+        const int mode = static_cast<int>(settings["mode"]);
+        double reduction = 0.0, fast = 0.0, slow = 0.0, slowest = 0.0, worst = 0.0;
+        for (int i = 0; i < kFrames; ++i) {
+            const double level = std::max(std::fabs(in.left[i]), std::fabs(in.right[i]));
+            double gainDb = 0.0;
+            if (mode == 4) {
+                auto follow = [level](double& env, double rising, double falling) {
+                    env = (env - level) * (env < level ? rising : falling) + level;
+                };
+                follow(fast, coef(0.1), coef(20.0));
+                follow(slow, coef(15.0), coef(20.0));
+                follow(slowest, coef(0.1), coef(250.0));
+                const double attackAmount = std::clamp(db(fast) - db(slow), 0.0, 24.0);
+                const double sustainAmount = std::clamp(db(slowest) - db(fast), 0.0, 24.0);
+                gainDb = std::clamp(
+                    0.75 * (settings["punch"] * attackAmount + settings["sustain"] * sustainAmount),
+                    -24.0, 18.0);
+            } else {
+                double target = 0.0;
+                if (mode == 3) {
+                    const double below = thr - db(level);
+                    target = below > 0.0 ? std::max(-(ratio - 1.0) * below, range) : 0.0;
+                } else {
+                    const double x = db(level) - thr, slope = 1.0 / ratio - 1.0;
+                    if (x <= -knee / 2.0)
+                        target = 0.0;
+                    else if (knee > 0.0 && x < knee / 2.0)
+                        target = slope * (x + knee / 2.0) * (x + knee / 2.0) / (2.0 * knee);
+                    else
+                        target = slope * x;
+                }
+                const double k = reduction > target ? attack : release;
+                reduction = k * reduction + (1.0 - k) * target;
+                gainDb = reduction;
+            }
+            const double gain = std::pow(10.0, gainDb / 20.0);
+            for (const auto& [x, y] :
+                 {std::pair{in.left[i], r.out.left[i]}, std::pair{in.right[i], r.out.right[i]}})
+                if (x != 0.0f) worst = std::max(worst, std::fabs(y / (gain * x) - 1.0));
+        }
+        EXPECT_LE(worst, 2e-5) << c.name;
+    }
+}
+
 TEST(Dynamics, ZeroFramesWriteNothingZeroTheMeterAndCompleteTheRamps) {
     ModuleRunner run(kCompressor(), {{"knee", 0.0f}, {"attack", 0.05f}});
     Result r = runWithSidechain(run, dc(1.0f, 960), nullptr);

@@ -62,9 +62,18 @@ struct DelayLine {
 
     template <typename T>
     float read(const Tap<T>& at) const {
-        const std::uint64_t w = at.whole;
-        return static_cast<float>(
-            dsp::catmullRom<T>(ago(w - 1), ago(w), ago(w + 1), ago(w + 2), at.fraction));
+        float y[4];
+        neighbours(at.whole, y);
+        return static_cast<float>(dsp::catmullRom<T>(y[0], y[1], y[2], y[3], at.fraction));
+    }
+
+    // The four samples that a read with `whole` samples interpolates between:
+    // those written whole - 1, whole, whole + 1 and whole + 2 samples ago.
+    void neighbours(std::uint64_t whole, float* y) const {
+        y[0] = ago(whole - 1);
+        y[1] = ago(whole);
+        y[2] = ago(whole + 1);
+        y[3] = ago(whole + 2);
     }
 
     // The sample written exactly `delay` whole samples ago, with `delay` within

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/dsp/approach.h"
 #include "engine/dsp/audio_file.h"
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/math.h"
 #include "engine/modules/convolution_service.h"
 #include "engine/modules/delay_line.h"
@@ -36,16 +38,28 @@ constexpr double kMaxPredelaySeconds = 0.26;  // room for 250 ms
 enum Param { kPredelay, kSize, kDecay, kDamping, kWidth, kMix, kMode, kSpace, kLowcut };
 enum Space { kHall = 2, kFile = 5 };
 
-// In place: x = H x with H the natural-order Hadamard matrix of order 8,
-// H(i, j) = +1 when i AND j has an even number of one bits, else -1.
-void hadamard8(std::array<float, kLines>& x) {
-    for (int h = 1; h < kLines; h *= 2)
-        for (int i = 0; i < kLines; i += 2 * h)
-            for (int j = i; j < i + h; ++j) {
-                const float a = x[j], b = x[j + h];
-                x[j] = a + b;
-                x[j + h] = a - b;
-            }
+using dsp::Float4;
+using Lines4 = std::array<Float4, 2>;  // lines 0-3, lines 4-7
+// Samples of the lines read ahead at most at once.
+constexpr int kChunk = 64;
+
+Lines4 load(const std::array<float, kLines>& x) {
+    Lines4 v;
+    std::memcpy(v.data(), x.data(), sizeof v);
+    return v;
+}
+
+// The first two butterfly stages of the natural-order Hadamard matrix of order
+// 8 (H(i, j) = +1 when i AND j has an even number of one bits, else -1) on four
+// lanes: (a + b, a - b) over pairs one apart, then two apart. A difference is a
+// sum with the negated term, which is exact, so every lane is what the scalar
+// butterflies give; the last stage (four apart) joins the two halves.
+Float4 hadamard4(Float4 x) {
+    using dsp::Int4;
+    const Float4 alternate = {1.0f, -1.0f, 1.0f, -1.0f};
+    const Float4 halves = {1.0f, 1.0f, -1.0f, -1.0f};
+    x = __builtin_shuffle(x, Int4{0, 0, 2, 2}) + __builtin_shuffle(x, Int4{1, 1, 3, 3}) * alternate;
+    return __builtin_shuffle(x, Int4{0, 1, 0, 1}) + __builtin_shuffle(x, Int4{2, 3, 2, 3}) * halves;
 }
 
 // One-pole filter state: s = c * s + (1 - c) * x.
@@ -237,32 +251,98 @@ private:
         std::array<std::uint64_t, kDiffusers> diffuserTaps;
         for (int k = 0; k < kDiffusers; ++k)
             diffuserTaps[k] = diffusers_[k].tap(static_cast<float>(diffuserDelays_[k])).whole;
-        for (int i = 0; i < frames; ++i) {
-            float x = predelayLine_.read(predelayTap);
-            predelayLine_.write((inL[i] + inR[i]) * 0.5f);
-            for (int k = 0; k < kDiffusers; ++k) {
-                const float z = diffusers_[k].readWhole(diffuserTaps[k]);
-                const float w = x + kAllpassGain * z;
-                diffusers_[k].write(w);
-                x = z - kAllpassGain * w;
-            }
-            modPhase_ += modStep;
-            if (modPhase_ >= 1.0f) modPhase_ -= 1.0f;
-            const float m = static_cast<float>(std::sin(2.0 * dsp::kPi * modPhase_)) * modDepth;
-
-            std::array<float, kLines> o;
-            taps[1] = lines_[1].tap(lengths_[1] + m);
-            taps[5] = lines_[5].tap(lengths_[5] + -m);
-            for (int l = 0; l < kLines; ++l)
-                o[l] = dampingFilters_[l].lowpass(lines_[l].read(taps[l])) * gains[l];
-            std::array<float, kLines> mixed = o;
-            hadamard8(mixed);
-            for (int l = 0; l < kLines; ++l)
-                lines_[l].write(mixed[l] * kHadamardScale + kInjection * x);
-            // Rows 1 and 2 of the matrix are the output taps.
-            mixOut(inL[i], inR[i], kTapGain * mixed[1], kTapGain * mixed[2], dry, wet, &out[0][i],
-                   &out[1][i]);
+        // The damping and the matrix take the eight lines as two vectors of four
+        // (lines 0-3 and 4-7).
+        const Lines4 gain = load(gains);
+        std::array<float, kLines> lanes;
+        for (int l = 0; l < kLines; ++l) lanes[l] = dampingFilters_[l].coef;
+        const Lines4 coef = load(lanes);
+        for (int l = 0; l < kLines; ++l) lanes[l] = dampingFilters_[l].state;
+        Lines4 state = load(lanes);
+        // The block goes in chunks short enough that every line read of a chunk
+        // reaches only samples written before it: the chunk's reads are made
+        // first, the fixed lines' four at a time.
+        std::uint64_t shortest = kChunk + 1;
+        for (int l = 0; l < kLines; ++l) {
+            const float reach = l == 1 || l == 5 ? lengths_[l] - modDepth : lengths_[l];
+            shortest = std::min(shortest, lines_[l].tap(reach).whole);
         }
+        const int span = static_cast<int>(std::max<std::uint64_t>(shortest - 1, 1));
+        alignas(16) float reads[kLines][kChunk];
+        for (int start = 0; start < frames; start += span) {
+            const int n = std::min(span, frames - start);
+            for (int i = 0; i < n; ++i) {
+                modPhase_ += modStep;
+                if (modPhase_ >= 1.0f) modPhase_ -= 1.0f;
+                const float m = dsp::fastSinTurns(modPhase_) * modDepth;
+                reads[1][i] = readAhead(lines_[1], lines_[1].tap(lengths_[1] + m), i);
+                reads[5][i] = readAhead(lines_[5], lines_[5].tap(lengths_[5] + -m), i);
+            }
+            for (int l : {0, 2, 3, 4, 6, 7}) readFixed(lines_[l], taps[l], n, reads[l]);
+
+            for (int i = 0; i < n; ++i) {
+                const int f = start + i;
+                float x = predelayLine_.read(predelayTap);
+                predelayLine_.write((inL[f] + inR[f]) * 0.5f);
+                for (int k = 0; k < kDiffusers; ++k) {
+                    const float z = diffusers_[k].readWhole(diffuserTaps[k]);
+                    const float w = x + kAllpassGain * z;
+                    diffusers_[k].write(w);
+                    x = z - kAllpassGain * w;
+                }
+                Lines4 mixed;
+                for (int h = 0; h < 2; ++h) {
+                    const float* r = &reads[4 * h][i];
+                    const Float4 read = {r[0], r[kChunk], r[2 * kChunk], r[3 * kChunk]};
+                    state[h] = (1.0f - coef[h]) * read + coef[h] * state[h];
+                    mixed[h] = hadamard4(state[h] * gain[h]);
+                }
+                const Float4 low = mixed[0];
+                mixed[0] = low + mixed[1];
+                mixed[1] = low - mixed[1];
+                for (int h = 0; h < 2; ++h) {
+                    const Float4 fed = mixed[h] * kHadamardScale + kInjection * x;
+                    for (int j = 0; j < 4; ++j) lines_[4 * h + j].write(fed[j]);
+                }
+                // Rows 1 and 2 of the matrix are the output taps.
+                mixOut(inL[f], inR[f], kTapGain * mixed[0][1], kTapGain * mixed[0][2], dry, wet,
+                       &out[0][f], &out[1][f]);
+            }
+        }
+        for (int l = 0; l < kLines; ++l) dampingFilters_[l].state = state[l / 4][l % 4];
+    }
+
+    // What `line.read(at)` will give `ahead` writes from now, when all the
+    // samples it reaches are already written (ahead below at.whole - 1).
+    static float readAhead(const DelayLine& line, DelayLine::Tap<float> at, int ahead) {
+        at.whole -= static_cast<std::uint64_t>(ahead);
+        return line.read(at);
+    }
+
+    // The reads of `n` samples at one tap, as readAhead gives them: where the
+    // samples lie in one stretch of the buffer, four at a time.
+    static void readFixed(const DelayLine& line, const DelayLine::Tap<float>& at, int n,
+                          float* out) {
+        // Sample i interpolates between the four from first + i on (oldest first).
+        const std::uint64_t first = (line.position - at.whole - 2) & line.mask;
+        if (first + static_cast<std::uint64_t>(n) + 3 > line.mask + 1) {
+            for (int i = 0; i < n; ++i) out[i] = readAhead(line, at, i);
+            return;
+        }
+        const float* p = line.buffer.data() + first;
+        const Float4 t = Float4{} + at.fraction;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Float4 y[4];
+            std::memcpy(y, p + i, sizeof y[0]);
+            std::memcpy(y + 1, p + i + 1, sizeof y[0]);
+            std::memcpy(y + 2, p + i + 2, sizeof y[0]);
+            std::memcpy(y + 3, p + i + 3, sizeof y[0]);
+            const Float4 r = dsp::catmullRom<Float4, float>(y[3], y[2], y[1], y[0], t);
+            std::memcpy(out + i, &r, sizeof r);
+        }
+        for (; i < n; ++i)
+            out[i] = dsp::catmullRom<float>(p[i + 3], p[i + 2], p[i + 1], p[i], at.fraction);
     }
 
     double rate_ = 0.0;

@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
 #include "engine/core/engine.h"
+#include "engine/dsp/fast_math.h"
 #include "engine/modules/delay_line.h"
 #include "engine/modules/reverb_network.h"
 #include "engine/modules/types.h"
@@ -205,6 +207,121 @@ TEST(ReverbAlgorithmic, WidthZeroGivesTheSameWetSignalOnBothChannels) {
     auto wide = makeReverb({{"mix", 0.7f}, {"width", 1.0f}, {"size", 0.25f}});
     const StereoSignal wideOut = run(*wide, StereoSignal{mono, mono});
     EXPECT_NE(wideOut.left, wideOut.right) << "the two taps differ";
+}
+
+// The network computed sample by sample, straight from its definition, with
+// the modulation sine in double precision or in the module's single-precision
+// form. With the module's sine the module gives the same output bit for bit,
+// whatever the rate and the run length (short lines at low rates split a run
+// into several chunks, and two seconds wrap every line); with the exact sine
+// it stays within 1e-4 of the peak (the sine's 2.5e-7 moves the modulated
+// reads by a hundred-thousandth of a sample at most, on white noise).
+struct ReferenceNetwork {
+    double rate;
+    float size, decay = 2.5f, predelay = 20.0f, damping = 7000.0f, mix = 0.25f;
+    DelayLine pre;
+    std::array<DelayLine, kReverbDiffusers> diffusers;
+    std::array<DelayLine, kReverbLines> lines;
+    std::array<float, kReverbLines> states{};
+    float phase = 0.0f;
+    bool exactSine = true;
+
+    ReferenceNetwork(double r, float s, bool exact) : rate(r), size(s), exactSine(exact) {
+        pre.setSize(static_cast<size_t>(0.26 * rate) + 8);
+        for (int k = 0; k < kReverbDiffusers; ++k)
+            diffusers[k].setSize(static_cast<size_t>(reverbDiffuserDelay(k, rate)) + 12);
+        for (int l = 0; l < kReverbLines; ++l) lines[l].setSize(reverbLineCapacity(l, rate));
+    }
+
+    void process(float inL, float inR, float& outL, float& outR) {
+        const float coef = static_cast<float>(std::exp(
+            -2.0 * 3.14159265358979323846 * std::min<double>(damping, 0.45 * rate) / rate));
+        const float a = mix * static_cast<float>(3.14159265358979323846) / 2.0f;
+        float x = pre.read(std::max(static_cast<float>(rate / 1000.0 * predelay), 2.0f));
+        pre.write((inL + inR) * 0.5f);
+        for (int k = 0; k < kReverbDiffusers; ++k) {
+            const float z =
+                diffusers[k].readWhole(static_cast<uint64_t>(reverbDiffuserDelay(k, rate)));
+            const float w = x + 0.6f * z;
+            diffusers[k].write(w);
+            x = z - 0.6f * w;
+        }
+        phase += static_cast<float>(0.37 / rate);
+        if (phase >= 1.0f) phase -= 1.0f;
+        const float sine = exactSine
+                               ? static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * phase))
+                               : dsp::fastSinTurns(phase);
+        const float m = sine * static_cast<float>(0.0008 * rate);
+        std::array<float, kReverbLines> o;
+        for (int l = 0; l < kReverbLines; ++l) {
+            const float length = reverbLineLength(l, size, rate);
+            const float at = l == 1 ? length + m : l == 5 ? length - m : length;
+            states[l] = (1.0f - coef) * lines[l].read(at) + coef * states[l];
+            o[l] = states[l] * reverbLineGain(length, decay, rate);
+        }
+        // The Hadamard matrix of order 8 in butterflies; rows 1 and 2 are the taps.
+        for (int h = 1; h < kReverbLines; h *= 2)
+            for (int j = 0; j < kReverbLines; j += 2 * h)
+                for (int k = j; k < j + h; ++k) {
+                    const float p = o[k], q = o[k + h];
+                    o[k] = p + q;
+                    o[k + h] = p - q;
+                }
+        for (int l = 0; l < kReverbLines; ++l) lines[l].write(o[l] * 0.35355338f + 0.35f * x);
+        const float left = 0.75f * o[1], right = 0.75f * o[2];
+        const float mid = (left + right) * 0.5f, side = (left - right) * 0.5f;
+        outL = inL * std::cos(a) + (mid + side) * std::sin(a);
+        outR = inR * std::cos(a) + (mid - side) * std::sin(a);
+    }
+};
+
+TEST(ReverbAlgorithmic, StaysWithinRoundingOfTheSampleBySampleNetwork) {
+    struct Case {
+        double rate;
+        float size;
+        int run;
+    };
+    const Case cases[] = {{48000.0, 1.0f, 256},
+                          {48000.0, 0.25f, 1},
+                          {8000.0, 0.25f, 512},
+                          {11025.0, 0.5f, 97},
+                          {96000.0, 2.0f, 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rate " + std::to_string(c.rate) + ", size " + std::to_string(c.size) +
+                     ", runs of " + std::to_string(c.run));
+        auto module = kReverb().create();
+        module->configure(Json::object(), "");
+        for (size_t i = 0; i < kReverb().params.size(); ++i)
+            module->setParam(int(i), kReverb().params[i].defaultValue);
+        module->setParam(1, c.size);
+        module->prepare(c.rate, c.run);
+        ReferenceNetwork reference(c.rate, c.size, true), same(c.rate, c.size, false);
+        const size_t frames = static_cast<size_t>(2.0 * c.rate);
+        const StereoSignal in = noise(frames, 11);
+        StereoSignal out{std::vector<float>(frames), std::vector<float>(frames)};
+        for (size_t start = 0; start < frames; start += static_cast<size_t>(c.run)) {
+            const int n = int(std::min<size_t>(static_cast<size_t>(c.run), frames - start));
+            const float* pair[2] = {in.left.data() + start, in.right.data() + start};
+            PortInputs ports;
+            ports.ports[0] = pair;
+            ports.connected[0] = true;
+            float* outs[2] = {out.left.data() + start, out.right.data() + start};
+            module->process(ports, outs, n);
+        }
+        double worst = 0.0, peak = 0.0;
+        size_t differing = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            float refL = 0.0f, refR = 0.0f, sameL = 0.0f, sameR = 0.0f;
+            reference.process(in.left[i], in.right[i], refL, refR);
+            same.process(in.left[i], in.right[i], sameL, sameR);
+            differing += out.left[i] != sameL || out.right[i] != sameR;
+            worst = std::max({worst, std::fabs(out.left[i] - double(refL)),
+                              std::fabs(out.right[i] - double(refR))});
+            peak = std::max({peak, std::fabs(double(refL)), std::fabs(double(refR))});
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_LE(worst, 1e-4 * peak);
+    }
 }
 
 TEST(ReverbConvolutionWithoutService, PassesTheInputThrough) {
