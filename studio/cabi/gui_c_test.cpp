@@ -236,6 +236,53 @@ TEST_F(GuiC, UnknownMouseKindsLeaveTheGuiAndTheEngineAlone) {
     EXPECT_EQ(ov_gui_cursor(gui, 15, 30), 0) << "a plain rect shows the arrow";
 }
 
+TEST_F(GuiC, ControlsEditTheEngineAndAskForMenusThroughRequests) {
+    const Json layout = {
+        {"size", {200, 100}},
+        {"layers",
+         {{{"type", "knob"}, {"param", "level"}, {"x", 0}, {"y", 0}, {"w", 60}, {"h", 60}},
+          {{"type", "presetButton"},
+           {"action", "menu"},
+           {"x", 100},
+           {"y", 0},
+           {"w", 40},
+           {"h", 20}},
+          {{"type", "presetButton"},
+           {"action", "next"},
+           {"x", 150},
+           {"y", 0},
+           {"w", 40},
+           {"h", 20}}}}};
+    ASSERT_EQ(load(guiProject(layout)), std::nullopt);
+    ov_gui_tick(gui, 0);
+    EXPECT_EQ(ov_gui_cursor(gui, 30, 30), 2) << "a knob drags up and down";
+
+    // 100 units up at the default drag length of 200 is half the range.
+    ov_gui_mouse(gui, OV_MOUSE_DOWN, 0, 1, 30, 30, 0);
+    ov_gui_mouse(gui, OV_MOUSE_DRAG, 0, 0, 30, -70, 0);
+    ov_gui_mouse(gui, OV_MOUSE_UP, 0, 0, 30, -70, 0);
+    EXPECT_NEAR(level(), 5, 1e-9);
+    // With shift (modifier bit 1) the same move is a fifth of that.
+    ov_gui_mouse(gui, OV_MOUSE_DOWN, OV_MOD_SHIFT, 1, 30, 30, 0);
+    ov_gui_mouse(gui, OV_MOUSE_DRAG, OV_MOD_SHIFT, 0, 30, -70, 0);
+    ov_gui_mouse(gui, OV_MOUSE_UP, OV_MOD_SHIFT, 0, 30, -70, 0);
+    EXPECT_NEAR(level(), 6, 1e-6);
+    EXPECT_TRUE(ov_gui_tick(gui, 0.016)) << "the knob redraws at its new value";
+
+    // The menu button asks the page for the preset menu; "next" loads the first preset.
+    ov_gui_mouse(gui, OV_MOUSE_DOWN, 0, 1, 120, 10, 0);
+    ov_gui_mouse(gui, OV_MOUSE_UP, 0, 0, 120, 10, 0);
+    const std::optional<std::string> request = take(ov_gui_take_request(gui));
+    ASSERT_TRUE(request);
+    const Json menu = Json::parse(*request);
+    EXPECT_EQ(menu["type"], "menu");
+    EXPECT_EQ(menu["presets"].size(), 2u);
+    EXPECT_EQ(menu["presets"][1]["name"], "High");
+    ov_gui_mouse(gui, OV_MOUSE_DOWN, 0, 1, 170, 10, 0);
+    ov_gui_mouse(gui, OV_MOUSE_UP, 0, 0, 170, 10, 0);
+    EXPECT_EQ(level(), 2) << "the first preset, Low";
+}
+
 TEST_F(GuiC, LayoutGeneratorsAnswerJsonOrNull) {
     const std::string project = guiProject(kPlainLayout);
     const orvane::Project parsed = orvane_studio::cabi::project_from_text(project.c_str(), "");
