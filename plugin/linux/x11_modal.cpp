@@ -33,8 +33,32 @@ std::string toLatin1(const std::string& utf8) {
             valid = valid && (next & 0xc0) == 0x80;
             code = (code << 6) | (next & 0x3f);
         }
-        out += valid && code < 0x100 ? static_cast<char>(code) : '?';
-        i += valid ? length : 1;
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        // Punctuation that menus use has a plain stand-in in the core font.
+        switch (code) {
+            case 0x2026:
+                out += "...";
+                break;
+            case 0x2013:
+            case 0x2014:
+                out += '-';
+                break;
+            case 0x2018:
+            case 0x2019:
+                out += '\'';
+                break;
+            case 0x201c:
+            case 0x201d:
+                out += '"';
+                break;
+            default:
+                out += code < 0x100 ? static_cast<char>(code) : '?';
+        }
+        i += length;
     }
     return out;
 }

@@ -39,7 +39,8 @@ bool runDialog(Display* display, const std::string& title, const std::string& me
                const std::string& okLabel, const std::string& cancelLabel, std::string* text,
                int centreX, int centreY, const OtherEvent& other);
 
-// UTF-8 to the Latin-1 bytes of the core font ("?" for what it cannot show),
+// UTF-8 to the Latin-1 bytes of the core font (ellipsis, dashes and curly
+// quotes as their plain forms, "?" for what it cannot show),
 // and typed Latin-1 back to UTF-8.
 std::string toLatin1(const std::string& utf8);
 std::string fromLatin1(const std::string& latin1);

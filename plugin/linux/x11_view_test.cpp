@@ -387,5 +387,19 @@ TEST_F(X11ViewTest, AnIdleEditorDrawsNothingAndCostsUnderOnePercentOfACore) {
     EXPECT_LT(share, 0.01) << "timer CPU time " << share * 100 << " % of a core";
 }
 
+TEST(X11Text, LabelsBecomeTheCoreFontsLatin1AndTypedTextComesBackAsUtf8) {
+    const struct {
+        const char* utf8;
+        const char* latin1;
+    } cases[] = {{"Save Preset\u2026", "Save Preset..."},
+                 {"Pr\u00e9r\u00e9glage", "Pr\xe9r\xe9glage"},
+                 {"Live Link \u2014 x", "Live Link - x"},
+                 {"\u201cA\u201d \u2019", "\"A\" '"},
+                 {"\u4e2d!", "?!"},
+                 {"\xff\xc3", "??"}};
+    for (const auto& c : cases) EXPECT_EQ(x11::toLatin1(c.utf8), c.latin1) << c.utf8;
+    EXPECT_EQ(x11::fromLatin1("Gr\xfc\xdf"), "Gr\u00fc\u00df");
+}
+
 }  // namespace
 }  // namespace orvane::gui
