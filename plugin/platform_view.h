@@ -67,6 +67,10 @@ public:
         return false;
     }
 
+    // The plug-in's own periodic timer fired: a view whose frame timer could
+    // not start (the host watches no descriptors) runs its step from here.
+    virtual void onHostTimer() {}
+
     // Shows a folder in the platform's file manager; a view may route it
     // elsewhere (the test double records it). Defaults to `revealFolder`.
     virtual void showFolder(const std::string& path) { revealFolder(path); }

@@ -98,6 +98,7 @@ void Plugin::reset() { engine_.reset(); }
 void Plugin::onTimer() {
     engine_.collectGarbage();
     ++ticks_;
+    if (view_) view_->onHostTimer();
 }
 
 void Plugin::onFd(int fd, std::uint32_t) {

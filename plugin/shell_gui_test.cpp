@@ -43,6 +43,11 @@ const char* kLayout = R"({"size": [600, 400], "minScale": 0.5, "maxScale": 2,
 
 class ShellGui : public ShellFixture {
 protected:
+    explicit ShellGui(HostOptions options = {}) : host(std::move(options)) {}
+    // Embeds the editor in a window of the test's own, drags the knob, and
+    // checks the gesture at the host and that closing frees the view's
+    // window and descriptors. `viewFds`: the descriptors the view registers.
+    void dragKnobInEmbeddedEditor(std::size_t viewFds);
     void open(const std::string& gui = kLayout) {
         ASSERT_TRUE(host.load(makeClap(project(gui)))) << host.error();
         ASSERT_TRUE(host.createPlugin());
@@ -160,7 +165,7 @@ TEST_F(ShellGui, ABrokenLayoutOpensTheGeneratedOneAndLogsTheError) {
 }
 
 // Under Xvfb: the host's window, the editor inside it, and a person's drag.
-TEST_F(ShellGui, AnEmbeddedEditorTurnsAKnobIntoOneGestureAtTheHost) {
+void ShellGui::dragKnobInEmbeddedEditor(std::size_t viewFds) {
     Xvfb xvfb;
     ASSERT_TRUE(xvfb.running());
     Display* display = XOpenDisplay(nullptr);
@@ -178,7 +183,7 @@ TEST_F(ShellGui, AnEmbeddedEditorTurnsAKnobIntoOneGestureAtTheHost) {
     window.x11 = parent;
     const std::size_t fdsBefore = host.fds().size();
     ASSERT_TRUE(ext->setParent(p, &window));
-    EXPECT_EQ(host.fds().size(), fdsBefore + 2) << "the view's timer and connection";
+    EXPECT_EQ(host.fds().size(), fdsBefore + viewFds) << "the view's timer and connection";
     ASSERT_TRUE(ext->show(p));
     host.runLoop(200);
 
@@ -225,6 +230,16 @@ TEST_F(ShellGui, AnEmbeddedEditorTurnsAKnobIntoOneGestureAtTheHost) {
     EXPECT_EQ(host.fds().size(), fdsBefore);
     XCloseDisplay(display);
 }
+
+TEST_F(ShellGui, AnEmbeddedEditorTurnsAKnobIntoOneGestureAtTheHost) { dragKnobInEmbeddedEditor(2); }
+
+// A host without descriptor support: the plug-in's timer steps the view.
+class ShellGuiWithoutFds : public ShellGui {
+protected:
+    ShellGuiWithoutFds() : ShellGui(HostOptions{{"clap.posix-fd-support"}, false}) {}
+};
+
+TEST_F(ShellGuiWithoutFds, TheEditorRunsFromThePluginsTimer) { dragKnobInEmbeddedEditor(0); }
 
 }  // namespace
 }  // namespace orvane::plugin::testing

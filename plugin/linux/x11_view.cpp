@@ -172,6 +172,10 @@ bool X11View::serveFd(int fd) {
     return true;
 }
 
+void X11View::onHostTimer() {
+    if (!timer_.running()) step();
+}
+
 void X11View::step() {
     pumpEvents();
     // The pointer grab of a press ends without a release when our window

@@ -37,6 +37,7 @@ public:
     bool confirm(const std::string& title, const std::string& message, const std::string& okLabel,
                  const std::string& cancelLabel) override;
     bool serveFd(int fd) override;
+    void onHostTimer() override;
 
     // One timer step: handles pending events, then a frame step.
     void step();
