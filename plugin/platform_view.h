@@ -5,10 +5,14 @@
 // Everything here runs on the host's main thread.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace orvane::gui {
+
+class Gui;
 
 class PlatformView {
 public:
@@ -22,7 +26,18 @@ public:
         std::vector<MenuItem> children;
     };
 
+    // How a view whose timer and event source are file descriptors (Linux)
+    // has the host's event loop watch them; `add` answers false when the host
+    // refuses. Other platforms ignore them.
+    struct FdHooks {
+        std::function<bool(int fd)> add;
+        std::function<void(int fd)> remove;
+    };
+
     virtual ~PlatformView() = default;
+
+    // A new view of this platform that shows `gui`, which outlives it.
+    static std::unique_ptr<PlatformView> create(Gui& gui, FdHooks hooks = {});
 
     // Shows the view inside `parent` (an X11 window id, a window handle or a
     // parent view); false for a null parent.
@@ -44,6 +59,17 @@ public:
     // An empty cancel label makes a notice with one button.
     virtual bool confirm(const std::string& title, const std::string& message,
                          const std::string& okLabel, const std::string& cancelLabel) = 0;
+
+    // The host reports a watched descriptor readable; false when it is not
+    // one of this view's.
+    virtual bool serveFd(int fd) {
+        (void)fd;
+        return false;
+    }
+
+    // The plug-in's own periodic timer fired: a view whose frame timer could
+    // not start (the host watches no descriptors) runs its step from here.
+    virtual void onHostTimer() {}
 
     // Shows a folder in the platform's file manager; a view may route it
     // elsewhere (the test double records it). Defaults to `revealFolder`.

@@ -19,6 +19,7 @@ Plugin::Plugin(const Product& product, const ClapHost* host) : product_(product)
 Plugin::~Plugin() {
     timer_.stop();
     view_.reset();
+    gui_.reset();
     if (hostTimer_ && hostTimer_->unregisterTimer && timerId_ != kClapInvalidId)
         hostTimer_->unregisterTimer(host_, timerId_);
 }
@@ -105,7 +106,9 @@ void Plugin::deactivate() {
 
 void Plugin::reset() { engine_.reset(); }
 
-void Plugin::onFd(int fd, std::uint32_t) { timer_.serveFd(fd); }
+void Plugin::onFd(int fd, std::uint32_t) {
+    if (!timer_.serveFd(fd) && view_) view_->serveFd(fd);
+}
 
 void Plugin::rebuildParamIds() {
     paramIds_.clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "gui/gui.h"
 #include "plugin/clap_abi.h"
 #include "plugin/edit_ring.h"
 #include "plugin/link_display.h"
@@ -29,7 +30,7 @@
 
 namespace orvane::plugin {
 
-class Plugin {
+class Plugin : public gui::GuiHost {
 public:
     static constexpr int kMaxNotes = 256;
     static constexpr std::uint32_t kMaxChannels = 8;
@@ -38,7 +39,7 @@ public:
     static constexpr std::size_t kMaxStateBytes = 16u << 20;
 
     Plugin(const Product& product, const ClapHost* host);
-    ~Plugin();
+    ~Plugin() override;
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
 
@@ -100,6 +101,27 @@ public:
 
     // The editor's view; set while the host shows the editor.
     void setView(std::unique_ptr<gui::PlatformView> view);
+
+    // GUI extension (plugin_gui.cpp). Sizes are editor pixels.
+    static constexpr const char* kWindowApi = clap_id::kWindowX11;
+    bool guiApiSupported(const char* api, bool floating) const;
+    bool guiCreate(const char* api, bool floating);
+    void guiDestroy();
+    bool guiSetScale(double scale);
+    bool guiGetSize(std::uint32_t& width, std::uint32_t& height) const;
+    bool guiCanResize() const;
+    bool guiResizeHints(ClapGuiResizeHints& hints) const;
+    bool guiAdjustSize(std::uint32_t& width, std::uint32_t& height) const;
+    bool guiSetSize(std::uint32_t width, std::uint32_t height);
+    bool guiSetParent(const ClapWindow& window);
+    bool guiShow(bool visible);
+    // Loads the project's layout into the GUI, falling back to the generated
+    // layout with the error as its overlay.
+    void loadGui(const Project& project);
+    gui::Gui* gui() { return gui_.get(); }
+    double guiScale() const { return scale_; }
+    // The open editor as the live link's display (plugin_gui.cpp).
+    class EditorLinkDisplay;
 
     // Presets.
     void matchPreset();
@@ -189,7 +211,10 @@ private:
     std::optional<PendingReload> pendingReload_;
     LinkDisplay* linkDisplay_ = nullptr;
     MainTimer timer_;
+    std::unique_ptr<gui::Gui> gui_;
+    double scale_ = 1.0;
     std::unique_ptr<gui::PlatformView> view_;
+    std::unique_ptr<LinkDisplay> editorLink_;  // registered while a GUI exists
 };
 
 }  // namespace orvane::plugin

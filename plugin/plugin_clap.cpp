@@ -140,6 +140,58 @@ bool presetFromLocation(const ClapPlugin* p, std::uint32_t kind, const char* loc
 }
 constexpr ClapPluginPresetLoad kPresetLoad{&presetFromLocation};
 
+bool guiIsApiSupported(const ClapPlugin* p, const char* api, bool floating) {
+    return guarded("gui", false, [&] { return self(p)->guiApiSupported(api, floating); });
+}
+bool guiGetPreferredApi(const ClapPlugin*, const char** api, bool* floating) {
+    if (!api || !floating) return false;
+    *api = Plugin::kWindowApi;
+    *floating = false;
+    return true;
+}
+bool guiCreate(const ClapPlugin* p, const char* api, bool floating) {
+    return guarded("gui create", false, [&] { return self(p)->guiCreate(api, floating); });
+}
+void guiDestroy(const ClapPlugin* p) {
+    guardedVoid("gui destroy", [&] { self(p)->guiDestroy(); });
+}
+bool guiSetScale(const ClapPlugin* p, double scale) {
+    return guarded("gui", false, [&] { return self(p)->guiSetScale(scale); });
+}
+bool guiGetSize(const ClapPlugin* p, std::uint32_t* width, std::uint32_t* height) {
+    return guarded("gui", false,
+                   [&] { return width && height && self(p)->guiGetSize(*width, *height); });
+}
+bool guiCanResize(const ClapPlugin* p) {
+    return guarded("gui", false, [&] { return self(p)->guiCanResize(); });
+}
+bool guiGetResizeHints(const ClapPlugin* p, ClapGuiResizeHints* hints) {
+    return guarded("gui", false, [&] { return hints && self(p)->guiResizeHints(*hints); });
+}
+bool guiAdjustSize(const ClapPlugin* p, std::uint32_t* width, std::uint32_t* height) {
+    return guarded("gui", false,
+                   [&] { return width && height && self(p)->guiAdjustSize(*width, *height); });
+}
+bool guiSetSize(const ClapPlugin* p, std::uint32_t width, std::uint32_t height) {
+    return guarded("gui", false, [&] { return self(p)->guiSetSize(width, height); });
+}
+bool guiSetParent(const ClapPlugin* p, const ClapWindow* window) {
+    return guarded("gui set_parent", false,
+                   [&] { return window && self(p)->guiSetParent(*window); });
+}
+bool guiSetTransient(const ClapPlugin*, const ClapWindow*) { return false; }
+void guiSuggestTitle(const ClapPlugin*, const char*) {}
+bool guiShow(const ClapPlugin* p) {
+    return guarded("gui", false, [&] { return self(p)->guiShow(true); });
+}
+bool guiHide(const ClapPlugin* p) {
+    return guarded("gui", false, [&] { return self(p)->guiShow(false); });
+}
+constexpr ClapPluginGui kGui{
+    &guiIsApiSupported, &guiGetPreferredApi, &guiCreate,         &guiDestroy,    &guiSetScale,
+    &guiGetSize,        &guiCanResize,       &guiGetResizeHints, &guiAdjustSize, &guiSetSize,
+    &guiSetParent,      &guiSetTransient,    &guiSuggestTitle,   &guiShow,       &guiHide};
+
 }  // namespace
 
 void bindClapCallbacks(ClapPlugin& record) {
@@ -166,6 +218,7 @@ const void* Plugin::extension(const char* id) const {
         std::strcmp(id, clap_id::kPresetLoadDraft) == 0)
         return &kPresetLoad;
     if (std::strcmp(id, clap_id::kPosixFdSupport) == 0) return &kPosixFd;
+    if (std::strcmp(id, clap_id::kGui) == 0) return &kGui;
     return nullptr;
 }
 

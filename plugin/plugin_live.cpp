@@ -48,6 +48,7 @@ void Plugin::onTimer() {
         remote_.close();
         endRemoteGestures(true);
     }
+    if (view_) view_->onHostTimer();
 }
 
 void Plugin::checkLink() {

@@ -189,6 +189,30 @@ TEST_F(PluginLive, ABrokenProjectKeepsTheOldOneAndShowsTheError) {
     plugin.setLinkDisplay(nullptr);
 }
 
+TEST_F(PluginLive, AnOpenEditorShowsTheReloadErrorAndIsRebuiltForTheFixedProject) {
+    ASSERT_TRUE(plugin.guiCreate("x11", false));
+    gui::Gui& editor = *plugin.gui();
+    const auto frame = [&] {
+        editor.tick(0.016);
+        const std::uint32_t* pixels = editor.render(200, 100);
+        return std::vector<std::uint32_t>(pixels, pixels + 200 * 100);
+    };
+    const std::vector<std::uint32_t> before = frame();
+
+    const std::string folder = folderWith(kTwo);
+    std::ofstream(folder + "/project.json") << "{ not json";
+    plugin.reloadFrom(folder);
+    EXPECT_NE(frame(), before) << "the overlay shows the error";
+
+    folderWith("[" + kGain + "]");
+    plugin.reloadFrom(folder);
+    EXPECT_EQ(plugin.linkMessage(), "");
+    EXPECT_EQ(plugin.gui(), &editor) << "the same editor, rebuilt";
+    EXPECT_NE(frame(), before) << "one control now, not two";
+    plugin.guiDestroy();
+    plugin.reloadFrom(folder);  // no editor: nothing of it is left registered (ASan)
+}
+
 TEST_F(PluginLive, StudioMovesMakeOneGestureThatEnds300msAfterTheLast) {
     const auto t0 = Clock::now();
     plugin.applyRemoteMoves({{"gain", 1.0}}, t0);

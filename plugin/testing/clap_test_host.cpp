@@ -1,8 +1,10 @@
 #include "plugin/testing/clap_test_host.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace orvane::plugin::testing {
@@ -372,6 +374,33 @@ void TestHost::serveFds() {
     if (!fd) return;
     const std::set<int> copy = fds_;
     for (int f : copy) fd->onFd(plugin_, f, kClapPosixFdRead);
+}
+
+void TestHost::runLoop(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::milliseconds(milliseconds);
+    std::map<std::uint32_t, Clock::time_point> due;
+    for (const auto& [id, period] : timers_) due[id] = start + std::chrono::milliseconds(period);
+    const auto* fdExtension = extension<ClapPluginPosixFdSupport>(clap_id::kPosixFdSupport);
+    const auto* timerExtension = extension<ClapPluginTimerSupport>(clap_id::kTimerSupport);
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        auto wake = end;
+        for (const auto& [id, when] : due) wake = std::min(wake, when);
+        std::vector<pollfd> watched;
+        for (int fd : fds_) watched.push_back({fd, POLLIN, 0});
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
+        ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long>(0, wait.count())));
+        for (const pollfd& p : watched)
+            if (fdExtension && (p.revents & POLLIN) && fds_.count(p.fd))
+                fdExtension->onFd(plugin_, p.fd, kClapPosixFdRead);
+        now = Clock::now();
+        for (auto& [id, when] : due) {
+            if (now < when || !timers_.count(id)) continue;
+            if (timerExtension) timerExtension->onTimer(plugin_, id);
+            when = now + std::chrono::milliseconds(timers_.at(id));
+        }
+    }
 }
 
 }  // namespace orvane::plugin::testing

@@ -141,6 +141,10 @@ public:
     // Fires the plug-in's registered timers / reports its fds readable.
     void fireTimers();
     void serveFds();
+    // Runs the host's main-thread loop for `milliseconds`: waits on the
+    // registered fds and reports the readable ones, and fires each timer
+    // when its period has passed.
+    void runLoop(int milliseconds);
     const std::map<std::uint32_t, std::uint32_t>& timers() const { return timers_; }
     const std::set<int>& fds() const { return fds_; }
 

@@ -1,8 +1,10 @@
 // orvane-clap-host: loads a CLAP plug-in file as a host does and reports what
 // it offers: descriptor, ports, parameters with their texts, one second of
 // audio (noise into an effect, a chord into an instrument) and the saved state.
+// With --gui it then opens the editor in a window of its own on $DISPLAY and
+// runs the host's event loop for that many seconds.
 //
-//   orvane-clap-host <plug-in .clap> [--watch SECONDS]
+//   orvane-clap-host <plug-in .clap> [--watch SECONDS | --gui SECONDS]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,18 +14,61 @@
 #include <thread>
 
 #include "plugin/testing/clap_test_host.h"
+// Xlib's macros stay out of the headers above.
+#include <X11/Xlib.h>
 
 using namespace orvane::plugin;
 using namespace orvane::plugin::testing;
+
+namespace {
+
+// Opens the editor in a top-level window of this host and runs the event
+// loop for `seconds`.
+int showEditor(TestHost& host, double seconds) {
+    const auto* gui = host.extension<ClapPluginGui>(clap_id::kGui);
+    Display* display = XOpenDisplay(nullptr);
+    if (!gui || !display) {
+        std::cerr << "orvane-clap-host: " << (gui ? "no X display" : "no GUI extension") << "\n";
+        return 1;
+    }
+    const ClapPlugin* plugin = host.plugin();
+    std::uint32_t width = 0, height = 0;
+    if (!gui->create(plugin, clap_id::kWindowX11, false) ||
+        !gui->getSize(plugin, &width, &height)) {
+        std::cerr << "orvane-clap-host: the editor cannot be created\n";
+        XCloseDisplay(display);
+        return 1;
+    }
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+    XStoreName(display, window, host.descriptor()->name);
+    XMapWindow(display, window);
+    XSync(display, False);
+    ClapWindow parent{};
+    parent.api = clap_id::kWindowX11;
+    parent.x11 = window;
+    const bool attached = gui->setParent(plugin, &parent) && gui->show(plugin);
+    std::cout << "editor " << width << " x " << height << (attached ? "" : " (not attached)")
+              << "\n";
+    if (attached) host.runLoop(static_cast<int>(seconds * 1000));
+    gui->destroy(plugin);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return attached ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // --watch SECONDS: afterwards keep the plug-in running as a DAW does
     // (timers every 30 ms, a block per tick, restarts when it asks for one)
     // and print the parameters whenever the host is told to rescan them.
+    // --gui SECONDS: afterwards open the editor in a window.
     double watchSeconds = 0;
+    const bool withGui = argc == 4 && std::string(argv[2]) == "--gui";
     if (argc == 4 && std::string(argv[2]) == "--watch") watchSeconds = std::atof(argv[3]);
-    if (argc != 2 && !(argc == 4 && watchSeconds > 0)) {
-        std::cerr << "usage: orvane-clap-host <plug-in .clap> [--watch SECONDS]\n";
+    if (argc != 2 && !(argc == 4 && watchSeconds > 0) && !withGui) {
+        std::cerr << "usage: orvane-clap-host <plug-in .clap> [--watch SECONDS | --gui SECONDS]\n";
         return 2;
     }
     TestHost host;
@@ -132,5 +177,5 @@ int main(int argc, char** argv) {
             if (host.count("rescan 8")) printParameters();
         }
     }
-    return 0;
+    return withGui ? showEditor(host, std::atof(argv[3])) : 0;
 }
