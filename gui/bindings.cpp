@@ -55,19 +55,11 @@ void Gui::Impl::parseBindings(Layer& layer, const Json& bind, const std::string&
             const Json& meter = entry["meter"];
             if (!meter.is_string())
                 fail(at + ".meter", "must be a meter name like \"out.peak\" or \"comp.gr\"");
-            const std::string name = meter.get<std::string>();
-            b.meterSlot = host.meterSlot(name);
-            if (b.meterSlot < 0) fail(at + ".meter", "unknown meter '" + name + "'");
-            b.db = name.find(".peak") != std::string::npos;
-            b.low = b.db ? -60.0f : 0.0f;
-            b.high = b.db ? 0.0f : 24.0f;
-            if (entry.contains("range")) {
-                const Json& range = entry["range"];
-                if (!range.is_array() || range.size() != 2)
-                    fail(at + ".range", "must be [low, high]");
-                b.low = range[0].get<float>();
-                b.high = range[1].get<float>();
-            }
+            const MeterSource m = meterSource(meter.get<std::string>(), at + ".meter", entry, at);
+            b.meterSlot = m.slot;
+            b.db = m.db;
+            b.low = m.low;
+            b.high = m.high;
         }
         if (entry.contains("equals")) {
             const Json& equals = entry["equals"];

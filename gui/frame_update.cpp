@@ -57,6 +57,24 @@ float Gui::Impl::paramNorm(int index) {
     return static_cast<float>(n);
 }
 
+Gui::Impl::MeterSource Gui::Impl::meterSource(const std::string& name, const std::string& namePath,
+                                              const Json& object, const std::string& objectPath) {
+    MeterSource m;
+    m.slot = host.meterSlot(name);
+    if (m.slot < 0) fail(namePath, "unknown meter '" + name + "'");
+    m.db = name.find(".peak") != std::string::npos;
+    m.low = m.db ? -60.0f : 0.0f;
+    m.high = m.db ? 0.0f : 24.0f;
+    if (object.contains("range")) {
+        const Json& range = object["range"];
+        if (!range.is_array() || range.size() != 2)
+            fail(objectPath + ".range", "must be [low, high]");
+        m.low = range[0].get<float>();
+        m.high = range[1].get<float>();
+    }
+    return m;
+}
+
 float Gui::Impl::meterValue(int slot) {
     for (const MeterReading& r : meterCache)
         if (r.slot == slot) return r.value;

@@ -173,6 +173,16 @@ struct Gui::Impl {
     void updateLayer(Layer& layer, const Affine& parent, double seconds);
     float paramNorm(int index);
     float meterValue(int slot);
+    // A meter read by a meter control or a binding: its slot, whether it reads in decibels (the
+    // peaks) and the range it shows: -60 to 0 dB for a peak, 0 to 24 otherwise, or the object's
+    // "range" [low, high]. Fails at `namePath` for a meter the engine does not have.
+    struct MeterSource {
+        int slot = -1;
+        bool db = true;
+        float low = -60, high = 0;
+    };
+    MeterSource meterSource(const std::string& name, const std::string& namePath,
+                            const Json& object, const std::string& objectPath);
 
     // mouse_input.cpp
     void mouseDown(float x, float y, Modifiers mods, int clicks);

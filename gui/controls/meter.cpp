@@ -50,17 +50,11 @@ void Gui::Impl::buildMeter(Layer& layer, const Json& json, const std::string& pa
     layer.kind = ControlKind::Meter;
     const std::string source = str(json, "source", "", path);
     if (source.empty()) fail(path, "needs 'source' (e.g. \"out.peak\", \"in.peakL\", \"comp.gr\")");
-    layer.meterSlot = host.meterSlot(source);
-    if (layer.meterSlot < 0) fail(path + ".source", "unknown meter '" + source + "'");
-    layer.meterDb = source.find(".peak") != std::string::npos;
-    layer.meterLow = layer.meterDb ? -60.0f : 0.0f;
-    layer.meterHigh = layer.meterDb ? 0.0f : 24.0f;
-    if (json.contains("range")) {
-        const Json& range = json["range"];
-        if (!range.is_array() || range.size() != 2) fail(path + ".range", "must be [low, high]");
-        layer.meterLow = range[0].get<float>();
-        layer.meterHigh = range[1].get<float>();
-    }
+    const MeterSource m = meterSource(source, path + ".source", json, path);
+    layer.meterSlot = m.slot;
+    layer.meterDb = m.db;
+    layer.meterLow = m.low;
+    layer.meterHigh = m.high;
     layer.meterFall = num(json, "fall", layer.meterDb ? 30.0f : 40.0f, path);
     layer.vertical = str(json, "orientation", layer.h >= layer.w ? "vertical" : "horizontal",
                          path) == "vertical";
