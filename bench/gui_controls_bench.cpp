@@ -1,9 +1,11 @@
 // GUI renderer: tick and render of a plug-in sized layout (664 x 388 design units) of 64
 // controls: 24 knobs, 16 sliders, 12 switches and 12 menus, each with its own parameter.
 // An idle tick walks the tree and finds nothing to draw; a full redraw moves every parameter,
-// so every control redraws, then renders at 1x or 2x. A frame at 60 Hz has 16.7 ms.
+// so every control redraws, then renders at 1x or 2x. A frame at 60 Hz has 16.7 ms. The same
+// parameters also run in the layout generated for a project without a "gui" section.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,5 +151,34 @@ void BM_FullRedraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The layout a project without a "gui" section gets, for the same 64 parameters: an idle tick,
+// and every control moved and drawn at its own design size times the scale.
+void BM_DefaultLayout(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    Layout layout;
+    layout.project.parameters = layout.host.params;  // the generated layout reads them here
+    layout.project.gui = nullptr;
+    Gui gui(layout.host);
+    gui.load(layout.project);
+    gui.tick(0);
+    const int w = static_cast<int>(gui.designWidth()) * std::max(scale, 1);
+    const int h = static_cast<int>(gui.designHeight()) * std::max(scale, 1);
+    gui.render(w, h);
+    int step = 0;
+    for (auto _ : state) {
+        if (scale == 0) {
+            if (gui.tick(1.0 / 30)) state.SkipWithError("an idle tick asked for a redraw");
+            continue;
+        }
+        layout.moveAll(++step);
+        if (!gui.tick(1.0 / 30)) state.SkipWithError("a moved layout did not ask for a redraw");
+        benchmark::DoNotOptimize(gui.render(w, h));
+    }
+    state.counters["width"] = gui.designWidth();
+    state.counters["height"] = gui.designHeight();
+}
+// 0: idle tick only; 1 and 2: a full redraw at 1x and 2x.
+BENCHMARK(BM_DefaultLayout)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
