@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/project/file_read.h"
+#include "plugin/path_text.h"
 #include "plugin/utf8_text.h"
 
 namespace orvane::plugin {
@@ -54,14 +56,14 @@ void writeEntries(const std::string& entries, const fs::path& staging) {
             if (c == '\\') c = '/';
         const std::uint64_t dataStart = p + 4 + n + 8;
         if (!relative.empty()) {
-            fs::path target = staging / fs::path(relative);
+            fs::path target = staging / pathFromUtf8(relative);
             fs::create_directories(target.parent_path());
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            if (!out) throw std::runtime_error("cannot create " + target.string());
+            if (!out) throw std::runtime_error("cannot create " + pathText(target));
             if (d > total - dataStart) throw std::runtime_error("damaged payload");
             out.write(entries.data() + dataStart, static_cast<std::streamsize>(d));
             out.close();
-            if (!out) throw std::runtime_error("cannot write " + target.string());
+            if (!out) throw std::runtime_error("cannot write " + pathText(target));
         } else if (d > total - dataStart) {
             throw std::runtime_error("damaged payload");
         }
@@ -110,10 +112,11 @@ std::uint64_t payloadHash(std::string_view bytes) {
 }
 
 std::string extractPayload(const std::string& modulePath, const std::string& cacheDir) {
+    const fs::path module = pathFromUtf8(modulePath);
     std::error_code ec;
-    const std::uint64_t size = fs::file_size(modulePath, ec);
+    const std::uint64_t size = fs::file_size(module, ec);
     if (ec || size < kTrailerBytes || cacheDir.empty()) return {};
-    std::ifstream in(modulePath, std::ios::binary);
+    std::ifstream in(module, std::ios::binary);
     char trailer[kTrailerBytes];
     if (!readAt(in, size - kTrailerBytes, kTrailerBytes, trailer)) return {};
     if (std::memcmp(trailer + 8, kPayloadMagic, 8) != 0) return {};
@@ -130,9 +133,11 @@ std::string extractPayload(const std::string& modulePath, const std::string& cac
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx",
                   static_cast<unsigned long long>(payloadHash(entries)));
-    const fs::path folder =
-        fs::path(cacheDir) / (fs::path(modulePath).stem().string() + "-" + digits);
-    if (fs::exists(folder / ".complete", ec) && !ec) return folder.string();
+    fs::path name = module.stem();
+    name += "-";
+    name += digits;
+    const fs::path folder = pathFromUtf8(cacheDir) / name;
+    if (fs::exists(folder / ".complete", ec) && !ec) return pathText(folder);
 
     fs::path staging = folder;
     staging += ".partial";
@@ -146,15 +151,15 @@ std::string extractPayload(const std::string& modulePath, const std::string& cac
         fs::remove_all(staging, ec);
         return {};
     }
-    return folder.string();
+    return pathText(folder);
 }
 
 std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir) {
-    const fs::path candidate = fs::path(modulePath).parent_path().parent_path() / "Resources";
+    const fs::path candidate = pathFromUtf8(modulePath).parent_path().parent_path() / "Resources";
     std::error_code ec;
-    if (fs::exists(candidate / "project.json", ec) && !ec) return candidate.string();
+    if (fs::exists(candidate / "project.json", ec) && !ec) return pathText(candidate);
     std::string unpacked = extractPayload(modulePath, cacheDir);
-    return unpacked.empty() ? candidate.string() : unpacked;
+    return unpacked.empty() ? pathText(candidate) : unpacked;
 }
 
 }  // namespace orvane::plugin

@@ -200,7 +200,8 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     const fs::path library = bundle / "x86_64-linux" / "X.so";
     writeText(library, "lib" + encodePayload({{"project.json", "{}"}}));
     writeText(bundle / "Resources" / "project.json", "{}");
-    EXPECT_EQ(projectDirFor(library.string(), cache.string()), (bundle / "Resources").string());
+    EXPECT_EQ(projectDirFor(library.string(), cache.string()),
+              (bundle / "Resources").generic_string());
     EXPECT_TRUE(cacheIsEmpty());
 
     fs::remove(bundle / "Resources" / "project.json");
@@ -208,7 +209,8 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     EXPECT_EQ(fs::path(unpacked).parent_path(), cache);
 
     writeText(library, "no payload here at all, just bytes");
-    EXPECT_EQ(projectDirFor(library.string(), cache.string()), (bundle / "Resources").string());
+    EXPECT_EQ(projectDirFor(library.string(), cache.string()),
+              (bundle / "Resources").generic_string());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "plugin/testing/clap_test_host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "plugin/testing/shared_library.h"
 
 namespace orvane::plugin::testing {
 
@@ -189,17 +189,14 @@ TestHost::TestHost(HostOptions options)
 TestHost::~TestHost() {
     destroyPlugin();
     if (entry_ && entryInitialised_) entry_->deinit();
-    if (library_) dlclose(library_);
+    if (library_) closeSharedLibrary(library_);
 }
 
 bool TestHost::load(const std::string& path) {
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library_) {
-        const char* text = dlerror();
-        error_ = text ? text : "dlopen failed";
-        return false;
-    }
-    const auto* entry = static_cast<const ClapPluginEntry*>(dlsym(library_, "clap_entry"));
+    library_ = openSharedLibrary(path, error_);
+    if (!library_) return false;
+    const auto* entry =
+        static_cast<const ClapPluginEntry*>(sharedLibrarySymbol(library_, "clap_entry"));
     if (!entry) {
         error_ = "no clap_entry in " + path;
         return false;

@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
-#include "plugin/win/path_text.h"
-#include "plugin/win/payload_extraction.h"
+#include "plugin/path_text.h"
+#include "plugin/payload.h"
+#include "plugin/preset_store.h"
 
 namespace orvane::plugin {
 
@@ -29,17 +30,6 @@ fs::path environmentFolder(const wchar_t* name) {
         }
         value.resize(length);  // the size needed, with the terminating zero
     }
-}
-
-bool sameLetters(const fs::path& name, const wchar_t* expected) {
-    return CompareStringOrdinal(name.c_str(), -1, expected, -1, TRUE) == CSTR_EQUAL;
-}
-
-// X.vst3/Contents/x86_64-win/X.vst3: the layout of a VST3 bundle.
-bool inVst3Bundle(const fs::path& module) {
-    const fs::path platform = module.parent_path();
-    return sameLetters(platform.filename(), L"x86_64-win") &&
-           sameLetters(platform.parent_path().filename(), L"Contents");
 }
 
 }  // namespace
@@ -78,19 +68,10 @@ std::string userPresetDir(const std::string& vendor, const std::string& product)
     return pathText(folder);
 }
 
-std::string projectDirFor(const std::string& modulePathText, const std::string& cacheDir) {
-    const fs::path module = pathFromUtf8(modulePathText);
-    const bool bundle = inVst3Bundle(module);
-    const fs::path candidate = module.parent_path().parent_path() / L"Resources";
-    if (bundle) {
-        std::error_code ec;
-        if (fs::exists(candidate / L"project.json", ec) && !ec) return pathText(candidate);
-    }
-    std::string unpacked = extractPayload(modulePathText, cacheDir);
-    if (!unpacked.empty()) return unpacked;
-    return bundle ? pathText(candidate) : modulePathText;
-}
-
 std::string bundledProjectDir() { return projectDirFor(modulePath(), payloadCacheDir()); }
+
+void PresetStore::setUserDir(const std::string& vendor, const std::string& product) {
+    setUserDirs({userPresetDir(fileSafe(vendor), fileSafe(product))});
+}
 
 }  // namespace orvane::plugin

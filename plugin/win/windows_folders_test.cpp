@@ -12,6 +12,8 @@
 
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
+#include "plugin/path_text.h"
+#include "plugin/payload.h"
 
 namespace orvane::plugin {
 namespace {
@@ -148,23 +150,24 @@ TEST_F(ProjectFolder, Vst3BundleWithoutResourcesFallsBackToThePayloadThenToItsFo
     EXPECT_EQ(projectDirFor(bare, cache_), slashed(temp_.file("B.vst3/contents/Resources")));
 }
 
-TEST_F(ProjectFolder, ClapDllUsesItsPayloadEvenBesideAStrayResourcesFolder) {
-    // CLAP/Fuzz.clap: its "bundle candidate" would be <temp>/Resources.
-    project("Resources");
-    const std::string module = dll("CLAP/Fuzz.clap", payloadWith("{\"clap\": true}"));
+TEST_F(ProjectFolder, ClapDllWithANonAsciiNameUnpacksItsPayload) {
+    const std::string module = dll("CLAP \u2603/Fuzz \u00c4.clap", payloadWith("{\"clap\": true}"));
     const std::string folder = projectDirFor(module, cache_);
     EXPECT_EQ(pathFromUtf8(folder).parent_path(), pathFromUtf8(cache_));
+    EXPECT_EQ(folder.find('\\'), std::string::npos) << folder;
+    EXPECT_EQ(pathFromUtf8(folder).filename().u8string().rfind(u8"Fuzz \u00c4-", 0), 0u);
     const std::vector<unsigned char> json = readRegularFile(folder + "/project.json");
     EXPECT_EQ(std::string(json.begin(), json.end()), "{\"clap\": true}");
 
-    // Without a payload the stray folder is not taken either.
-    const std::string empty = dll("CLAP/Empty.clap");
-    EXPECT_EQ(projectDirFor(empty, cache_), empty);
+    // Without a payload: the bundle candidate, whose load reports the missing project.
+    const std::string empty = dll("CLAP \u2603/Empty.clap");
+    EXPECT_EQ(projectDirFor(empty, cache_), slashed(temp_.file("Resources")));
 }
 
-TEST_F(ProjectFolder, ThisProgramHasNoProjectAndNamesItself) {
+TEST_F(ProjectFolder, ThisProgramHasNoProjectAndAnswersItsBundleCandidate) {
     ScopedVariable localAppData(L"LOCALAPPDATA", temp_.file("local"));
-    EXPECT_EQ(bundledProjectDir(), modulePath());
+    EXPECT_EQ(bundledProjectDir(),
+              pathText(pathFromUtf8(modulePath()).parent_path().parent_path() / L"Resources"));
     EXPECT_FALSE(fs::exists(pathFromUtf8(temp_.file("local"))));
 }
 
