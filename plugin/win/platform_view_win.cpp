@@ -1,8 +1,9 @@
 // The view-independent services of the Windows view: a folder shown in the
 // file manager through the shell's "open" verb, and the user's language from
 // the default locale.
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <filesystem>
 #include <system_error>
