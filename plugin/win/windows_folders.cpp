@@ -32,6 +32,17 @@ fs::path environmentFolder(const wchar_t* name) {
     }
 }
 
+bool sameLetters(const fs::path& name, const wchar_t* expected) {
+    return CompareStringOrdinal(name.c_str(), -1, expected, -1, TRUE) == CSTR_EQUAL;
+}
+
+// X.vst3/Contents/x86_64-win/X.vst3: the layout of a VST3 bundle.
+bool inVst3Bundle(const fs::path& module) {
+    const fs::path platform = module.parent_path();
+    return sameLetters(platform.filename(), L"x86_64-win") &&
+           sameLetters(platform.parent_path().filename(), L"Contents");
+}
+
 }  // namespace
 
 std::string modulePath() {
@@ -68,7 +79,16 @@ std::string userPresetDir(const std::string& vendor, const std::string& product)
     return pathText(folder);
 }
 
-std::string bundledProjectDir() { return projectDirFor(modulePath(), payloadCacheDir()); }
+std::string projectDirForDll(const std::string& module, const std::string& cacheDir) {
+    // A VST3 bundle's DLL: its Resources folder, else its payload.
+    if (inVst3Bundle(pathFromUtf8(module))) return projectDirFor(module, cacheDir);
+    // Any other DLL (the CLAP shell) has no bundle: a "Resources" folder near
+    // it is not the shell's and is never read.
+    std::string unpacked = extractPayload(module, cacheDir);
+    return unpacked.empty() ? module : unpacked;
+}
+
+std::string bundledProjectDir() { return projectDirForDll(modulePath(), payloadCacheDir()); }
 
 void PresetStore::setUserDir(const std::string& vendor, const std::string& product) {
     setUserDirs({userPresetDir(fileSafe(vendor), fileSafe(product))});

@@ -14,7 +14,7 @@ namespace orvane::plugin {
 // - modulePath(): the full path of the shell DLL itself (the module holding
 //   this code), at any length;
 // - userDataDir(): %APPDATA%/Orvane, the parent of "Logs" and "LiveLink";
-// - bundledProjectDir(): projectDirFor(modulePath(), payloadCacheDir()).
+// - bundledProjectDir(): projectDirForDll(modulePath(), payloadCacheDir()).
 
 // %LOCALAPPDATA%/Orvane/Bundles: where payloads are unpacked.
 std::string payloadCacheDir();
@@ -22,5 +22,13 @@ std::string payloadCacheDir();
 // %USERPROFILE%/Documents/<vendor>/<product>/Presets, the one user-preset
 // folder; `vendor` and `product` are already file-name safe.
 std::string userPresetDir(const std::string& vendor, const std::string& product);
+
+// The project folder of the shell DLL at `module`:
+// - a VST3 bundle's DLL (X.vst3/Contents/x86_64-win/X.vst3) uses the bundle's
+//   X.vst3/Contents/Resources when it holds project.json, else its payload,
+//   else that Resources folder (whose load reports the missing project);
+// - any other DLL uses its payload, else its own path. A "Resources" folder
+//   near a DLL outside a VST3 bundle is never used: it is not the shell's.
+std::string projectDirForDll(const std::string& module, const std::string& cacheDir);
 
 }  // namespace orvane::plugin
