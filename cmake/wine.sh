@@ -3,6 +3,8 @@
 #   wine.sh run PREFIX PROGRAM [ARGS...]   run PROGRAM (the prefix is made on first use)
 #   wine.sh start PREFIX                   make the prefix, start its wine server and keep it
 #   wine.sh stop PREFIX                    stop the server that `start` began, by its process id
+# `start` also starts a virtual X display (Xvfb) for the programs' windows;
+# `run` uses it, and `stop` stops it by its process id.
 # The prefix is made once, quietly; wine's own messages are off.
 set -euo pipefail
 
@@ -17,6 +19,7 @@ use_prefix() {
   # No Mono or Gecko installer dialogs: the tests need neither.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINESERVER="$server"
+  if [ -f "$display_file" ]; then export DISPLAY="$(cat "$display_file")"; else unset DISPLAY; fi
 }
 
 find_tool() {
@@ -48,6 +51,31 @@ ensure_prefix() {
 }
 
 pid_file="$prefix.server-pid"
+xvfb_pid_file="$prefix.xvfb-pid"
+display_file="$prefix.display"
+
+stop_display() {
+  [ -f "$xvfb_pid_file" ] || return 0
+  kill "$(cat "$xvfb_pid_file")" 2>/dev/null || true
+  rm -f "$xvfb_pid_file" "$display_file"
+}
+
+# A display of its own: Xvfb picks a free number and writes it to fd 3.
+start_display() {
+  local fifo number
+  fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  echo $! >"$xvfb_pid_file"
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "wine.sh: Xvfb did not start" >&2
+    stop_display
+    exit 1
+  fi
+  echo ":$number" >"$display_file"
+}
 
 # Stops the server that `start` began, and the programs wine started for this
 # prefix (its services), which outlive a killed server and ignore SIGTERM:
@@ -84,6 +112,8 @@ case "$command" in
     ;;
   start)
     stop_server  # one left by an interrupted run
+    stop_display
+    start_display
     use_prefix
     ensure_prefix
     # A server left by an earlier program (it stays a few seconds after its last
@@ -109,6 +139,7 @@ case "$command" in
     ;;
   stop)
     stop_server
+    stop_display
     ;;
   *)
     echo "wine.sh: unknown command $command" >&2

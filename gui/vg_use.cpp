@@ -33,8 +33,11 @@ VgUser::VgUser() {
         if (tvg::Initializer::init(0) != tvg::Result::Success)
             throw std::runtime_error("the vector graphics engine cannot start");
         const auto* data = reinterpret_cast<const char*>(detail::kDefaultFontData);
-        if (tvg::Text::load(kDefaultFont, data, detail::kDefaultFontData_size, "ttf", false) !=
-            tvg::Result::Success) {
+        // A vector layer built without fonts (NonSupport) draws no text; the
+        // rest of the GUI works without the font.
+        const tvg::Result font =
+            tvg::Text::load(kDefaultFont, data, detail::kDefaultFontData_size, "ttf", false);
+        if (font != tvg::Result::Success && font != tvg::Result::NonSupport) {
             tvg::Initializer::term();
             throw std::runtime_error("the built-in font cannot be loaded");
         }

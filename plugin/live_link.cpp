@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "engine/project/file_read.h"
 #include "engine/project/project.h"
 #include "plugin/folders.h"
 
@@ -64,10 +65,8 @@ LiveLink::Files LiveLink::snapshot() const {
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (++entries > kMaxEntries) break;
             const fs::directory_entry& entry = *it;
-            const std::string& path = entry.path().native();
-            const size_t slash = path.find_last_of('/');
-            const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-            if (nameAt < path.size() && path[nameAt] == '.') {
+            const auto& name = entry.path().filename().native();
+            if (!name.empty() && name[0] == '.') {
                 std::error_code kind;
                 if (entry.is_directory(kind) && !entry.is_symlink(kind))
                     it.disable_recursion_pending();
@@ -77,7 +76,7 @@ LiveLink::Files LiveLink::snapshot() const {
             if (!entry.is_regular_file(kind)) continue;
             const auto time = entry.last_write_time(kind);
             if (kind) continue;
-            files.emplace(path, time);
+            files.emplace(utf8FromPath(entry.path()), time);
         }
     } catch (...) {
         // A walk that fails part-way keeps what it saw.

@@ -192,7 +192,26 @@ TEST_F(PayloadTest, AnInterruptedExtractionIsReplaced) {
     EXPECT_EQ(extract(), folder);
     EXPECT_FALSE(fs::exists(fs::path(folder) / "leftover"));
     EXPECT_TRUE(fs::exists(fs::path(folder) / ".complete"));
-    EXPECT_FALSE(fs::exists(folder + ".partial"));
+    // A staging folder may be another process's extraction in progress: kept.
+    EXPECT_TRUE(fs::exists(fs::path(folder + ".partial") / "junk"));
+}
+
+TEST_F(PayloadTest, AnExtractionThatLosesTheRaceUsesTheFinishedFolder) {
+    makeShell(encodePayload({{"project.json", "{}"}, {"assets/a.bin", "abc"}}));
+    std::string other;
+    // Another process finishes the same payload while this one is unpacking,
+    // and its host starts reading from the finished folder.
+    const std::string folder = detail::extractPayload(shell.string(), cache.string(), nullptr, [&] {
+        other = extract();
+        writeText(fs::path(other) / "in-use", "host");
+    });
+    ASSERT_NE(other, "");
+    EXPECT_EQ(folder, other);
+    EXPECT_EQ(readText(fs::path(folder) / "in-use"), "host") << "the finished folder was replaced";
+    EXPECT_EQ(readText(fs::path(folder) / "assets" / "a.bin"), "abc");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cache)) ++entries;
+    EXPECT_EQ(entries, 1) << "the loser's staging folder is left";
 }
 
 TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
@@ -200,7 +219,8 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     const fs::path library = bundle / "x86_64-linux" / "X.so";
     writeText(library, "lib" + encodePayload({{"project.json", "{}"}}));
     writeText(bundle / "Resources" / "project.json", "{}");
-    EXPECT_EQ(projectDirFor(library.string(), cache.string()), (bundle / "Resources").string());
+    EXPECT_EQ(projectDirFor(library.string(), cache.string()),
+              (bundle / "Resources").generic_string());
     EXPECT_TRUE(cacheIsEmpty());
 
     fs::remove(bundle / "Resources" / "project.json");
@@ -208,7 +228,8 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     EXPECT_EQ(fs::path(unpacked).parent_path(), cache);
 
     writeText(library, "no payload here at all, just bytes");
-    EXPECT_EQ(projectDirFor(library.string(), cache.string()), (bundle / "Resources").string());
+    EXPECT_EQ(projectDirFor(library.string(), cache.string()),
+              (bundle / "Resources").generic_string());
 }
 
 }  // namespace

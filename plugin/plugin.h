@@ -103,7 +103,11 @@ public:
     void setView(std::unique_ptr<gui::PlatformView> view);
 
     // GUI extension (plugin_gui.cpp). Sizes are editor pixels.
+#ifdef _WIN32
+    static constexpr const char* kWindowApi = clap_id::kWindowWin32;
+#else
     static constexpr const char* kWindowApi = clap_id::kWindowX11;
+#endif
     bool guiApiSupported(const char* api, bool floating) const;
     bool guiCreate(const char* api, bool floating);
     void guiDestroy();

@@ -159,8 +159,12 @@ bool Plugin::guiSetParent(const ClapWindow& window) {
     std::uint32_t width = 0, height = 0;
     if (guiGetSize(width, height))
         view_->setSize(static_cast<int>(width), static_cast<int>(height));
+#ifdef _WIN32
+    return view_->attach(window.win32);
+#else
     // The X11 parent is a window id carried in the pointer-sized slot.
     return view_->attach(reinterpret_cast<void*>(static_cast<std::uintptr_t>(window.x11)));
+#endif
 }
 
 bool Plugin::guiShow(bool visible) {

@@ -1,11 +1,15 @@
 #include "plugin/testing/clap_test_host.h"
 
-#include <dlfcn.h>
+#ifndef _WIN32
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "plugin/testing/shared_library.h"
 
 namespace orvane::plugin::testing {
 
@@ -191,17 +195,14 @@ TestHost::TestHost(HostOptions options)
 TestHost::~TestHost() {
     destroyPlugin();
     if (entry_ && entryInitialised_) entry_->deinit();
-    if (library_) dlclose(library_);
+    if (library_) closeSharedLibrary(library_);
 }
 
 bool TestHost::load(const std::string& path) {
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library_) {
-        const char* text = dlerror();
-        error_ = text ? text : "dlopen failed";
-        return false;
-    }
-    const auto* entry = static_cast<const ClapPluginEntry*>(dlsym(library_, "clap_entry"));
+    library_ = openSharedLibrary(path, error_);
+    if (!library_) return false;
+    const auto* entry =
+        static_cast<const ClapPluginEntry*>(sharedLibrarySymbol(library_, "clap_entry"));
     if (!entry) {
         error_ = "no clap_entry in " + path;
         return false;
@@ -387,13 +388,19 @@ void TestHost::runLoop(int milliseconds) {
     for (auto now = Clock::now(); now < end; now = Clock::now()) {
         auto wake = end;
         for (const auto& [id, when] : due) wake = std::min(wake, when);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
+#ifdef _WIN32
+        // No descriptors to watch on Windows: the plug-in runs on its timers.
+        (void)fdExtension;
+        std::this_thread::sleep_for(std::max(wait, std::chrono::milliseconds(0)));
+#else
         std::vector<pollfd> watched;
         for (int fd : fds_) watched.push_back({fd, POLLIN, 0});
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
         ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long>(0, wait.count())));
         for (const pollfd& p : watched)
             if (fdExtension && (p.revents & POLLIN) && fds_.count(p.fd))
                 fdExtension->onFd(plugin_, p.fd, kClapPosixFdRead);
+#endif
         now = Clock::now();
         for (auto& [id, when] : due) {
             if (now < when || !timers_.count(id)) continue;

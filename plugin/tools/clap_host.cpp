@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "plugin/testing/clap_test_host.h"
+#ifndef _WIN32
 // Xlib's macros stay out of the headers above.
 #include <X11/Xlib.h>
+#endif
 
 using namespace orvane::plugin;
 using namespace orvane::plugin::testing;
@@ -24,6 +26,12 @@ namespace {
 
 // Opens the editor in a top-level window of this host and runs the event
 // loop for `seconds`.
+#ifdef _WIN32
+int showEditor(TestHost&, double) {
+    std::cerr << "orvane-clap-host: --gui opens an X11 window and is not available on Windows\n";
+    return 1;
+}
+#else
 int showEditor(TestHost& host, double seconds) {
     const auto* gui = host.extension<ClapPluginGui>(clap_id::kGui);
     Display* display = XOpenDisplay(nullptr);
@@ -56,6 +64,7 @@ int showEditor(TestHost& host, double seconds) {
     XCloseDisplay(display);
     return attached ? 0 : 1;
 }
+#endif
 
 }  // namespace
 

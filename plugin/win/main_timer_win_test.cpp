@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "plugin/win/main_timer.h"
+#include "plugin/main_timer.h"
 
 namespace orvane::plugin {
 namespace {

@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
-#include "plugin/win/path_text.h"
-#include "plugin/win/payload_extraction.h"
+#include "plugin/path_text.h"
+#include "plugin/payload.h"
+#include "plugin/preset_store.h"
 
 namespace orvane::plugin {
 
@@ -78,19 +79,19 @@ std::string userPresetDir(const std::string& vendor, const std::string& product)
     return pathText(folder);
 }
 
-std::string projectDirFor(const std::string& modulePathText, const std::string& cacheDir) {
-    const fs::path module = pathFromUtf8(modulePathText);
-    const bool bundle = inVst3Bundle(module);
-    const fs::path candidate = module.parent_path().parent_path() / L"Resources";
-    if (bundle) {
-        std::error_code ec;
-        if (fs::exists(candidate / L"project.json", ec) && !ec) return pathText(candidate);
-    }
-    std::string unpacked = extractPayload(modulePathText, cacheDir);
-    if (!unpacked.empty()) return unpacked;
-    return bundle ? pathText(candidate) : modulePathText;
+std::string projectDirForDll(const std::string& module, const std::string& cacheDir) {
+    // A VST3 bundle's DLL: its Resources folder, else its payload.
+    if (inVst3Bundle(pathFromUtf8(module))) return projectDirFor(module, cacheDir);
+    // Any other DLL (the CLAP shell) has no bundle: a "Resources" folder near
+    // it is not the shell's and is never read.
+    std::string unpacked = extractPayload(module, cacheDir);
+    return unpacked.empty() ? module : unpacked;
 }
 
-std::string bundledProjectDir() { return projectDirFor(modulePath(), payloadCacheDir()); }
+std::string bundledProjectDir() { return projectDirForDll(modulePath(), payloadCacheDir()); }
+
+void PresetStore::setUserDir(const std::string& vendor, const std::string& product) {
+    setUserDirs({userPresetDir(fileSafe(vendor), fileSafe(product))});
+}
 
 }  // namespace orvane::plugin

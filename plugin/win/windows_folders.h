@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "plugin/folders.h"
+
 namespace orvane::plugin {
 
-// The full path of the shell DLL itself (the module holding this code), at
-// any length.
-std::string modulePath();
-
-// %APPDATA%/Orvane: the parent of "Logs" and "LiveLink".
-std::string userDataDir();
+// Also here, from plugin/folders.h:
+// - modulePath(): the full path of the shell DLL itself (the module holding
+//   this code), at any length;
+// - userDataDir(): %APPDATA%/Orvane, the parent of "Logs" and "LiveLink";
+// - bundledProjectDir(): projectDirForDll(modulePath(), payloadCacheDir()).
 
 // %LOCALAPPDATA%/Orvane/Bundles: where payloads are unpacked.
 std::string payloadCacheDir();
@@ -22,17 +23,12 @@ std::string payloadCacheDir();
 // folder; `vendor` and `product` are already file-name safe.
 std::string userPresetDir(const std::string& vendor, const std::string& product);
 
-// The project folder of the shell DLL at `modulePath`:
+// The project folder of the shell DLL at `module`:
 // - a VST3 bundle's DLL (X.vst3/Contents/x86_64-win/X.vst3) uses the bundle's
-//   X.vst3/Contents/Resources when it holds project.json;
-// - otherwise the payload appended to the DLL, unpacked into `cacheDir`;
-// - otherwise the bundle's Resources folder (VST3), or, for a DLL outside a
-//   bundle, the DLL's own path, so that loading reports the missing project.
-// A "Resources" folder near a DLL outside a VST3 bundle is never used: it is
-// not the shell's.
-std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir);
-
-// projectDirFor(modulePath(), payloadCacheDir()).
-std::string bundledProjectDir();
+//   X.vst3/Contents/Resources when it holds project.json, else its payload,
+//   else that Resources folder (whose load reports the missing project);
+// - any other DLL uses its payload, else its own path. A "Resources" folder
+//   near a DLL outside a VST3 bundle is never used: it is not the shell's.
+std::string projectDirForDll(const std::string& module, const std::string& cacheDir);
 
 }  // namespace orvane::plugin

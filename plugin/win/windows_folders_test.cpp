@@ -132,7 +132,7 @@ TEST_F(ProjectFolder, Vst3BundleUsesItsResourcesAndNeverThePayload) {
     project("Fuzz \u00c4.vst3/Contents/Resources");
     const std::string module =
         dll("Fuzz \u00c4.vst3/Contents/x86_64-win/Fuzz \u00c4.vst3", payloadWith("{}"));
-    EXPECT_EQ(projectDirFor(module, cache_),
+    EXPECT_EQ(projectDirForDll(module, cache_),
               slashed(temp_.file("Fuzz \u00c4.vst3/Contents/Resources")));
     EXPECT_FALSE(fs::exists(pathFromUtf8(cache_)));
 }
@@ -140,26 +140,40 @@ TEST_F(ProjectFolder, Vst3BundleUsesItsResourcesAndNeverThePayload) {
 TEST_F(ProjectFolder, Vst3BundleWithoutResourcesFallsBackToThePayloadThenToItsFolder) {
     const std::string withPayload =
         dll("A.vst3/Contents/x86_64-win/A.vst3", payloadWith("{\"a\": 1}"));
-    const std::string unpacked = projectDirFor(withPayload, cache_);
+    const std::string unpacked = projectDirForDll(withPayload, cache_);
     EXPECT_EQ(pathFromUtf8(unpacked).parent_path(), pathFromUtf8(cache_));
     EXPECT_TRUE(fs::exists(pathFromUtf8(unpacked + "/project.json")));
 
     const std::string bare = dll("B.vst3/contents/X86_64-WIN/B.vst3");
-    EXPECT_EQ(projectDirFor(bare, cache_), slashed(temp_.file("B.vst3/contents/Resources")));
+    EXPECT_EQ(projectDirForDll(bare, cache_), slashed(temp_.file("B.vst3/contents/Resources")));
+}
+
+TEST_F(ProjectFolder, ClapDllWithANonAsciiNameUnpacksItsPayload) {
+    const std::string module = dll("CLAP \u2603/Fuzz \u00c4.clap", payloadWith("{\"clap\": true}"));
+    const std::string folder = projectDirForDll(module, cache_);
+    EXPECT_EQ(pathFromUtf8(folder).parent_path(), pathFromUtf8(cache_));
+    EXPECT_EQ(folder.find('\\'), std::string::npos) << folder;
+    EXPECT_EQ(pathFromUtf8(folder).filename().u8string().rfind(u8"Fuzz \u00c4-", 0), 0u);
+    const std::vector<unsigned char> json = readRegularFile(folder + "/project.json");
+    EXPECT_EQ(std::string(json.begin(), json.end()), "{\"clap\": true}");
+
+    // Without a payload: its own path, whose load reports the missing project.
+    const std::string empty = dll("CLAP \u2603/Empty.clap");
+    EXPECT_EQ(projectDirForDll(empty, cache_), empty);
 }
 
 TEST_F(ProjectFolder, ClapDllUsesItsPayloadEvenBesideAStrayResourcesFolder) {
     // CLAP/Fuzz.clap: its "bundle candidate" would be <temp>/Resources.
     project("Resources");
     const std::string module = dll("CLAP/Fuzz.clap", payloadWith("{\"clap\": true}"));
-    const std::string folder = projectDirFor(module, cache_);
+    const std::string folder = projectDirForDll(module, cache_);
     EXPECT_EQ(pathFromUtf8(folder).parent_path(), pathFromUtf8(cache_));
     const std::vector<unsigned char> json = readRegularFile(folder + "/project.json");
     EXPECT_EQ(std::string(json.begin(), json.end()), "{\"clap\": true}");
 
     // Without a payload the stray folder is not taken either.
     const std::string empty = dll("CLAP/Empty.clap");
-    EXPECT_EQ(projectDirFor(empty, cache_), empty);
+    EXPECT_EQ(projectDirForDll(empty, cache_), empty);
 }
 
 TEST_F(ProjectFolder, ThisProgramHasNoProjectAndNamesItself) {

@@ -1,5 +1,5 @@
-#include "plugin/win/payload_extraction.h"
-
+// Unpacking the payload at the end of a shell file: streamed in pieces, into a
+// staging folder of this call's own that is moved into place when complete.
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "engine/project/file_read.h"
-#include "plugin/win/path_text.h"
+#include "plugin/path_text.h"
+#include "plugin/payload.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,51 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The marker file that a finished extraction folder holds (content "1").
+constexpr std::string_view kPayloadMarker = ".complete";
+
 constexpr std::size_t kChunk = 64 * 1024;
 
 std::uint64_t littleEndian(const unsigned char* bytes, int count) {
     std::uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
     return value;
-}
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int more = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i <= static_cast<std::size_t>(more)) return false;  // cut short
-        for (int k = 1; k <= more; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and values past U+10FFFF.
-        if ((more == 2 && code < 0x800) || (more == 3 && code < 0x10000) ||
-            (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        i += static_cast<std::size_t>(more) + 1;
-    }
-    return true;
 }
 
 // A payload name as a path below the staging folder; both separators split.
@@ -128,7 +93,6 @@ void unpackEntries(std::ifstream& in, std::uint64_t size, const fs::path& stagin
         const std::uint64_t dataLength = littleEndian(field, 8);
 
         if (!payloadNameIsSafe(name)) throw Failed{"unsafe path in payload"};
-        if (!isValidUtf8(name)) throw Failed{"invalid UTF-8 in payload"};
         const std::uint64_t end = p + 4 + nameLength + 8;
         if (name.empty()) {
             // Nothing to write; its data is skipped.
@@ -186,18 +150,8 @@ void PayloadHash::add(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-bool payloadNameIsSafe(std::string_view name) {
-    if (name.empty()) return true;
-    if (isSeparator(name[0])) return false;  // root folder, "\\server", "\\?\", "\\.\"
-    const auto first = static_cast<unsigned char>(name[0]);
-    const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
-    if (name.size() >= 2 && letter && name[1] == ':') return false;  // drive
-    return name.find("..") == std::string_view::npos;
-}
-
-std::string extractPayload(const std::string& modulePath, const std::string& cacheDir,
-                           std::string* failure) {
-    return detail::extractPayload(modulePath, cacheDir, failure, {});
+std::string extractPayload(const std::string& modulePath, const std::string& cacheDir) {
+    return detail::extractPayload(modulePath, cacheDir, nullptr, {});
 }
 
 std::string detail::extractPayload(const std::string& modulePath, const std::string& cacheDir,
@@ -206,6 +160,7 @@ std::string detail::extractPayload(const std::string& modulePath, const std::str
         if (failure) *failure = std::move(reason);
         return std::string();
     };
+    if (cacheDir.empty()) return fail("no cache folder");
     const fs::path module = pathFromUtf8(modulePath);
     std::error_code ec;
     const std::uintmax_t fileSize = fs::file_size(module, ec);

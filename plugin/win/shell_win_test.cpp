@@ -1,0 +1,120 @@
+// The Windows CLAP shell DLL as a host sees it: loaded by path from a folder
+// with a non-ASCII name, its appended project unpacked into the user's cache,
+// one block of audio, and its state saved and loaded.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/project/file_read.h"
+#include "engine/testing/temp_folder.h"
+#include "plugin/param_ids.h"
+#include "plugin/testing/clap_test_host.h"
+
+namespace orvane::plugin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsShell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The payload cache and the log land in the test's own folder.
+        SetEnvironmentVariableW(L"LOCALAPPDATA", pathFromUtf8(temp.file("local")).c_str());
+        SetEnvironmentVariableW(L"APPDATA", pathFromUtf8(temp.file("roaming")).c_str());
+        fs::create_directories(pathFromUtf8(temp.file("Pl\u00fcg-ins \u2603")));
+        fs::copy_file(pathFromUtf8(ORVANE_WIN_CLAP), pathFromUtf8(clap));
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+        SetEnvironmentVariableW(L"APPDATA", nullptr);
+    }
+
+    orvane::testing::TempFolder temp;
+    std::string clap = temp.file("Pl\u00fcg-ins \u2603/Widener \u00c4.clap");
+};
+
+TEST_F(WindowsShell, LoadsProcessesAndKeepsItsState) {
+    {
+        TestHost host;
+        ASSERT_TRUE(host.load(clap)) << host.error();
+        ASSERT_NE(host.descriptor(), nullptr);
+        EXPECT_STREQ(host.descriptor()->id, "com.orvane.examples.widener");
+        EXPECT_STREQ(host.descriptor()->name, "Widener");
+        ASSERT_TRUE(host.createPlugin()) << host.error();
+
+        // The project came from the payload, unpacked below %LOCALAPPDATA%.
+        const fs::path bundles = pathFromUtf8(temp.file("local/Orvane/Bundles"));
+        ASSERT_TRUE(fs::is_directory(bundles));
+        int folders = 0;
+        for (const auto& entry : fs::directory_iterator(bundles)) {
+            ++folders;
+            EXPECT_EQ(entry.path().filename().u8string().rfind(u8"Widener \u00c4-", 0), 0u);
+            EXPECT_TRUE(fs::exists(entry.path() / ".complete"));
+        }
+        EXPECT_EQ(folders, 1);
+
+        ASSERT_TRUE(host.activate(48000, 1, 256));
+        TestHost::Block block;
+        block.frames = 256;
+        block.inputs = {{std::vector<float>(256), std::vector<float>(256)}};
+        for (int i = 0; i < 256; ++i) {
+            block.inputs[0][0][i] = 0.5f * std::sin(0.05f * i);
+            block.inputs[0][1][i] = 0.25f * std::sin(0.03f * i);
+        }
+        block.outputs = {{std::vector<float>(256, 9.0f), std::vector<float>(256, 9.0f)}};
+        EXPECT_EQ(host.process(block), kClapProcessContinue);
+        float energy = 0;
+        for (const auto& channel : block.outputs[0]) {
+            for (float sample : channel) {
+                ASSERT_TRUE(std::isfinite(sample));
+                ASSERT_LT(std::fabs(sample), 2.0f);
+                energy += sample * sample;
+            }
+        }
+        EXPECT_GT(energy, 0.1f);
+        host.deactivate();
+
+        ASSERT_TRUE(host.loadState(R"({"params":{"volume":-12.5,"width":80}})"));
+        double width = 0;
+        ASSERT_TRUE(host.extension<ClapPluginParams>("clap.params")
+                        ->getValue(host.plugin(), clapParamId("width"), &width));
+        EXPECT_EQ(width, 80.0);
+        std::string saved;
+        ASSERT_TRUE(host.saveState(saved));
+        EXPECT_EQ(saved,
+                  R"({"orvane":1,"params":{"bass":2.0,"mix":100.0,"volume":-12.5,"width":80.0},)"
+                  R"("product":"com.orvane.examples.widener"})");
+    }
+    // A second load finds the finished folder and writes nothing new.
+    TestHost again;
+    ASSERT_TRUE(again.load(clap)) << again.error();
+    ASSERT_TRUE(again.createPlugin());
+    int folders = 0;
+    for ([[maybe_unused]] const auto& entry :
+         fs::directory_iterator(pathFromUtf8(temp.file("local/Orvane/Bundles"))))
+        ++folders;
+    EXPECT_EQ(folders, 1);
+}
+
+TEST_F(WindowsShell, ExportsOnlyTheClapEntry) {
+    HMODULE module = LoadLibraryW(pathFromUtf8(clap).c_str());
+    ASSERT_NE(module, nullptr);
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    ASSERT_NE(dir.VirtualAddress, 0u);
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    ASSERT_EQ(exports->NumberOfNames, 1u);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    EXPECT_STREQ(reinterpret_cast<const char*>(base + names[0]), "clap_entry");
+    FreeLibrary(module);
+}
+
+}  // namespace
+}  // namespace orvane::plugin::testing

@@ -1,0 +1,19 @@
+// The Windows editor view: a child window inside the host's editor window that
+// shows one Gui. A 16 ms window timer ticks the Gui, WM_PAINT copies its
+// pixels, mouse messages become the Gui's mouse calls in design units; the
+// popup menu, text prompt and confirmation are a Win32 popup menu, a dialog
+// built in memory and a message box. The host's GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "gui/gui.h"
+#include "plugin/platform_view.h"
+
+namespace orvane::gui {
+
+// A new view of `gui` (not owned; it outlives the view). No window is made
+// until `attach`, whose parent is an HWND.
+std::unique_ptr<PlatformView> makeWinView(Gui& gui);
+
+}  // namespace orvane::gui
