@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/testing/file_text.h"
@@ -230,6 +239,46 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     writeText(library, "no payload here at all, just bytes");
     EXPECT_EQ(projectDirFor(library.string(), cache.string()),
               (bundle / "Resources").generic_string());
+}
+
+// The most memory this process has held so far, in bytes; 0 when unknown.
+std::size_t peakMemory() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.PeakWorkingSetSize;
+#else
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+#endif
+}
+
+void putLittleEndian(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+TEST_F(PayloadTest, LargePayloadsAreStreamed) {
+    // One 96 MiB entry, most of it a hole in the file.
+    constexpr std::uint64_t kData = std::uint64_t{96} << 20;
+    std::string header;
+    putLittleEndian(header, 9, 4);
+    header += "assets/b1";
+    putLittleEndian(header, kData, 8);
+    makeShell(header);
+    fs::resize_file(shell, fs::file_size(shell) + kData);
+    std::string trailer;
+    putLittleEndian(trailer, header.size() + kData, 8);
+    trailer += "ORVANEPK";
+    std::ofstream(shell, std::ios::binary | std::ios::app) << trailer;
+
+    const std::size_t before = peakMemory();
+    ASSERT_GT(before, 0u);
+    const std::string folder = extract();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::file_size(fs::path(folder) / "assets/b1"), kData);
+    EXPECT_LT(peakMemory(), before + (std::size_t{32} << 20)) << "held far less than the payload";
 }
 
 }  // namespace
