@@ -65,7 +65,8 @@ LiveLink::Files LiveLink::snapshot() const {
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (++entries > kMaxEntries) break;
             const fs::directory_entry& entry = *it;
-            const auto& name = entry.path().filename().native();
+            const fs::path leaf = entry.path().filename();
+            const auto& name = leaf.native();
             if (!name.empty() && name[0] == '.') {
                 std::error_code kind;
                 if (entry.is_directory(kind) && !entry.is_symlink(kind))
