@@ -154,6 +154,8 @@ public:
                           std::chrono::steady_clock::time_point now);
     const std::string& linkMessage() const { return linkMessage_; }
     const LiveLink& liveLink() const { return liveLink_; }
+    // The editor's badge: "LIVE LINK" while the link is on, else empty.
+    const char* linkBadge() const;
     bool reloadWaiting() const { return pendingReload_.has_value(); }
     // The editor's side of the live link; null while no editor is open.
     void setLinkDisplay(LinkDisplay* display) { linkDisplay_ = display; }

@@ -60,7 +60,7 @@ bool Plugin::guiCreate(const char* api, bool floating) {
     view_.reset();
     gui_ = std::make_unique<gui::Gui>(*this);
     loadGui(engine_.project() ? *engine_.project() : product_.project);
-    gui_->setBadge(liveLink_.folder().empty() ? "" : "LIVE LINK");
+    gui_->setBadge(linkBadge());
     if (!linkMessage_.empty()) gui_->setOverlayMessage(linkMessage_);
     editorLink_ = std::make_unique<EditorLinkDisplay>(*this);
     setLinkDisplay(editorLink_.get());

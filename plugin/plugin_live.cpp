@@ -51,6 +51,8 @@ void Plugin::onTimer() {
     if (view_) view_->onHostTimer();
 }
 
+const char* Plugin::linkBadge() const { return liveLink_.folder().empty() ? "" : kBadge; }
+
 void Plugin::checkLink() {
     const std::string current = LiveLink::linkedProject(product_.id);
     if (current == liveLink_.folder()) return;
@@ -63,7 +65,7 @@ void Plugin::checkLink() {
         logLine("Live Link off: using the bundled project");
         reloadFrom(bundledProjectDir());
     }
-    if (linkDisplay_) linkDisplay_->setBadge(liveLink_.folder().empty() ? "" : kBadge);
+    if (linkDisplay_) linkDisplay_->setBadge(linkBadge());
 }
 
 void Plugin::applyRemoteMoves(const std::vector<RemoteMove>& moves,
