@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
+#include "engine/project/utf8_text.h"
 #include "plugin/path_text.h"
-#include "plugin/utf8_text.h"
 
 namespace orvane::plugin {
 namespace {

@@ -7,9 +7,6 @@
 
 namespace orvane::plugin {
 
-// Strict UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
-bool isValidUtf8(std::string_view text);
-
 // The longest prefix of `text` of at most `maxBytes` bytes that does not end
 // inside a multi-byte sequence.
 std::size_t utf8Prefix(std::string_view text, std::size_t maxBytes);

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "decode/utf8_text.h"
 #include "decode/whitelists.h"
+#include "engine/project/utf8_text.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -63,7 +63,7 @@ std::string probe_hint(const std::string& path) {
     const auto dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
     const std::string extension = name.substr(dot + 1);
-    if (!valid_utf8(extension) || extension.find('\0') != std::string::npos) return {};
+    if (!orvane::isValidUtf8(extension) || extension.find('\0') != std::string::npos) return {};
     return "input." + extension;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "decode/utf8_text.h"
+#include "engine/project/utf8_text.h"
 
 namespace orvane_studio::decode {
 
@@ -22,8 +22,8 @@ std::string display_name(const std::string& path) {
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
-    if (!any || last == "..") return lossy_utf8(path);
-    return lossy_utf8(last);
+    if (!any || last == "..") return orvane::lossyUtf8(path);
+    return orvane::lossyUtf8(last);
 }
 
 FileSourceResult load_file_source(const std::string& path, float rate) {

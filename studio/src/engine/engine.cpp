@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "decode/utf8_text.h"
+#include "engine/project/utf8_text.h"
 #include "studio/cabi/nul_text.h"
 #include "studio/src/engine/text.h"
 
@@ -33,10 +33,10 @@ std::optional<int> Engine::param_index(std::string_view id) const {
     return index;
 }
 
-std::string pack_abi() { return decode::lossy_utf8(ov_pack_abi()); }
+std::string pack_abi() { return orvane::lossyUtf8(ov_pack_abi()); }
 
 std::optional<std::string> load_pack(const std::filesystem::path& path) {
-    const std::string text = decode::lossy_utf8(path.string());
+    const std::string text = orvane::lossyUtf8(path.string());
     if (auto error = nul_byte_error(text)) return error;
     return take_string(ov_load_pack(text.c_str()));
 }

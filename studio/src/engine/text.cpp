@@ -1,6 +1,6 @@
 #include "studio/src/engine/text.h"
 
-#include "decode/utf8_text.h"
+#include "engine/project/utf8_text.h"
 #include "studio/cabi/nul_text.h"
 #include "studio/cabi/orvane_cabi.h"
 
@@ -12,7 +12,7 @@ std::optional<std::string> take_string(char* text) {
         char* text;
         ~Release() { ov_string_free(text); }
     } release{text};
-    return decode::lossy_utf8(text);
+    return orvane::lossyUtf8(text);
 }
 
 std::optional<std::string> c_text(std::string_view text) {

@@ -1,14 +1,13 @@
-#include "decode/utf8_text.h"
+#include "engine/project/utf8_text.h"
 
 #include <cstddef>
 
-namespace orvane_studio::decode {
-
+namespace orvane {
 namespace {
 
 // The length of the well-formed sequence at `at`, or 0 with `bad` set to the
 // length of the maximal ill-formed subpart there (at least 1).
-std::size_t sequence_length(std::string_view text, std::size_t at, std::size_t& bad) {
+std::size_t sequenceLength(std::string_view text, std::size_t at, std::size_t& bad) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     bad = 1;
@@ -40,13 +39,24 @@ std::size_t sequence_length(std::string_view text, std::size_t at, std::size_t& 
 
 }  // namespace
 
-std::string lossy_utf8(std::string_view text) {
+bool isValidUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t bad = 1;
+        const std::size_t length = sequenceLength(text, at, bad);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string lossyUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t bad = 1;
-        const std::size_t length = sequence_length(text, at, bad);
+        const std::size_t length = sequenceLength(text, at, bad);
         if (length > 0) {
             out.append(text.substr(at, length));
             at += length;
@@ -58,15 +68,4 @@ std::string lossy_utf8(std::string_view text) {
     return out;
 }
 
-bool valid_utf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t bad = 1;
-        const std::size_t length = sequence_length(text, at, bad);
-        if (length == 0) return false;
-        at += length;
-    }
-    return true;
-}
-
-}  // namespace orvane_studio::decode
+}  // namespace orvane
