@@ -1,6 +1,8 @@
 // "gain": level in dB with optional polarity inversion, ramped across a run on change.
 #include <cmath>
+#include <cstring>
 
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/math.h"
 #include "engine/dsp/smoothed_value.h"
 #include "engine/modules/param_builders.h"
@@ -32,7 +34,22 @@ public:
             const float step = gain_.step(frames);
             float g = gain_.current;
             if (step == 0.0f) {
-                for (int i = 0; i < frames; ++i) {
+                // Four frames at a time: the compiler cannot vectorise this loop by itself
+                // because the outputs might overlap the inputs. They never overlap in part
+                // (a buffer is either the same or another), and each group of four is read
+                // whole before it is written, so the products are those of the plain loop.
+                int i = 0;
+                const dsp::Float4 g4 = {g, g, g, g};
+                for (; i + 4 <= frames; i += 4) {
+                    dsp::Float4 l, r;
+                    std::memcpy(&l, inL + i, sizeof l);
+                    std::memcpy(&r, inR + i, sizeof r);
+                    l *= g4;
+                    r *= g4;
+                    std::memcpy(outL + i, &l, sizeof l);
+                    std::memcpy(outR + i, &r, sizeof r);
+                }
+                for (; i < frames; ++i) {
                     const float l = inL[i], r = inR[i];
                     outL[i] = l * g;
                     outR[i] = r * g;

@@ -79,6 +79,41 @@ TEST(Gain, ZeroFrameRunWritesNothingButCompletesTheRamp) {
     EXPECT_NEAR(out.left[0], 0.001f, 1e-6f);
 }
 
+// Steady gain on runs of every length from 0 to 9 frames, out of place and in place
+// (output buffers that are the input buffers, or each other's): every sample is the
+// input times the gain, rounded once.
+TEST(Gain, SteadyRunsOfAnyLengthScaleEachSampleExactlyAlsoInPlace) {
+    const float g = 0.5011872f;  // -6 dB as the module converts it
+    ModuleRunner probe(kGain(), {{"gain", -6.0f}});
+    const float exact = probe.process(constant(1.0f, 1.0f, 1)).left[0];
+    ASSERT_NEAR(exact, g, 1e-6f);
+    enum class Layout { Apart, InPlace, Crossed };
+    for (Layout layout : {Layout::Apart, Layout::InPlace, Layout::Crossed}) {
+        for (int frames = 0; frames <= 9; ++frames) {
+            ModuleRunner run(kGain(), {{"gain", -6.0f}});
+            std::vector<float> l(frames), r(frames);
+            for (int i = 0; i < frames; ++i) {
+                l[i] = 0.1f * static_cast<float>(i + 1);
+                r[i] = -0.37f * static_cast<float>(i + 2);
+            }
+            const std::vector<float> inL = l, inR = r;
+            std::vector<float> outL(frames), outR(frames);
+            const float* inPair[2] = {l.data(), r.data()};
+            float* outPair[2] = {outL.data(), outR.data()};
+            if (layout == Layout::InPlace) outPair[0] = l.data(), outPair[1] = r.data();
+            if (layout == Layout::Crossed) outPair[0] = r.data(), outPair[1] = l.data();
+            PortInputs ports;
+            ports.ports[0] = inPair;
+            ports.connected[0] = true;
+            run.module().process(ports, outPair, frames);
+            for (int i = 0; i < frames; ++i) {
+                EXPECT_EQ(outPair[0][i], inL[i] * exact) << frames << " frames, sample " << i;
+                EXPECT_EQ(outPair[1][i], inR[i] * exact) << frames << " frames, sample " << i;
+            }
+        }
+    }
+}
+
 TEST(Gain, NonFiniteSettingIsIgnored) {
     ModuleRunner run(kGain(), {{"gain", -6.0f}});
     run.set("gain", std::numeric_limits<float>::quiet_NaN());
