@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/math.h"
 
 namespace orvane::dsp {
@@ -20,19 +22,6 @@ double besselI0(double x) {
         sum += term;
         if (term < 1e-12 * sum) break;
     }
-    return sum;
-}
-
-// Sum of h[k] x[k] in single precision, over eight interleaved partial sums so
-// that the compiler can keep them in vector registers.
-inline float dot(const float* h, const float* x, int n) {
-    float partial[8] = {};
-    int k = 0;
-    for (; k + 8 <= n; k += 8)
-        for (int lane = 0; lane < 8; ++lane) partial[lane] += h[k + lane] * x[k + lane];
-    float sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
-                ((partial[2] + partial[6]) + (partial[3] + partial[7]));
-    for (; k < n; ++k) sum += h[k] * x[k];
     return sum;
 }
 
@@ -76,16 +65,57 @@ HalfbandBranch branchOf(const std::vector<float>& h, size_t first, float scale) 
             static_cast<int>(lo)};
 }
 
-float dot(const HalfbandBranch& b, const float* recent) {
-    if (b.taps.size() == 1) return b.taps[0] * recent[b.offset];  // the centre tap alone
-    return dot(b.taps.data(), recent + b.offset, static_cast<int>(b.taps.size()));
+// out[i] = sum over k of b.taps[k] x[i - b.offset - k] for i < count, where x
+// points at the newest sample for output 0 of a line holding enough earlier
+// samples. The taps add up in order for every output, so an output does not
+// depend on where the run starts or how long it is; four outputs run in the
+// lanes of one vector, sixteen in four independent sums.
+void branchRun(const HalfbandBranch& b, const float* x, float* out, int count) {
+    const float* h = b.taps.data();
+    const int n = static_cast<int>(b.taps.size());
+    const float* newest = x - b.offset;
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Float4 s0{}, s1{}, s2{}, s3{};
+        for (int k = 0; k < n; ++k) {
+            const Float4 t = {h[k], h[k], h[k], h[k]};
+            const float* p = newest + i - k;
+            Float4 x0, x1, x2, x3;
+            std::memcpy(&x0, p, sizeof x0);
+            std::memcpy(&x1, p + 4, sizeof x1);
+            std::memcpy(&x2, p + 8, sizeof x2);
+            std::memcpy(&x3, p + 12, sizeof x3);
+            s0 += t * x0;
+            s1 += t * x1;
+            s2 += t * x2;
+            s3 += t * x3;
+        }
+        std::memcpy(out + i, &s0, sizeof s0);
+        std::memcpy(out + i + 4, &s1, sizeof s1);
+        std::memcpy(out + i + 8, &s2, sizeof s2);
+        std::memcpy(out + i + 12, &s3, sizeof s3);
+    }
+    for (; i + 4 <= count; i += 4) {
+        Float4 s{};
+        for (int k = 0; k < n; ++k) {
+            const Float4 t = {h[k], h[k], h[k], h[k]};
+            Float4 v;
+            std::memcpy(&v, newest + i - k, sizeof v);
+            s += t * v;
+        }
+        std::memcpy(out + i, &s, sizeof s);
+    }
+    for (; i < count; ++i) {
+        float s = 0.0f;
+        for (int k = 0; k < n; ++k) s += h[k] * newest[i - k];
+        out[i] = s;
+    }
 }
 
-// Writes x as the newest sample of a doubled ring of `length` samples.
-void push(std::vector<float>& ring, int& position, int length, float x) {
-    position = position == 0 ? length - 1 : position - 1;
-    ring[static_cast<size_t>(position)] = x;
-    ring[static_cast<size_t>(position + length)] = x;
+// Moves the last `keep` samples of a line that holds keep + used samples to
+// its start.
+void keepLast(std::vector<float>& line, int keep, int used) {
+    std::memmove(line.data(), line.data() + used, sizeof(float) * static_cast<size_t>(keep));
 }
 
 }  // namespace
@@ -98,37 +128,53 @@ void HalfbandStage::init(int count, double beta) {
     upOdd = branchOf(taps, 1, 2.0f);
     downEven = branchOf(taps, 0, 1.0f);
     downOdd = branchOf(taps, 1, 1.0f);
-    upHistory.assign(static_cast<size_t>(2 * halfLength), 0.0f);
-    evenHistory.assign(static_cast<size_t>(2 * halfLength), 0.0f);
-    oddHistory.assign(static_cast<size_t>(2 * halfLength), 0.0f);
-    upPosition = downPosition = 0;
+    const auto lineLength = static_cast<size_t>(halfLength + kPiece);
+    upLine.assign(lineLength, 0.0f);
+    evenLine.assign(lineLength, 0.0f);
+    oddLine.assign(lineLength, 0.0f);
+    evenOut.assign(static_cast<size_t>(kPiece), 0.0f);
+    oddOut.assign(static_cast<size_t>(kPiece), 0.0f);
 }
 
 void HalfbandStage::reset() {
-    std::fill(upHistory.begin(), upHistory.end(), 0.0f);
-    std::fill(evenHistory.begin(), evenHistory.end(), 0.0f);
-    std::fill(oddHistory.begin(), oddHistory.end(), 0.0f);
-    upPosition = downPosition = 0;
+    std::fill(upLine.begin(), upLine.end(), 0.0f);
+    std::fill(evenLine.begin(), evenLine.end(), 0.0f);
+    std::fill(oddLine.begin(), oddLine.end(), 0.0f);
 }
 
 void HalfbandStage::up(const float* in, float* out, int m) {
-    for (int i = 0; i < m; ++i) {
-        push(upHistory, upPosition, halfLength, in[i]);
-        const float* recent = upHistory.data() + upPosition;  // recent[k]: k steps back
-        out[2 * i] = dot(upEven, recent);
-        out[2 * i + 1] = dot(upOdd, recent);
+    for (int start = 0; start < m; start += kPiece) {
+        const int count = std::min(kPiece, m - start);
+        float* line = upLine.data() + halfLength;
+        std::memcpy(line, in + start, sizeof(float) * static_cast<size_t>(count));
+        branchRun(upEven, line, evenOut.data(), count);
+        branchRun(upOdd, line, oddOut.data(), count);
+        float* pairs = out + 2 * start;
+        for (int i = 0; i < count; ++i) {
+            pairs[2 * i] = evenOut[static_cast<size_t>(i)];
+            pairs[2 * i + 1] = oddOut[static_cast<size_t>(i)];
+        }
+        keepLast(upLine, halfLength, count);
     }
 }
 
 void HalfbandStage::down(const float* in, float* out, int m) {
-    // At output i the even ring starts at in[2i] and the odd ring at in[2i - 1]:
-    // tap 2k reads in[2i - 2k], tap 2k + 1 reads in[2i - 2k - 1].
-    for (int i = 0; i < m; ++i) {
-        int odd = downPosition;
-        push(evenHistory, downPosition, halfLength, in[2 * i]);
-        out[i] = dot(downEven, evenHistory.data() + downPosition) +
-                 dot(downOdd, oddHistory.data() + odd);
-        push(oddHistory, odd, halfLength, in[2 * i + 1]);
+    // Output i is the full filter at input 2i: tap 2k reads in[2i - 2k] (even
+    // sample i - k) and tap 2k + 1 reads in[2i - 2k - 1] (odd sample i - k - 1).
+    for (int start = 0; start < m; start += kPiece) {
+        const int count = std::min(kPiece, m - start);
+        float* even = evenLine.data() + halfLength;
+        float* odd = oddLine.data() + halfLength;
+        const float* pairs = in + 2 * start;
+        for (int i = 0; i < count; ++i) {
+            even[i] = pairs[2 * i];
+            odd[i] = pairs[2 * i + 1];
+        }
+        branchRun(downEven, even, out + start, count);
+        branchRun(downOdd, odd - 1, evenOut.data(), count);
+        for (int i = 0; i < count; ++i) out[start + i] += evenOut[static_cast<size_t>(i)];
+        keepLast(evenLine, halfLength, count);
+        keepLast(oddLine, halfLength, count);
     }
 }
 

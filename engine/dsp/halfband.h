@@ -21,28 +21,32 @@ struct HalfbandBranch {
 // Every other tap of a half-band filter is zero except the centre one, so one
 // branch of each direction is a single tap: up-sampling computes one output of
 // each pair with the dense branch and the other with the centre tap alone;
-// down-sampling keeps the even and the odd input samples in two rings and runs
-// only the non-zero taps at the kept positions. The histories are doubled
-// rings filled downwards: each sample is written at the position and one ring
-// length above it, so the last samples always lie contiguously from the
-// position up, newest first, and every sum reads one stretch in tap order.
+// down-sampling splits the input into its even and odd samples and runs only
+// the non-zero taps at the kept positions. Each stream is a line that holds the
+// last halfLength samples of earlier calls followed by the samples of the
+// current piece (at most kPiece), so a branch reads one stretch backwards from
+// an output's newest sample and four outputs are computed at once. Each output
+// sums its taps in tap order, one rounding after another, whatever the length
+// of the call.
 struct HalfbandStage {
+    static constexpr int kPiece = 64;  // samples per piece of a call
+
     std::vector<float> taps;
-    HalfbandBranch upEven;           // 2 x taps[2k]: the outputs at even positions
-    HalfbandBranch upOdd;            // 2 x taps[2k + 1]: the outputs at odd positions
-    HalfbandBranch downEven;         // taps[2k] on the even input samples
-    HalfbandBranch downOdd;          // taps[2k + 1] on the odd input samples
-    std::vector<float> upHistory;    // doubled ring of halfLength input samples
-    std::vector<float> evenHistory;  // doubled ring of halfLength even input samples
-    std::vector<float> oddHistory;   // doubled ring of halfLength odd input samples
+    HalfbandBranch upEven;        // 2 x taps[2k]: the outputs at even positions
+    HalfbandBranch upOdd;         // 2 x taps[2k + 1]: the outputs at odd positions
+    HalfbandBranch downEven;      // taps[2k] on the even input samples
+    HalfbandBranch downOdd;       // taps[2k + 1] on the odd input samples
+    std::vector<float> upLine;    // halfLength earlier input samples, then the piece
+    std::vector<float> evenLine;  // the same for the even input samples of down()
+    std::vector<float> oddLine;   // and for its odd input samples
+    std::vector<float> evenOut;   // up(): the outputs at even positions of a piece
+    std::vector<float> oddOut;    // up(): the outputs at odd positions of a piece
     int tapCount = 0;
     int halfLength = 0;
-    int upPosition = 0;
-    int downPosition = 0;
 
-    // Designs the taps and sizes and clears the histories (allocates).
+    // Designs the taps and sizes and clears the lines (allocates).
     void init(int taps, double beta);
-    // Clears the histories and positions.
+    // Clears the lines.
     void reset();
     // m input samples to 2m output samples.
     void up(const float* in, float* out, int m);

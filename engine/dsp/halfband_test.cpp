@@ -72,12 +72,13 @@ std::vector<double> referenceDown(const std::vector<float>& taps, const std::vec
     return y;
 }
 
-// Runs of 7, 32 and 1 samples, so the rings wrap at changing places.
+// Runs of 7, 32, 1 and 150 samples, so that calls end at changing places and a
+// long call is split into pieces.
 template <class Step>
 void inUnevenRuns(size_t total, Step step) {
-    const size_t runs[] = {7, 32, 1};
+    const size_t runs[] = {7, 32, 1, 150};
     for (size_t start = 0, r = 0; start < total; ++r) {
-        const size_t n = std::min(runs[r % 3], total - start);
+        const size_t n = std::min(runs[r % 4], total - start);
         step(start, static_cast<int>(n));
         start += n;
     }
