@@ -1,6 +1,6 @@
-// The Windows view under wine on a virtual X display: painting, the mapping
-// of mouse messages to design units, the capture of a drag (and its loss),
-// and the menus built from the seam's entries.
+// The Windows view under wine on a virtual X display: the pixels it paints,
+// the mapping of mouse messages to design units, the capture of a drag (and
+// its loss), and its modal popup menu and text prompt driven as a user would.
 // The test fixtures first: windows.h defines "near" as a macro.
 #include "gui/testing/gui_fixture.h"
 #include "gui/testing/recording_host.h"
@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "plugin/win/testing/modal_driver.h"
 #include "plugin/win/win_dialogs.h"
 #include "plugin/win/win_view.h"
 
@@ -22,12 +24,65 @@ using testing::makeParam;
 using testing::projectWithGui;
 using testing::RecordingHost;
 using Calls = std::vector<std::string>;
+using plugin::testing::ModalDriver;
+
+// What the window shows in its client area: (width x height) pixels, rows
+// top-down, as 0xRRGGBB.
+std::vector<std::uint32_t> windowPixels(HWND window, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<std::uint32_t> pixels;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY)) {
+            GdiFlush();
+            const auto* words = static_cast<const std::uint32_t*>(bits);
+            pixels.assign(words, words + static_cast<std::size_t>(width) * height);
+            for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+// Covers the client area with a colour the view never paints, so a pixel
+// read later shows whether the view painted it.
+void fillGreen(HWND window) {
+    HDC dc = GetDC(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+}
 
 class WinViewTest : public ::testing::Test {
 protected:
+    // One host window for the suite: wine takes seconds to take a top-level
+    // window off a display without a window manager.
+    static void SetUpTestSuite() {
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                     900, 700, nullptr, nullptr, nullptr, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (hostWindow) DestroyWindow(hostWindow);
+        hostWindow = nullptr;
+    }
+
     void SetUp() override {
-        parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
-                                 700, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(parent, nullptr);
         host.addParam(makeParam("gain", 0, 1, 0.25));
         gui.load(projectWithGui(
@@ -40,17 +95,15 @@ protected:
         host.recordOnly = {"beginEdit", "performEdit", "endEdit"};
         host.calls.clear();
     }
-    void TearDown() override {
-        view.reset();
-        if (parent) DestroyWindow(parent);
-    }
+    void TearDown() override { view.reset(); }
     static LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
     Calls take() { return std::exchange(host.calls, {}); }
 
     RecordingHost host;
     Gui gui{host};
     std::unique_ptr<PlatformView> view = makeWinView(gui);
-    HWND parent = nullptr;
+    static inline HWND hostWindow = nullptr;
+    HWND parent = hostWindow;
     HWND child = nullptr;
 };
 
@@ -71,6 +124,53 @@ TEST_F(WinViewTest, AttachesAtItsSizeRendersAndPaints) {
     view->detach();
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(view->popupMenu({{"a", 0}}, 0, 0, 10, 10), -1);  // no window: no menu
+}
+
+TEST_F(WinViewTest, PaintsTheRenderersFrameAtTheClientSize) {
+    // This build's vector layer draws no shapes (a loaded layout renders no
+    // frame); a GUI with no layout renders its cleared frame.
+    view->detach();
+    Gui blank{host};
+    auto blankView = makeWinView(blank);
+    blankView->setSize(800, 600);
+    ASSERT_TRUE(blankView->attach(parent));
+    HWND window = FindWindowExW(parent, nullptr, nullptr, nullptr);
+    fillGreen(window);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    EXPECT_EQ(blank.stride(), 800);  // rendered at the client size
+    const std::uint32_t* frame = blank.render(800, 600);
+    ASSERT_NE(frame, nullptr);
+    const std::vector<std::uint32_t> shown = windowPixels(window, 800, 600);
+    ASSERT_EQ(shown.size(), 800u * 600u);
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != (frame[i] & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "first pixel shown " << std::hex << shown[0];
+}
+
+TEST_F(WinViewTest, PaintedWordsAreRedGreenBlueTopDownAtTheirOwnSize) {
+    // Quadrants of 400 x 300: the view's frame words are 0xAARRGGBB.
+    std::vector<std::uint32_t> frame(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            frame[y * 800 + x] = y < 300 ? (x < 400 ? 0xFFFF0000u : 0xFF00FF00u)
+                                         : (x < 400 ? 0xFF0000FFu : 0x80123456u);
+    UpdateWindow(child);
+    fillGreen(child);
+    HDC dc = GetDC(child);
+    EXPECT_TRUE(paintFrame(dc, frame.data(), 800, 600));
+    ReleaseDC(child, dc);
+    const std::vector<std::uint32_t> shown = windowPixels(child, 800, 600);
+    ASSERT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(shown[0], 0xFF0000u);                // red stays red
+    EXPECT_EQ(shown[799], 0x00FF00u);              // top right
+    EXPECT_EQ(shown[599 * 800], 0x0000FFu);        // blue, at the bottom: rows top-down
+    EXPECT_EQ(shown[599 * 800 + 799], 0x123456u);  // alpha ignored
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != (frame[i] & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(WinViewTest, DragsInDesignUnitsWhileTheWindowHoldsTheCapture) {
