@@ -31,7 +31,7 @@ public:
 
     // The visible window of the popup menu that is open, or null.
     static HWND openMenu();
-    // Key presses for the window with the focus in a menu loop, in order.
+    // Key presses posted to `window` (a menu's, or a dialog's control), in order.
     static void pressKeys(HWND window, std::initializer_list<WPARAM> keys);
 
 private:
