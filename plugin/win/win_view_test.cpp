@@ -28,7 +28,8 @@ using Calls = std::vector<std::string>;
 using plugin::testing::ModalDriver;
 
 // What the window shows in its client area: (width x height) pixels, rows
-// top-down, as 0xRRGGBB.
+// top-down, as 0xRRGGBB. Its bitmap header is written here on purpose, apart
+// from the view's: a wrong header shared by both would cancel out.
 std::vector<std::uint32_t> windowPixels(HWND window, int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
