@@ -36,16 +36,19 @@ server="$(find_tool wineserver64 wineserver)"
 
 # Makes the prefix once; concurrent callers wait for the first.
 ensure_prefix() {
-  [ -f "$prefix/.ready" ] && return
+  [ -f "$prefix/.ready-unmanaged" ] && return
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [ ! -f "$prefix/.ready" ]; then
+    if [ ! -f "$prefix/.ready-unmanaged" ]; then
       rm -rf "$prefix"
       "$wine" wineboot --init >/dev/null 2>&1 || true
+      # No window manager runs on the virtual display: windows are not left to
+      # one, else wine waits seconds for it whenever a top-level window goes.
+      "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
       "$server" -w
       [ -f "$prefix/system.reg" ] || { echo "wine.sh: cannot make the wine prefix $prefix" >&2; exit 1; }
-      touch "$prefix/.ready"
+      touch "$prefix/.ready-unmanaged"
     fi
   ) 9>"$prefix.lock"
 }

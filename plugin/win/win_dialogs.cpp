@@ -1,5 +1,7 @@
 #include "plugin/win/win_dialogs.h"
 
+#include <algorithm>
+
 #include "plugin/win/wide_text.h"
 
 namespace orvane::plugin {
@@ -7,6 +9,7 @@ namespace {
 
 constexpr int kFieldId = 100;
 constexpr int kFieldCapacity = 512;  // UTF-16 units with the terminating zero
+constexpr int kMaxTextUnits = kFieldCapacity - 1;
 
 // The prompt's strings, UTF-16; the dialog writes the text back.
 struct TextDialogRecord {
@@ -52,6 +55,9 @@ INT_PTR CALLBACK textDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             SetWindowLongPtrW(dialog, DWLP_USER, lParam);
             const auto* record = reinterpret_cast<TextDialogRecord*>(lParam);
             HWND field = GetDlgItem(dialog, kFieldId);
+            // The user types or pastes no more than is kept. A longer text given
+            // to the prompt is still shown whole; OK keeps its start.
+            SendMessageW(field, EM_LIMITTEXT, kMaxTextUnits, 0);
             SetWindowTextW(field, record->text.c_str());
             SendMessageW(field, EM_SETSEL, 0, -1);
             SetFocus(field);
@@ -62,8 +68,11 @@ INT_PTR CALLBACK textDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                 auto* record =
                     reinterpret_cast<TextDialogRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
                 wchar_t buffer[kFieldCapacity] = {};
-                GetDlgItemTextW(dialog, kFieldId, buffer, kFieldCapacity);
-                record->text = buffer;
+                const UINT units = GetDlgItemTextW(dialog, kFieldId, buffer, kFieldCapacity);
+                record->text.assign(buffer, std::min<UINT>(units, kMaxTextUnits));
+                // A character cut in half at the limit is dropped whole.
+                if (!record->text.empty() && IS_HIGH_SURROGATE(record->text.back()))
+                    record->text.pop_back();
                 EndDialog(dialog, IDOK);
                 return TRUE;
             }

@@ -28,7 +28,8 @@ std::vector<std::uint16_t> textDialogTemplate(const std::wstring& title,
                                               const std::wstring& cancelLabel);
 
 // Runs the prompt owned by the root window of `window` (none without one);
-// true and `text` replaced (at most 511 characters) when confirmed.
+// true and `text` replaced (at most 511 UTF-16 units, never half a
+// character) when confirmed. The field takes no more than that from the user.
 bool runTextDialog(HWND window, HINSTANCE instance, const std::string& title,
                    const std::string& message, const std::string& okLabel,
                    const std::string& cancelLabel, std::string& text);

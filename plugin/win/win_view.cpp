@@ -174,17 +174,8 @@ private:
     void paint() {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd_, &ps);
-        if (pixels_ && lastWidth_ > 0 && lastHeight_ > 0) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = lastWidth_;
-            info.bmiHeader.biHeight = -lastHeight_;  // rows top-down
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            StretchDIBits(dc, 0, 0, lastWidth_, lastHeight_, 0, 0, lastWidth_, lastHeight_, pixels_,
-                          &info, DIB_RGB_COLORS, SRCCOPY);
-        }
+        if (pixels_ && lastWidth_ > 0 && lastHeight_ > 0)
+            paintFrame(dc, pixels_, lastWidth_, lastHeight_);
         EndPaint(hwnd_, &ps);
     }
 
@@ -297,5 +288,17 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 std::unique_ptr<PlatformView> makeWinView(Gui& gui) { return std::make_unique<WinView>(gui); }
+
+bool paintFrame(HDC dc, const std::uint32_t* pixels, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;  // each word read as blue, green, red; alpha ignored
+    return StretchDIBits(dc, 0, 0, width, height, 0, 0, width, height, pixels, &info,
+                         DIB_RGB_COLORS, SRCCOPY) > 0;
+}
 
 }  // namespace orvane::gui

@@ -5,6 +5,9 @@
 // built in memory and a message box. The host's GUI thread only.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
 #include <memory>
 
 #include "gui/gui.h"
@@ -15,5 +18,10 @@ namespace orvane::gui {
 // A new view of `gui` (not owned; it outlives the view). No window is made
 // until `attach`, whose parent is an HWND.
 std::unique_ptr<PlatformView> makeWinView(Gui& gui);
+
+// Copies a frame of the Gui (32-bit words, rows top-down, `width` words per
+// row, alpha in the top byte) to (0, 0) of `dc` at its own size: what
+// WM_PAINT does. False when the system copied nothing.
+bool paintFrame(HDC dc, const std::uint32_t* pixels, int width, int height);
 
 }  // namespace orvane::gui

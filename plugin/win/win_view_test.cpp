@@ -1,6 +1,6 @@
-// The Windows view under wine on a virtual X display: painting, the mapping
-// of mouse messages to design units, the capture of a drag (and its loss),
-// and the menus built from the seam's entries.
+// The Windows view under wine on a virtual X display: the pixels it paints,
+// the mapping of mouse messages to design units, the capture of a drag (and
+// its loss), and its modal popup menu and text prompt driven as a user would.
 // The test fixtures first: windows.h defines "near" as a macro.
 #include "gui/testing/gui_fixture.h"
 #include "gui/testing/recording_host.h"
@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "plugin/win/testing/modal_driver.h"
 #include "plugin/win/win_dialogs.h"
 #include "plugin/win/win_view.h"
 
@@ -22,12 +25,66 @@ using testing::makeParam;
 using testing::projectWithGui;
 using testing::RecordingHost;
 using Calls = std::vector<std::string>;
+using plugin::testing::ModalDriver;
+
+// What the window shows in its client area: (width x height) pixels, rows
+// top-down, as 0xRRGGBB. Its bitmap header is written here on purpose, apart
+// from the view's: a wrong header shared by both would cancel out.
+std::vector<std::uint32_t> windowPixels(HWND window, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<std::uint32_t> pixels;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY)) {
+            GdiFlush();
+            const auto* words = static_cast<const std::uint32_t*>(bits);
+            pixels.assign(words, words + static_cast<std::size_t>(width) * height);
+            for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+// Covers the client area with a colour the view never paints, so a pixel
+// read later shows whether the view painted it.
+void fillGreen(HWND window) {
+    HDC dc = GetDC(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+}
 
 class WinViewTest : public ::testing::Test {
 protected:
+    // One host window for the suite: wine takes seconds to take a top-level
+    // window off a display without a window manager.
+    static void SetUpTestSuite() {
+        hostWindow = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                     900, 700, nullptr, nullptr, nullptr, nullptr);
+    }
+    static void TearDownTestSuite() {
+        if (hostWindow) DestroyWindow(hostWindow);
+        hostWindow = nullptr;
+    }
+
     void SetUp() override {
-        parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
-                                 700, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(parent, nullptr);
         host.addParam(makeParam("gain", 0, 1, 0.25));
         gui.load(projectWithGui(
@@ -40,17 +97,15 @@ protected:
         host.recordOnly = {"beginEdit", "performEdit", "endEdit"};
         host.calls.clear();
     }
-    void TearDown() override {
-        view.reset();
-        if (parent) DestroyWindow(parent);
-    }
+    void TearDown() override { view.reset(); }
     static LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
     Calls take() { return std::exchange(host.calls, {}); }
 
     RecordingHost host;
     Gui gui{host};
     std::unique_ptr<PlatformView> view = makeWinView(gui);
-    HWND parent = nullptr;
+    static inline HWND hostWindow = nullptr;
+    HWND parent = hostWindow;
     HWND child = nullptr;
 };
 
@@ -71,6 +126,53 @@ TEST_F(WinViewTest, AttachesAtItsSizeRendersAndPaints) {
     view->detach();
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(view->popupMenu({{"a", 0}}, 0, 0, 10, 10), -1);  // no window: no menu
+}
+
+TEST_F(WinViewTest, PaintsTheRenderersFrameAtTheClientSize) {
+    // This build's vector layer draws no shapes (a loaded layout renders no
+    // frame); a GUI with no layout renders its cleared frame.
+    view->detach();
+    Gui blank{host};
+    auto blankView = makeWinView(blank);
+    blankView->setSize(800, 600);
+    ASSERT_TRUE(blankView->attach(parent));
+    HWND window = FindWindowExW(parent, nullptr, nullptr, nullptr);
+    fillGreen(window);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    EXPECT_EQ(blank.stride(), 800);  // rendered at the client size
+    const std::uint32_t* frame = blank.render(800, 600);
+    ASSERT_NE(frame, nullptr);
+    const std::vector<std::uint32_t> shown = windowPixels(window, 800, 600);
+    ASSERT_EQ(shown.size(), 800u * 600u);
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != (frame[i] & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "first pixel shown " << std::hex << shown[0];
+}
+
+TEST_F(WinViewTest, PaintedWordsAreRedGreenBlueTopDownAtTheirOwnSize) {
+    // Quadrants of 400 x 300: the view's frame words are 0xAARRGGBB.
+    std::vector<std::uint32_t> frame(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            frame[y * 800 + x] = y < 300 ? (x < 400 ? 0xFFFF0000u : 0xFF00FF00u)
+                                         : (x < 400 ? 0xFF0000FFu : 0x80123456u);
+    UpdateWindow(child);
+    fillGreen(child);
+    HDC dc = GetDC(child);
+    EXPECT_TRUE(paintFrame(dc, frame.data(), 800, 600));
+    ReleaseDC(child, dc);
+    const std::vector<std::uint32_t> shown = windowPixels(child, 800, 600);
+    ASSERT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(shown[0], 0xFF0000u);                // red stays red
+    EXPECT_EQ(shown[799], 0x00FF00u);              // top right
+    EXPECT_EQ(shown[599 * 800], 0x0000FFu);        // blue, at the bottom: rows top-down
+    EXPECT_EQ(shown[599 * 800 + 799], 0x123456u);  // alpha ignored
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        differing += shown[i] != (frame[i] & 0xFFFFFFu) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(WinViewTest, DragsInDesignUnitsWhileTheWindowHoldsTheCapture) {
@@ -113,6 +215,171 @@ TEST_F(WinViewTest, WheelPositionsComeFromTheScreen) {
     ClientToScreen(child, &off);
     SendMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), at(off.x, off.y));
     EXPECT_EQ(take(), Calls());
+}
+
+// A menu picked with keys while its modal loop runs: each step is the keys
+// pressed on one tick; the answer is what the seam returns.
+struct MenuCase {
+    const char* name;
+    std::vector<std::vector<WPARAM>> steps;
+    int expected;
+};
+
+TEST_F(WinViewTest, PopupMenuAnswersThePickedEntry) {
+    using Item = PlatformView::MenuItem;
+    const std::vector<Item> items = {Item{"First", 0}, Item{"", -1, false, true}, Item{"Off", -1},
+                                     Item{"Second", 4, true},
+                                     Item{"More", 9, false, false, {Item{"Deep", 7}}}};
+    const std::vector<MenuCase> cases = {
+        {"the first entry, id 0", {{VK_DOWN, VK_RETURN}}, 0},
+        {"past the separator and the disabled entry", {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}}, 4},
+        {"from the bottom up", {{VK_UP, VK_UP, VK_RETURN}}, 4},
+        {"dismissed", {{VK_ESCAPE}}, -1},
+        {"a disabled entry picks nothing", {{VK_DOWN, VK_DOWN, VK_RETURN}}, -1},
+        {"in the submenu", {{VK_UP, VK_RIGHT}, {VK_RETURN}}, 7},
+    };
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT shownAt{};
+        std::vector<ModalDriver::Step> steps;
+        for (const auto& keys : c.steps) {
+            steps.push_back([keys, &shownAt](HWND menu) {
+                if (IsRectEmpty(&shownAt)) GetWindowRect(menu, &shownAt);
+                for (WPARAM key : keys) ModalDriver::pressKeys(menu, {key});
+            });
+        }
+        ModalDriver driver(&ModalDriver::openMenu, steps, [](HWND) { EndMenu(); });
+        // Under the box (50, 10, 200 x 20) of the design: client (100, 60).
+        const int picked = view->popupMenu(items, 50, 10, 200, 20);
+        EXPECT_FALSE(driver.timedOut());
+        EXPECT_EQ(driver.stepsRun(), static_cast<int>(c.steps.size()));
+        EXPECT_EQ(picked, c.expected);
+        POINT corner{100, 60};
+        ClientToScreen(child, &corner);
+        EXPECT_EQ(shownAt.left, corner.x);
+        EXPECT_EQ(shownAt.top, corner.y);
+        EXPECT_EQ(ModalDriver::openMenu(), nullptr);
+    }
+}
+
+// The text prompt, driven through the seam while its dialog runs.
+constexpr wchar_t kPromptTitle[] = L"Rename preset";
+
+HWND openPrompt() {
+    HWND dialog = FindWindowW(L"#32770", kPromptTitle);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+void closePrompt(HWND dialog) {
+    if (!dialog) dialog = FindWindowW(L"#32770", nullptr);
+    if (dialog) EndDialog(dialog, IDCANCEL);
+}
+
+// The text field: the dialog's first tab stop.
+HWND field(HWND dialog) { return GetNextDlgTabItem(dialog, nullptr, FALSE); }
+
+std::wstring fieldText(HWND dialog) {
+    HWND edit = field(dialog);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void press(HWND dialog, int button) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}
+
+// Runs the prompt with `text` and one step on its dialog; false when it
+// timed out.
+bool prompt(PlatformView& view, std::string& text, bool& confirmed, ModalDriver::Step step) {
+    ModalDriver driver(&openPrompt, {std::move(step)}, &closePrompt);
+    confirmed = view.askText("Rename preset", "Name", "OK", "Cancel", text);
+    return !driver.timedOut() && driver.stepsRun() == 1;
+}
+
+TEST_F(WinViewTest, TextPromptShowsTheTextSelectedAndAnswersTheEditedText) {
+    std::string text = "Gain \u00e9 \u00fc \u4e2d";
+    std::wstring shown;
+    DWORD selStart = 1, selEnd = 0;
+    HWND owner = nullptr;
+    bool confirmed = false;
+    ASSERT_TRUE(prompt(*view, text, confirmed, [&](HWND dialog) {
+        shown = fieldText(dialog);
+        SendMessageW(field(dialog), EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+                     reinterpret_cast<LPARAM>(&selEnd));
+        owner = GetWindow(dialog, GW_OWNER);
+        SetWindowTextW(field(dialog), L"T\u00f3n \u4e2d \U0001F600");
+        ModalDriver::pressKeys(field(dialog), {VK_RETURN});  // the default button
+    }));
+    EXPECT_EQ(shown, L"Gain \u00e9 \u00fc \u4e2d");
+    EXPECT_EQ(selStart, 0u);
+    EXPECT_EQ(selEnd, shown.size());
+    EXPECT_EQ(owner, parent);  // the host's window, the root of the view
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(text, "T\u00f3n \u4e2d \U0001F600");
+
+    ASSERT_TRUE(prompt(*view, text, confirmed, [&](HWND dialog) {
+        SetWindowTextW(field(dialog), L"Changed");
+        ModalDriver::pressKeys(field(dialog), {VK_ESCAPE});
+    }));
+    EXPECT_FALSE(confirmed);
+    EXPECT_EQ(text, "T\u00f3n \u4e2d \U0001F600");  // unchanged
+}
+
+// The field holds at most 511 UTF-16 units: what the user types or pastes
+// beyond is refused, and a longer text given to the prompt is shown whole
+// but kept only up to the limit; a character is never cut in half.
+TEST_F(WinViewTest, TextPromptKeepsAtMost511UnitsAndWholeCharacters) {
+    const std::wstring pair = L"\U0001F600";  // two UTF-16 units
+    struct Case {
+        const char* name;
+        std::string initial;
+        std::function<void(HWND field)> edit;
+        std::size_t shownUnits;  // in the field before OK
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"typed", "",
+         [](HWND f) {
+             for (int i = 0; i < 600; ++i) SendMessageW(f, WM_CHAR, L'x', 1);
+         },
+         511, std::string(511, 'x')},
+        {"pasted", "",
+         [](HWND f) {
+             SendMessageW(f, EM_REPLACESEL, TRUE,
+                          reinterpret_cast<LPARAM>(std::wstring(600, L'y').c_str()));
+         },
+         511, std::string(511, 'y')},
+        {"given whole", std::string(509, 'a') + "\u00e9\u00e9", nullptr, 511,
+         std::string(509, 'a') + "\u00e9\u00e9"},
+        {"given longer", std::string(600, 'b'), nullptr, 600, std::string(511, 'b')},
+        {"given with a pair across the limit", std::string(510, 'c') + "\U0001F600" + "cc", nullptr,
+         514, std::string(510, 'c')},
+        {"a pair pasted at the limit", std::string(510, 'd'),
+         [&pair](HWND f) {
+             SendMessageW(f, EM_SETSEL, 510, 510);
+             SendMessageW(f, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pair.c_str()));
+         },
+         0, std::string(510, 'd')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.initial;
+        std::size_t shownUnits = 0;
+        bool confirmed = false;
+        ASSERT_TRUE(prompt(*view, text, confirmed, [&](HWND dialog) {
+            if (c.edit) c.edit(field(dialog));
+            shownUnits = fieldText(dialog).size();
+            press(dialog, IDOK);
+        }));
+        EXPECT_TRUE(confirmed);
+        if (c.shownUnits) {
+            EXPECT_EQ(shownUnits, c.shownUnits);
+        }
+        EXPECT_EQ(text, c.expected);
+    }
 }
 
 TEST(WinMenu, EntriesBecomeCommandsSubmenusAndFlags) {
