@@ -66,8 +66,12 @@ const uint32_t* Gui::Impl::render(int width, int height) {
          {rootPaint, static_cast<tvg::Paint*>(overlay), static_cast<tvg::Paint*>(badge)})
         if (p) p->transform(scaling);
     if (dirty) {
-        if (canvas->update() != tvg::Result::Success ||
-            canvas->draw(true) != tvg::Result::Success || canvas->sync() != tvg::Result::Success)
+        // "Unsupported" from draw is a layer built without a full rasteriser (the Windows
+        // build only lays down the background): its frame is still shown.
+        if (canvas->update() != tvg::Result::Success) return nullptr;
+        const tvg::Result drawn = canvas->draw(true);
+        if ((drawn != tvg::Result::Success && drawn != tvg::Result::NonSupport) ||
+            canvas->sync() != tvg::Result::Success)
             return nullptr;
         dirty = false;
     }

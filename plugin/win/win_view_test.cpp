@@ -129,26 +129,23 @@ TEST_F(WinViewTest, AttachesAtItsSizeRendersAndPaints) {
 }
 
 TEST_F(WinViewTest, PaintsTheRenderersFrameAtTheClientSize) {
-    // This build's vector layer draws no shapes (a loaded layout renders no
-    // frame); a GUI with no layout renders its cleared frame.
-    view->detach();
-    Gui blank{host};
-    auto blankView = makeWinView(blank);
-    blankView->setSize(800, 600);
-    ASSERT_TRUE(blankView->attach(parent));
-    HWND window = FindWindowExW(parent, nullptr, nullptr, nullptr);
-    fillGreen(window);
-    InvalidateRect(window, nullptr, FALSE);
-    UpdateWindow(window);
-    EXPECT_EQ(blank.stride(), 800);  // rendered at the client size
-    const std::uint32_t* frame = blank.render(800, 600);
+    // This build's vector layer lays down the layout's background and draws no
+    // controls: the window shows the red background all over, at its size.
+    fillGreen(child);
+    InvalidateRect(child, nullptr, FALSE);
+    UpdateWindow(child);
+    EXPECT_EQ(gui.stride(), 800);  // rendered at the client size
+    const std::uint32_t* frame = gui.render(800, 600);
     ASSERT_NE(frame, nullptr);
-    const std::vector<std::uint32_t> shown = windowPixels(window, 800, 600);
+    const std::vector<std::uint32_t> shown = windowPixels(child, 800, 600);
     ASSERT_EQ(shown.size(), 800u * 600u);
-    int differing = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i)
+    int differing = 0, notRed = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
         differing += shown[i] != (frame[i] & 0xFFFFFFu) ? 1 : 0;
+        notRed += shown[i] != 0xFF0000u ? 1 : 0;
+    }
     EXPECT_EQ(differing, 0) << "first pixel shown " << std::hex << shown[0];
+    EXPECT_EQ(notRed, 0) << "first pixel shown " << std::hex << shown[0];
 }
 
 TEST_F(WinViewTest, PaintedWordsAreRedGreenBlueTopDownAtTheirOwnSize) {
