@@ -379,6 +379,48 @@ TEST_F(WinViewTest, TextPromptKeepsAtMost511UnitsAndWholeCharacters) {
     }
 }
 
+// The confirmation: a message box owned by the host's window, with the title as
+// its caption and the message as its text; Cancel only with a cancel label.
+TEST_F(WinViewTest, ConfirmAsksWithAMessageBoxAndAnswersOk) {
+    struct Case {
+        const char* cancelLabel;
+        int button;  // pressed on the box
+        bool hasCancel;
+        bool answer;
+    };
+    for (const Case& c : {Case{"Cancel", IDOK, true, true}, Case{"Cancel", IDCANCEL, true, false},
+                          Case{"", IDOK, false, true}}) {
+        HWND owner = nullptr, cancel = nullptr;
+        std::wstring shown;
+        ModalDriver driver(
+            [] {
+                HWND box = FindWindowW(L"#32770", L"Delete «é»");
+                return box && IsWindowVisible(box) ? box : nullptr;
+            },
+            {[&](HWND box) {
+                owner = GetWindow(box, GW_OWNER);
+                cancel = GetDlgItem(box, IDCANCEL);
+                // The message is the box's static text whose id is not a button's.
+                for (HWND item = GetWindow(box, GW_CHILD); item;
+                     item = GetWindow(item, GW_HWNDNEXT)) {
+                    wchar_t text[64] = {};
+                    GetWindowTextW(item, text, 64);
+                    if (std::wstring(text).find(L"gone") != std::wstring::npos) shown = text;
+                }
+                press(box, c.button);
+            }},
+            [](HWND box) {
+                if (box) EndDialog(box, IDCANCEL);
+            });
+        const bool answer = view->confirm("Delete «é»", "It will be gone", "Delete", c.cancelLabel);
+        ASSERT_FALSE(driver.timedOut()) << c.cancelLabel;
+        EXPECT_EQ(answer, c.answer) << c.button;
+        EXPECT_EQ(owner, parent);
+        EXPECT_EQ(cancel != nullptr, c.hasCancel) << c.cancelLabel;
+        EXPECT_EQ(shown, L"It will be gone");
+    }
+}
+
 TEST(WinMenu, EntriesBecomeCommandsSubmenusAndFlags) {
     using Item = PlatformView::MenuItem;
     Item sub{"More", 5, true, false, {Item{"Deep", 7}}};
