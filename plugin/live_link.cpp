@@ -1,11 +1,10 @@
 #include "plugin/live_link.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
-#include "engine/project/file_read.h"
 #include "engine/project/project.h"
+#include "plugin/folder_walk.h"
 #include "plugin/folders.h"
 
 namespace orvane::plugin {
@@ -55,34 +54,10 @@ void LiveLink::clear() {
 }
 
 LiveLink::Files LiveLink::snapshot() const {
-    Files files;
-    if (folder_.empty()) return files;
-    try {
-        std::error_code error;
-        fs::recursive_directory_iterator it(folder_, fs::directory_options::skip_permission_denied,
-                                            error);
-        std::size_t entries = 0;
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (++entries > kMaxEntries) break;
-            const fs::directory_entry& entry = *it;
-            const fs::path leaf = entry.path().filename();
-            const auto& name = leaf.native();
-            if (!name.empty() && name[0] == '.') {
-                std::error_code kind;
-                if (entry.is_directory(kind) && !entry.is_symlink(kind))
-                    it.disable_recursion_pending();
-                continue;
-            }
-            std::error_code kind;
-            if (!entry.is_regular_file(kind)) continue;
-            const auto time = entry.last_write_time(kind);
-            if (kind) continue;
-            files.emplace(utf8FromPath(entry.path()), time);
-        }
-    } catch (...) {
-        // A walk that fails part-way keeps what it saw.
-    }
-    return files;
+    std::vector<Files::Entry> found;
+    found.reserve(files_.size());
+    walkFolder(folder_, kMaxEntries, found);
+    return Files(std::move(found));
 }
 
 bool LiveLink::poll() {
