@@ -1,9 +1,10 @@
 // Files with their last write times, sorted by path: the state of a watched
-// folder. A sorted list rather than a tree: it is built once per look from
-// what a walk found, and two states compare entry by entry in one pass.
+// folder. A sorted list rather than a tree, its paths in one block of text:
+// it is built once per look from what a walk found, with a handful of
+// allocations rather than one per file, and two states compare entry by
+// entry in one pass.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -16,40 +17,48 @@ class FileTimes {
 public:
     using Time = std::filesystem::file_time_type;
     struct Entry {
-        std::string path;
+        std::string_view path;
         Time time;
         bool operator==(const Entry&) const = default;
     };
 
-    FileTimes() = default;
-    // Takes the entries of a walk in any order; a path given twice is kept once.
-    explicit FileTimes(std::vector<Entry> entries) : entries_(std::move(entries)) {
-        std::sort(entries_.begin(), entries_.end(), byPath);
-        entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                                   [](const Entry& a, const Entry& b) { return a.path == b.path; }),
-                       entries_.end());
-    }
+    // Collects the files of a walk, in any order.
+    class Builder {
+    public:
+        // Room for `files` paths of `bytes` bytes in all.
+        void reserve(std::size_t files, std::size_t bytes);
+        void add(std::string_view path, Time time);
+        // Sorts by path; a path added twice is kept once.
+        FileTimes build() &&;
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    private:
+        friend class FileTimes;
+        std::string text_;
+        std::vector<std::pair<std::size_t, std::size_t>> spans_;  // offset, length in text_
+        std::vector<Time> times_;
+    };
+
+    std::size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    // The entry at `index` (below size()), in the order of paths.
+    Entry operator[](std::size_t index) const { return {path(index), times_[index]}; }
     std::size_t count(std::string_view path) const { return find(path) ? 1 : 0; }
     // The time recorded for `path`, or null.
-    const Time* find(std::string_view path) const {
-        const auto it = std::lower_bound(
-            entries_.begin(), entries_.end(), path,
-            [](const Entry& entry, std::string_view key) { return entry.path < key; });
-        return it != entries_.end() && it->path == path ? &it->time : nullptr;
-    }
-    auto begin() const { return entries_.begin(); }
-    auto end() const { return entries_.end(); }
-    void clear() { entries_.clear(); }
+    const Time* find(std::string_view path) const;
+    // The bytes of all paths together.
+    std::size_t textSize() const { return text_.size(); }
+    void clear();
 
-    bool operator==(const FileTimes&) const = default;
+    bool operator==(const FileTimes& other) const;
 
 private:
-    static bool byPath(const Entry& a, const Entry& b) { return a.path < b.path; }
+    std::string_view path(std::size_t index) const {
+        return std::string_view(text_).substr(spans_[index].first, spans_[index].second);
+    }
 
-    std::vector<Entry> entries_;
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // sorted by their paths
+    std::vector<Time> times_;
 };
 
 }  // namespace orvane::plugin

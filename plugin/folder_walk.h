@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "plugin/file_times.h"
 
@@ -18,9 +17,9 @@ namespace orvane::plugin {
 // folders are not followed; folders it may not read are passed over. Every
 // entry looked at counts, hidden ones included, and the walk stops once it
 // would look at entry `maxEntries` + 1. Any other error ends the walk with
-// what it saw. Paths are `folder`, "/" (unless `folder` ends with one) and
-// the names from there down joined by "/". Never throws.
-void walkFolder(const std::string& folder, std::size_t maxEntries,
-                std::vector<FileTimes::Entry>& files);
+// what it saw. Paths are `folder`, a separator (unless `folder` ends with
+// one) and the names from there down joined by the platform's separator
+// ("/" on POSIX). Never throws.
+void walkFolder(const std::string& folder, std::size_t maxEntries, FileTimes::Builder& files);
 
 }  // namespace orvane::plugin

@@ -28,7 +28,22 @@ namespace orvane::plugin {
 namespace {
 
 namespace fs = std::filesystem;
-using Entries = std::vector<FileTimes::Entry>;
+struct Walked {
+    std::string path;
+    FileTimes::Time time;
+};
+using Entries = std::vector<Walked>;
+
+// What walkFolder found, in the order of paths.
+Entries walk(const std::string& folder, std::size_t maxEntries) {
+    FileTimes::Builder found;
+    walkFolder(folder, maxEntries, found);
+    const FileTimes files = std::move(found).build();
+    Entries entries;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        entries.push_back({std::string(files[i].path), files[i].time});
+    return entries;
+}
 
 enum class Make { File, Folder, LinkToFile, LinkToFolder, BrokenLink, Pipe, Unreadable };
 
@@ -117,7 +132,7 @@ Entries walkAsUser(const std::string& folder, std::size_t maxEntries) {
         if (child == 0) {
             ::close(pipe[0]);
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-            walkFolder(folder, maxEntries, entries);
+            entries = walk(folder, maxEntries);
             for (const auto& entry : entries) {
                 const std::string line = entry.path + "\n";
                 if (::write(pipe[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
@@ -143,8 +158,7 @@ Entries walkAsUser(const std::string& folder, std::size_t maxEntries) {
         return entries;
     }
 #endif
-    walkFolder(folder, maxEntries, entries);
-    return entries;
+    return walk(folder, maxEntries);
 }
 
 TEST_F(FolderWalkTest, RecordsRegularFilesByPathWithTheirTimes) {
@@ -209,8 +223,7 @@ TEST_F(FolderWalkTest, RecordsRegularFilesByPathWithTheirTimes) {
     // Times are the files' last write times; a link's is its file's.
     const std::string root = build(
         {{Make::File, "a/b.wav"}, {Make::File, "c.wav"}, {Make::LinkToFile, "d.wav", "c.wav"}});
-    Entries entries;
-    walkFolder(root, 2000, entries);
+    const Entries entries = walk(root, 2000);
     ASSERT_EQ(entries.size(), kPosix ? 3u : 2u);
     for (const auto& entry : entries)
         EXPECT_EQ(entry.time, fs::last_write_time(pathFromUtf8(entry.path))) << entry.path;
@@ -218,24 +231,20 @@ TEST_F(FolderWalkTest, RecordsRegularFilesByPathWithTheirTimes) {
 
 TEST_F(FolderWalkTest, TheFolderItselfMayEndInASeparatorOrBeALink) {
     const std::string root = build({{Make::File, "a/b.wav"}});
-    Entries entries;
-    walkFolder(root + "/", 2000, entries);
+    Entries entries = walk(root + "/", 2000);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(slashes(entries[0].path), slashes(root) + "/a/b.wav");
 
     if constexpr (kPosix) {
         const std::string link = temp.path() + "/link";
         fs::create_directory_symlink(root, link);
-        entries.clear();
-        walkFolder(link, 2000, entries);
+        entries = walk(link, 2000);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].path, link + "/a/b.wav");
     }
 
-    entries.clear();
-    walkFolder(temp.path() + "/missing", 2000, entries);
-    walkFolder("", 2000, entries);
-    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(walk(temp.path() + "/missing", 2000).empty());
+    EXPECT_TRUE(walk("", 2000).empty());
 }
 
 TEST_F(FolderWalkTest, EveryEntryCountsTowardsTheLimitHiddenOnesAndFoldersIncluded) {
@@ -257,33 +266,50 @@ TEST_F(FolderWalkTest, EveryEntryCountsTowardsTheLimitHiddenOnesAndFoldersInclud
     for (std::size_t limit = 0; limit <= order.size() + 1; ++limit) {
         const auto files = static_cast<std::size_t>(
             std::count(order.begin(), order.begin() + std::min(limit, order.size()), 'f'));
-        Entries entries;
-        walkFolder(root, limit, entries);
+        const Entries entries = walk(root, limit);
         EXPECT_EQ(entries.size(), files) << "limit " << limit << ", walk order " << order;
         for (const auto& entry : entries)
             EXPECT_NE(slashes(entry.path).find("/sub/"), std::string::npos) << entry.path;
     }
 }
 
-TEST(FileTimesTest, KeepsOnePathOnceInOrderAndComparesWhole) {
+TEST(FileTimesTest, KeepsEachPathOnceInOrderAndComparesWhole) {
     using Time = FileTimes::Time;
     const Time t1 = Time(std::chrono::seconds(1)), t2 = Time(std::chrono::seconds(2));
-    const FileTimes files({{"/p/b", t1}, {"/p/a/c", t2}, {"/p/a", t1}, {"/p/b", t2}});
+    auto make = [](std::vector<std::pair<std::string, Time>> entries) {
+        FileTimes::Builder builder;
+        for (const auto& [path, time] : entries) builder.add(path, time);
+        return std::move(builder).build();
+    };
+    const FileTimes files = make({{"/p/b", t1}, {"/p/a/c", t2}, {"/p/a", t1}, {"/p/b", t1}});
     ASSERT_EQ(files.size(), 3u);
-    std::vector<std::string> order;
-    for (const auto& entry : files) order.push_back(entry.path);
-    EXPECT_EQ(order, (std::vector<std::string>{"/p/a", "/p/a/c", "/p/b"}));
+    EXPECT_EQ(files[0], (FileTimes::Entry{"/p/a", t1}));
+    EXPECT_EQ(files[1], (FileTimes::Entry{"/p/a/c", t2}));
+    EXPECT_EQ(files[2], (FileTimes::Entry{"/p/b", t1}));
     ASSERT_NE(files.find("/p/a/c"), nullptr);
     EXPECT_EQ(*files.find("/p/a/c"), t2);
-    EXPECT_EQ(files.count("/p/b"), 1u);
-    EXPECT_EQ(files.count("/p"), 0u);
-    EXPECT_EQ(files.count("/p/c"), 0u);
+    for (const char* path : {"/p/a", "/p/a/c", "/p/b"}) EXPECT_EQ(files.count(path), 1u) << path;
+    for (const char* path : {"", "/p", "/p/", "/p/a/", "/p/bb", "/q"})
+        EXPECT_EQ(files.count(path), 0u) << path;
 
-    EXPECT_EQ(files, FileTimes({{"/p/a/c", t2}, {"/p/b", t1}, {"/p/a", t1}}));
-    EXPECT_NE(files, FileTimes({{"/p/a/c", t2}, {"/p/b", t2}, {"/p/a", t1}}));  // another time
-    EXPECT_NE(files, FileTimes({{"/p/a/d", t2}, {"/p/b", t1}, {"/p/a", t1}}));  // another path
-    EXPECT_NE(files, FileTimes({{"/p/a/c", t2}, {"/p/b", t1}}));                // fewer
-    EXPECT_TRUE(FileTimes().empty());
+    EXPECT_EQ(files, make({{"/p/a/c", t2}, {"/p/b", t1}, {"/p/a", t1}}));
+    const struct {
+        const char* name;
+        FileTimes other;
+    } others[] = {
+        {"another time", make({{"/p/a/c", t2}, {"/p/b", t2}, {"/p/a", t1}})},
+        {"another path", make({{"/p/a/d", t2}, {"/p/b", t1}, {"/p/a", t1}})},
+        {"a path fewer", make({{"/p/a/c", t2}, {"/p/b", t1}})},
+        {"a path more", make({{"/p/a/c", t2}, {"/p/b", t1}, {"/p/a", t1}, {"/p/c", t1}})},
+        {"none", FileTimes()},
+    };
+    for (const auto& c : others) EXPECT_NE(files, c.other) << c.name;
+
+    FileTimes cleared = files;
+    cleared.clear();
+    EXPECT_TRUE(cleared.empty());
+    EXPECT_EQ(cleared, FileTimes());
+    EXPECT_EQ(cleared.count("/p/a"), 0u);
 }
 
 }  // namespace

@@ -54,10 +54,11 @@ void LiveLink::clear() {
 }
 
 LiveLink::Files LiveLink::snapshot() const {
-    std::vector<Files::Entry> found;
-    found.reserve(files_.size());
+    // A folder changes little between looks: room for what the last one saw.
+    Files::Builder found;
+    found.reserve(files_.size(), files_.textSize());
     walkFolder(folder_, kMaxEntries, found);
-    return Files(std::move(found));
+    return std::move(found).build();
 }
 
 bool LiveLink::poll() {

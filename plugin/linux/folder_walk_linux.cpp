@@ -42,7 +42,7 @@ bool fileTime(const struct stat& status, FileTimes::Time& time) {
 
 class Walk {
 public:
-    Walk(const std::string& root, std::size_t maxEntries, std::vector<FileTimes::Entry>& files)
+    Walk(const std::string& root, std::size_t maxEntries, FileTimes::Builder& files)
         : path_(root), maxEntries_(maxEntries), files_(files) {
         if (path_.back() != '/') path_.push_back('/');
     }
@@ -86,7 +86,7 @@ public:
                 FileTimes::Time time;
                 if (::fstatat(at, name, &status, 0) == 0 && S_ISREG(status.st_mode) &&
                     fileTime(status, time))
-                    files_.push_back({path_, time});
+                    files_.add(path_, time);
             }
             path_.resize(base);
             if (!go) return false;
@@ -104,13 +104,12 @@ private:
     std::string path_;
     std::size_t maxEntries_;
     std::size_t entries_ = 0;
-    std::vector<FileTimes::Entry>& files_;
+    FileTimes::Builder& files_;
 };
 
 }  // namespace
 
-void walkFolder(const std::string& folder, std::size_t maxEntries,
-                std::vector<FileTimes::Entry>& files) {
+void walkFolder(const std::string& folder, std::size_t maxEntries, FileTimes::Builder& files) {
     if (folder.empty()) return;
     try {
         const int descriptor = ::open(folder.c_str(), kFolderFlags);

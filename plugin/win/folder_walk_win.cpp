@@ -10,8 +10,7 @@ namespace orvane::plugin {
 
 namespace fs = std::filesystem;
 
-void walkFolder(const std::string& folder, std::size_t maxEntries,
-                std::vector<FileTimes::Entry>& files) {
+void walkFolder(const std::string& folder, std::size_t maxEntries, FileTimes::Builder& files) {
     if (folder.empty()) return;
     try {
         std::error_code error;
@@ -33,7 +32,7 @@ void walkFolder(const std::string& folder, std::size_t maxEntries,
             if (!entry.is_regular_file(kind)) continue;
             const auto time = entry.last_write_time(kind);
             if (kind) continue;
-            files.push_back({utf8FromPath(entry.path()), time});
+            files.add(utf8FromPath(entry.path()), time);
         }
     } catch (...) {
         // A walk that fails part-way keeps what it saw.
