@@ -221,8 +221,9 @@ TEST_F(FolderWalkTest, RecordsRegularFilesByPathWithTheirTimes) {
     }
 
     // Times are the files' last write times; a link's is its file's.
-    const std::string root = build(
-        {{Make::File, "a/b.wav"}, {Make::File, "c.wav"}, {Make::LinkToFile, "d.wav", "c.wav"}});
+    std::vector<Step> steps = {{Make::File, "a/b.wav"}, {Make::File, "c.wav"}};
+    if (kPosix) steps.push_back({Make::LinkToFile, "d.wav", "c.wav"});
+    const std::string root = build(steps);
     const Entries entries = walk(root, 2000);
     ASSERT_EQ(entries.size(), kPosix ? 3u : 2u);
     for (const auto& entry : entries)
