@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/project/file_read.h"
 #include "engine/project/project.h"
 #include "plugin/folder_walk.h"
 #include "plugin/folders.h"
@@ -22,7 +23,8 @@ std::string LiveLink::linkedProject(const std::string& productId) {
     try {
         const std::string data = userDataDir();
         if (data.empty() || productId.empty()) return {};
-        std::ifstream file(data + "/LiveLink/" + productId + ".json", std::ios::binary);
+        std::ifstream file(pathFromUtf8(data + "/LiveLink/" + productId + ".json"),
+                           std::ios::binary);
         if (!file) return {};
         std::string text;
         text.resize(static_cast<size_t>(kMaxLinkFileBytes) + 1);
@@ -36,7 +38,7 @@ std::string LiveLink::linkedProject(const std::string& productId) {
         if (project == doc.end() || !project->is_string()) return {};
         const std::string folder = project->get<std::string>();
         std::error_code error;
-        if (folder.empty() || !fs::is_directory(folder, error)) return {};
+        if (folder.empty() || !fs::is_directory(pathFromUtf8(folder), error)) return {};
         return folder;
     } catch (...) {
         return {};
