@@ -94,6 +94,9 @@ public:
     }
 
 private:
+    // One level of recursion per folder: each folder is an entry, so the
+    // entry limit bounds the depth (frames of a few hundred bytes), as the
+    // descriptors each open level holds do.
     bool subfolder(int at, const char* name) {
         const int descriptor = ::openat(at, name, kFolderFlags | O_NOFOLLOW);
         if (descriptor < 0) return errno == EACCES;  // one it may not read is passed over
