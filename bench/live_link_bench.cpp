@@ -1,10 +1,14 @@
 // The live link's cost per tick: the snapshot of a linked folder of 2000
 // files (warm: the folder's entries are in the system's caches after the
 // first walk), the poll that finds nothing changed, and the studio client's
-// poll of a connection on which nothing arrived (one receive call).
+// poll of a connection on which nothing arrived (one receive call). Beside
+// them, what any walk of such a folder costs at least: listing it and one
+// status read per file, nothing recorded.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -59,6 +63,26 @@ void BM_LiveLinkPollUnchanged2000Files(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(link.poll());
 }
 BENCHMARK(BM_LiveLinkPollUnchanged2000Files)->Unit(benchmark::kMillisecond);
+
+void BM_LiveLinkStatFloor2000Files(benchmark::State& state) {
+    Scratch scratch;
+    const std::string folder = folderOf2000Files(scratch);
+    for (auto _ : state) {
+        DIR* listing = ::opendir(folder.c_str());
+        if (!listing) {
+            state.SkipWithError("cannot list the folder");
+            return;
+        }
+        int failed = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            struct stat status;
+            failed += ::fstatat(::dirfd(listing), entry->d_name, &status, 0) != 0;
+        }
+        ::closedir(listing);
+        benchmark::DoNotOptimize(failed);
+    }
+}
+BENCHMARK(BM_LiveLinkStatFloor2000Files)->Unit(benchmark::kMillisecond);
 
 // A studio that accepts the connection and stays silent.
 void BM_StudioRemoteIdlePoll(benchmark::State& state) {

@@ -1,11 +1,11 @@
 #include "plugin/live_link.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "engine/project/file_read.h"
 #include "engine/project/project.h"
+#include "plugin/folder_walk.h"
 #include "plugin/folders.h"
 
 namespace orvane::plugin {
@@ -23,7 +23,8 @@ std::string LiveLink::linkedProject(const std::string& productId) {
     try {
         const std::string data = userDataDir();
         if (data.empty() || productId.empty()) return {};
-        std::ifstream file(data + "/LiveLink/" + productId + ".json", std::ios::binary);
+        std::ifstream file(pathFromUtf8(data + "/LiveLink/" + productId + ".json"),
+                           std::ios::binary);
         if (!file) return {};
         std::string text;
         text.resize(static_cast<size_t>(kMaxLinkFileBytes) + 1);
@@ -37,7 +38,7 @@ std::string LiveLink::linkedProject(const std::string& productId) {
         if (project == doc.end() || !project->is_string()) return {};
         const std::string folder = project->get<std::string>();
         std::error_code error;
-        if (folder.empty() || !fs::is_directory(folder, error)) return {};
+        if (folder.empty() || !fs::is_directory(pathFromUtf8(folder), error)) return {};
         return folder;
     } catch (...) {
         return {};
@@ -55,34 +56,11 @@ void LiveLink::clear() {
 }
 
 LiveLink::Files LiveLink::snapshot() const {
-    Files files;
-    if (folder_.empty()) return files;
-    try {
-        std::error_code error;
-        fs::recursive_directory_iterator it(folder_, fs::directory_options::skip_permission_denied,
-                                            error);
-        std::size_t entries = 0;
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (++entries > kMaxEntries) break;
-            const fs::directory_entry& entry = *it;
-            const fs::path leaf = entry.path().filename();
-            const auto& name = leaf.native();
-            if (!name.empty() && name[0] == '.') {
-                std::error_code kind;
-                if (entry.is_directory(kind) && !entry.is_symlink(kind))
-                    it.disable_recursion_pending();
-                continue;
-            }
-            std::error_code kind;
-            if (!entry.is_regular_file(kind)) continue;
-            const auto time = entry.last_write_time(kind);
-            if (kind) continue;
-            files.emplace(utf8FromPath(entry.path()), time);
-        }
-    } catch (...) {
-        // A walk that fails part-way keeps what it saw.
-    }
-    return files;
+    // A folder changes little between looks: room for what the last one saw.
+    Files::Builder found;
+    found.reserve(files_.size(), files_.textSize());
+    walkFolder(folder_, kMaxEntries, found);
+    return std::move(found).build();
 }
 
 bool LiveLink::poll() {

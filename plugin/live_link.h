@@ -4,15 +4,15 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <map>
 #include <string>
+
+#include "plugin/file_times.h"
 
 namespace orvane::plugin {
 
 class LiveLink {
 public:
-    using Files = std::map<std::string, std::filesystem::file_time_type>;
+    using Files = FileTimes;
     // A walk looks at this many entries at most, hidden ones included.
     static constexpr std::size_t kMaxEntries = 2000;
 

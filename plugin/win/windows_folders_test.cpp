@@ -12,30 +12,14 @@
 
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
+#include "plugin/win/testing/scoped_variable.h"
 
 namespace orvane::plugin {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable (UTF-8 value; none unsets it) for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const wchar_t* name, std::optional<std::string> value) : name_(name) {
-        wchar_t buffer[32768];
-        const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
-        if (length > 0 && length < 32768) old_ = std::wstring(buffer, length);
-        set(value ? std::optional<std::wstring>(pathFromUtf8(*value).wstring()) : std::nullopt);
-    }
-    ~ScopedVariable() { set(old_); }
-
-private:
-    void set(const std::optional<std::wstring>& value) {
-        SetEnvironmentVariableW(name_, value ? value->c_str() : nullptr);
-    }
-    const wchar_t* name_;
-    std::optional<std::wstring> old_;
-};
+using testing::ScopedVariable;
 
 TEST(WindowsFolders, UserFoldersComeFromTheEnvironment) {
     const std::string home = "C:/Users/J\u00fcrgen \u2603";
@@ -67,7 +51,7 @@ TEST(WindowsFolders, ModulePathIsThisProgram) {
 }
 
 TEST(WindowsFolders, ModulePathOfADllInADeepFolderIsWhole) {
-    testing::TempFolder temp;
+    orvane::testing::TempFolder temp;
     fs::path deep = pathFromUtf8(temp.path());
     while (deep.native().size() < 300) deep /= L"a folder with a long name \u00e4\u2603";
     fs::create_directories(deep);
@@ -124,7 +108,7 @@ protected:
         return path;
     }
 
-    testing::TempFolder temp_;
+    orvane::testing::TempFolder temp_;
     std::string cache_ = temp_.file("cache");
 };
 
