@@ -413,39 +413,60 @@ private:
 
         for (Voice& v : voices) {
             if (!v.active) continue;
-            VoiceContext ctx;
-            ctx.velocity = v.velocity;
-            ctx.note = v.note;
-            ctx.from = v.from.data();
-            ctx.to = v.to.data();
+            VoiceRun run;
+            run.velocity = v.velocity;
+            run.note = v.note;
+            run.from = v.from.data();
+            run.to = v.to.data();
             // The output level converted once when modulation leaves it still.
             const auto levelAt = static_cast<size_t>(shared.level);
             const bool levelMoves = v.from[levelAt] != v.to[levelAt];
             const float steadyGain = dsp::dbToGain(v.to[levelAt]);
-            for (int n = first; n < end; ++n) {
-                ctx.frac = static_cast<float>(n + 1) / static_cast<float>(blockSize);
-                v.pitch += (v.target - v.pitch) * glideCoef;
-                ctx.pitch = v.pitch + static_cast<double>(bendOffset) +
-                            static_cast<double>(ctx.value(shared.tune)) +
-                            static_cast<double>(v.drift);
+            // Run by run, each stage in turn: pitch and envelopes, oscillators, filters,
+            // output.
+            for (int at = first; at < end; at += VoiceRun::kMaxFrames) {
+                const int frames = std::min(end - at, VoiceRun::kMaxFrames);
+                run.frames = frames;
+                std::array<double, VoiceRun::kMaxFrames> pitch{};  // without bend, tune, drift
+                std::array<float, VoiceRun::kMaxFrames> amp{}, envelope2{}, l{}, r{};
+                for (int k = 0; k < frames; ++k) {
+                    const auto n = static_cast<size_t>(k);
+                    run.frac[n] = static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
+                    v.pitch += (v.target - v.pitch) * glideCoef;
+                    pitch[n] = v.pitch;
+                    run.pitch[n] = v.pitch + static_cast<double>(bendOffset) +
+                                   static_cast<double>(run.value(shared.tune, k)) +
+                                   static_cast<double>(v.drift);
 
-                std::array<float, 3> outputs{};
-                for (int e = 0; e < envelopes; ++e) {
-                    const float level = v.envelopes[static_cast<size_t>(e)].step();
-                    const float sens = ctx.value(velocityOf[static_cast<size_t>(e)].velocity);
-                    outputs[static_cast<size_t>(e)] = level * (sens * v.velocity + 1.0f - sens);
+                    std::array<float, 3> outputs{};
+                    for (int e = 0; e < envelopes; ++e) {
+                        const float level = v.envelopes[static_cast<size_t>(e)].step();
+                        const float sens =
+                            run.value(velocityOf[static_cast<size_t>(e)].velocity, k);
+                        outputs[static_cast<size_t>(e)] = level * (sens * v.velocity + 1.0f - sens);
+                    }
+                    amp[n] = outputs[0];
+                    envelope2[n] = outputs[1];
                 }
+                run.pitchSteady = true;
+                for (int k = 1; k < frames; ++k)
+                    run.pitchSteady =
+                        run.pitchSteady && run.pitch[static_cast<size_t>(k)] == run.pitch[0];
 
-                float l = 0.0f, r = 0.0f;
-                oscillators.sample(v.osc, ctx, rate, noise, l, r);
+                oscillators.render(v.osc, run, rate, noise, l.data(), r.data());
                 if (filterBlock.count > 0)
-                    v.filter.process(filterBlock, ctx, v.pitch, outputs[1], l, r);
+                    v.filter.processRun(filterBlock, run, pitch.data(), envelope2.data(), l.data(),
+                                        r.data());
 
-                const float gain =
-                    (levelMoves ? dsp::dbToGain(ctx.value(shared.level)) : steadyGain) * outputs[0];
-                const float pan = ctx.value(shared.pan);
-                left[n] += std::min(1.0f - pan, 1.0f) * l * gain;
-                right[n] += std::min(1.0f + pan, 1.0f) * r * gain;
+                for (int k = 0; k < frames; ++k) {
+                    const auto n = static_cast<size_t>(k);
+                    const float gain =
+                        (levelMoves ? dsp::dbToGain(run.value(shared.level, k)) : steadyGain) *
+                        amp[n];
+                    const float pan = run.value(shared.pan, k);
+                    left[at + k] += std::min(1.0f - pan, 1.0f) * l[n] * gain;
+                    right[at + k] += std::min(1.0f + pan, 1.0f) * r[n] * gain;
+                }
             }
 
             if (v.releasePending && !oscillators.oneShotPlaying(v.osc)) {

@@ -80,6 +80,12 @@ public:
     void process(const FilterBlock& block, const VoiceContext& ctx, double pitch, float envelope2,
                  float& left, float& right);
 
+    // Filters the run's frames in place, as process() frame by frame with the voice's
+    // pitch[n] and envelope2[n]. While the coefficients hold through the run each filter
+    // takes the run in one loop of its kind.
+    void processRun(const FilterBlock& block, const VoiceRun& run, const double* pitch,
+                    const float* envelope2, float* left, float* right);
+
     // One sample of filter f (0, 1) on channel c (0 left, 1 right): what process() runs
     // per filter and channel once the cutoff is known. "off" returns x untouched.
     float filter(int f, int c, FilterKind kind, float x, double cutoff, float resonance,
@@ -129,6 +135,17 @@ private:
     static Coefs coefsFor(FilterKind kind, double cutoff, float resonance, float drive,
                           double rate);
     float run(int f, int c, const Coefs& k, float x);
+    // One sample of kind K on a channel's state (`line`: its comb line, or null).
+    template <FilterKind K>
+    static float step(Channel& ch, const Coefs& k, float x, float* line);
+    // Filter f through `frames` frames of both channels with the coefficients k.
+    void span(int f, const Coefs& k, float* left, float* right, int frames);
+    template <FilterKind K>
+    void spanOf(int f, const Coefs& k, float* left, float* right, int frames);
+    float* combLine(int f, int c);
+    // Filter f's coefficients for the frame, reused while their inputs hold.
+    const Coefs& coefsAt(int f, const FilterBlock& block, const VoiceContext& ctx, double pitch,
+                         float envelope2);
 
     std::array<std::array<Channel, 2>, Shared::kFilters> channels_{};
     std::array<CoefCache, Shared::kFilters> cache_{};
