@@ -106,6 +106,14 @@ public:
         std::array<uint8_t, kRoutes> routeTargets{};
         std::array<float, kRoutes> routeAmounts{};
         SubNoise::State subNoise;
+        // What voiceBlock last made each oscillator's unison tables and FM decay
+        // coefficient from (rate 0: nothing yet).
+        struct Derived {
+            double rate = 0.0;
+            int copies = 0;
+            float detune = 0.0f, width = 0.0f, fmDecay = 0.0f;
+        };
+        std::array<Derived, kCount> derived{};
     };
 
     // Decodes the settings that hold for the whole block, for every voice, from the

@@ -72,22 +72,34 @@ void Oscillators::voiceBlock(Voice& voice, const float* to, double rate) const {
         const int n = unison[o];
         const float detune = to[r.detune];
         const float width = to[r.width];
-        for (int j = 0; j < n; ++j) {
-            const auto c = static_cast<size_t>(j);
-            if (n == 1) {
-                voice.unisonRatios[o][c] = 1.0f;
-                voice.leftGains[o][c] = 1.0f;
-                voice.rightGains[o][c] = 1.0f;
-                continue;
+        const float fmDecay = to[r.fmDecay];
+        Voice::Derived& d = voice.derived[o];
+        // The tables stay while what they come from holds.
+        if (!(d.rate == rate && d.copies == n && d.detune == detune && d.width == width)) {
+            d.copies = n;
+            d.detune = detune;
+            d.width = width;
+            for (int j = 0; j < n; ++j) {
+                const auto c = static_cast<size_t>(j);
+                if (n == 1) {
+                    voice.unisonRatios[o][c] = 1.0f;
+                    voice.leftGains[o][c] = 1.0f;
+                    voice.rightGains[o][c] = 1.0f;
+                    continue;
+                }
+                // Spread -1 .. 1: "detune" 1 spans +-1 semitone, "width" 1 spans the pan law.
+                const float e = 2.0f * static_cast<float>(j) / static_cast<float>(n - 1) - 1.0f;
+                voice.unisonRatios[o][c] = std::exp2(detune * e * 100.0f / 1200.0f);
+                const double theta = (e * width + 1.0) * dsp::kPi / 4.0;
+                voice.leftGains[o][c] = kSqrt2 * static_cast<float>(std::cos(theta));
+                voice.rightGains[o][c] = kSqrt2 * static_cast<float>(std::sin(theta));
             }
-            // Spread -1 .. 1: "detune" 1 spans +-1 semitone, "width" 1 spans the pan law.
-            const float e = 2.0f * static_cast<float>(j) / static_cast<float>(n - 1) - 1.0f;
-            voice.unisonRatios[o][c] = std::exp2(detune * e * 100.0f / 1200.0f);
-            const double theta = (e * width + 1.0) * dsp::kPi / 4.0;
-            voice.leftGains[o][c] = kSqrt2 * static_cast<float>(std::cos(theta));
-            voice.rightGains[o][c] = kSqrt2 * static_cast<float>(std::sin(theta));
         }
-        voice.fmDecayCoef[o] = dsp::approachCoef(std::max(to[r.fmDecay], 0.001f) / 4.6, rate);
+        if (!(d.rate == rate && d.fmDecay == fmDecay)) {
+            d.fmDecay = fmDecay;
+            voice.fmDecayCoef[o] = dsp::approachCoef(std::max(fmDecay, 0.001f) / 4.6, rate);
+        }
+        d.rate = rate;
         voice.modulator[o] = false;
         if (i > 0 && (sync[o] || to[r.ring] > 0.0f)) voice.needsFirst = true;
     }
@@ -377,8 +389,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
     }
 
     // Per-frame frequencies and increments, converted once when the pitch holds.
-    std::array<double, VoiceRun::kMaxFrames> frequencies{};
-    std::array<double, VoiceRun::kMaxFrames> increments{};
+    std::array<double, VoiceRun::kMaxFrames> frequencies;  // the first `frames` are set
+    std::array<double, VoiceRun::kMaxFrames> increments;
     auto pitchAt = [&](int f) {
         return run.pitch[static_cast<size_t>(f)] + 12.0 * octave[o] +
                static_cast<double>(run.value(r.semi, f)) +
@@ -406,30 +418,37 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
 
     // `frame(f)` prepares frame f; `copy(c, inc, f)` makes copy c's output before its
     // phase advances by inc.
+    const float steadyK = steadyLevel / root;
     auto each = [&](auto&& frame, auto&& copy) {
-        for (int f = 0; f < frames; ++f) {
-            const auto at = static_cast<size_t>(f);
-            frame(f);
-            const double increment = increments[at];
-            float leftSum = 0.0f, rightSum = 0.0f, monoSum = 0.0f;
-            for (int j = 0; j < n; ++j) {
-                const auto c = static_cast<size_t>(j);
-                const double inc = std::min(increment * ratios[c], 0.49);
-                const float out = copy(c, inc, f);
-                double& phase = phases[c];
-                phase += inc;
-                if (phase >= 1.0) phase -= 1.0;
-                leftSum += leftGains[c] * out;
-                rightSum += rightGains[c] * out;
-                monoSum += out;
+        // `copies` is n, as a constant when there is one copy.
+        auto loop = [&](auto copies) {
+            for (int f = 0; f < frames; ++f) {
+                const auto at = static_cast<size_t>(f);
+                frame(f);
+                const double increment = increments[at];
+                float leftSum = 0.0f, rightSum = 0.0f, monoSum = 0.0f;
+                for (int j = 0; j < copies; ++j) {
+                    const auto c = static_cast<size_t>(j);
+                    const double inc = std::min(increment * ratios[c], 0.49);
+                    const float out = copy(c, inc, f);
+                    double& phase = phases[c];
+                    phase += inc;
+                    if (phase >= 1.0) phase -= 1.0;
+                    leftSum += leftGains[c] * out;
+                    rightSum += rightGains[c] * out;
+                    monoSum += out;
+                }
+                voice.outputs[o] = monoSum / static_cast<float>(copies);
+                const float k = levelSteady ? steadyK : run.value(r.level, f) / root;
+                const float pan = panSteady ? steadyPan : run.value(r.pan, f);
+                left[at] += std::min(1.0f - pan, 1.0f) * leftSum * k;
+                right[at] += std::min(1.0f + pan, 1.0f) * rightSum * k;
             }
-            voice.outputs[o] = monoSum / static_cast<float>(n);
-            const float level = levelSteady ? steadyLevel : run.value(r.level, f);
-            const float pan = panSteady ? steadyPan : run.value(r.pan, f);
-            const float k = level / root;
-            left[at] += std::min(1.0f - pan, 1.0f) * leftSum * k;
-            right[at] += std::min(1.0f + pan, 1.0f) * rightSum * k;
-        }
+        };
+        if (n == 1)
+            loop(std::integral_constant<int, 1>{});
+        else
+            loop(n);
     };
 
     if (kind[o] == kFm) {

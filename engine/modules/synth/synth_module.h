@@ -9,8 +9,9 @@
 // made. Per block it decodes the block's settings, runs the global LFOs, computes each
 // active voice's modulated settings (the matrix, once per block, ramped linearly across
 // it), then renders the voices up to each queued note event and applies the event at
-// its frame offset. Per frame a voice glides its pitch, steps its envelopes, and runs
-// the oscillator section, the filters and the output stage.
+// its frame offset. A voice renders in runs of up to 32 frames: it glides its pitch and
+// steps its envelopes frame by frame, then the oscillator section, the filters and the
+// output stage each take the whole run in turn.
 #pragma once
 
 #include <algorithm>
@@ -407,13 +408,12 @@ private:
         const double glideCoef =
             glide <= 0.0005f ? 1.0 : dsp::approachCoef(static_cast<double>(glide) / 4.6, rate);
         const int envelopes = dsp::roundedIn(values[shared.layoutEnvelopes], 0, 2) + 1;
-        const auto& velocityOf = shared.envelopes;
         float* left = out[0];
         float* right = out[1];
 
+        VoiceRun run;
         for (Voice& v : voices) {
             if (!v.active) continue;
-            VoiceRun run;
             run.velocity = v.velocity;
             run.note = v.note;
             run.from = v.from.data();
@@ -427,8 +427,9 @@ private:
             for (int at = first; at < end; at += VoiceRun::kMaxFrames) {
                 const int frames = std::min(end - at, VoiceRun::kMaxFrames);
                 run.frames = frames;
-                std::array<double, VoiceRun::kMaxFrames> pitch{};  // without bend, tune, drift
-                std::array<float, VoiceRun::kMaxFrames> amp{}, envelope2{}, l{}, r{};
+                // The first `frames` of each are set.
+                std::array<double, VoiceRun::kMaxFrames> pitch;  // without bend, tune, drift
+                std::array<float, VoiceRun::kMaxFrames> amp, envelope2, l, r;
                 for (int k = 0; k < frames; ++k) {
                     const auto n = static_cast<size_t>(k);
                     run.frac[n] = static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
@@ -437,33 +438,31 @@ private:
                     run.pitch[n] = v.pitch + static_cast<double>(bendOffset) +
                                    static_cast<double>(run.value(shared.tune, k)) +
                                    static_cast<double>(v.drift);
-
-                    std::array<float, 3> outputs{};
-                    for (int e = 0; e < envelopes; ++e) {
-                        const float level = v.envelopes[static_cast<size_t>(e)].step();
-                        const float sens =
-                            run.value(velocityOf[static_cast<size_t>(e)].velocity, k);
-                        outputs[static_cast<size_t>(e)] = level * (sens * v.velocity + 1.0f - sens);
-                    }
-                    amp[n] = outputs[0];
-                    envelope2[n] = outputs[1];
                 }
-                run.pitchSteady = true;
-                for (int k = 1; k < frames; ++k)
-                    run.pitchSteady =
-                        run.pitchSteady && run.pitch[static_cast<size_t>(k)] == run.pitch[0];
+                run.pitchSteady = std::all_of(run.pitch.begin() + 1, run.pitch.begin() + frames,
+                                              [&](double p) { return p == run.pitch[0]; });
+                std::fill_n(envelope2.begin(), frames, 0.0f);
+                for (int e = 0; e < envelopes; ++e)
+                    envelopeRun(v, e, run,
+                                e == 0   ? amp.data()
+                                : e == 1 ? envelope2.data()
+                                         : l.data());
 
+                std::fill_n(l.begin(), frames, 0.0f);
+                std::fill_n(r.begin(), frames, 0.0f);
                 oscillators.render(v.osc, run, rate, noise, l.data(), r.data());
                 if (filterBlock.count > 0)
                     v.filter.processRun(filterBlock, run, pitch.data(), envelope2.data(), l.data(),
                                         r.data());
 
+                const bool panMoves = !run.steady(shared.pan);
+                const float steadyPan = run.value(shared.pan, 0);
                 for (int k = 0; k < frames; ++k) {
                     const auto n = static_cast<size_t>(k);
                     const float gain =
                         (levelMoves ? dsp::dbToGain(run.value(shared.level, k)) : steadyGain) *
                         amp[n];
-                    const float pan = run.value(shared.pan, k);
+                    const float pan = panMoves ? run.value(shared.pan, k) : steadyPan;
                     left[at + k] += std::min(1.0f - pan, 1.0f) * l[n] * gain;
                     right[at + k] += std::min(1.0f + pan, 1.0f) * r[n] * gain;
                 }
@@ -475,6 +474,24 @@ private:
             }
             if (v.envelopes[0].stage == Envelope::kIdle || oscillators.silent(v.osc))
                 v.active = false;
+        }
+    }
+
+    // Envelope e's outputs through the run into out: its level times the velocity
+    // scaling by its "velocity" setting.
+    void envelopeRun(Voice& v, int e, const VoiceRun& run, float* out) {
+        Envelope& envelope = v.envelopes[static_cast<size_t>(e)];
+        envelope.steps(out, run.frames);
+        const int sensitivity = shared.envelopes[static_cast<size_t>(e)].velocity;
+        if (run.steady(sensitivity)) {
+            const float sens = run.value(sensitivity, 0);
+            const float scale = sens * v.velocity + 1.0f - sens;
+            for (int k = 0; k < run.frames; ++k) out[k] *= scale;
+            return;
+        }
+        for (int k = 0; k < run.frames; ++k) {
+            const float sens = run.value(sensitivity, k);
+            out[k] *= sens * v.velocity + 1.0f - sens;
         }
     }
 
