@@ -430,12 +430,20 @@ private:
                 // The first `frames` of each are set.
                 std::array<double, VoiceRun::kMaxFrames> pitch;  // without bend, tune, drift
                 std::array<float, VoiceRun::kMaxFrames> amp, envelope2, l, r;
+                for (int k = 0; k < frames; ++k)
+                    run.frac[static_cast<size_t>(k)] =
+                        static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
+                if (v.pitch == v.target) {  // the glide has arrived and adds nothing
+                    std::fill_n(pitch.begin(), frames, v.pitch);
+                } else {
+                    for (int k = 0; k < frames; ++k) {
+                        v.pitch += (v.target - v.pitch) * glideCoef;
+                        pitch[static_cast<size_t>(k)] = v.pitch;
+                    }
+                }
                 for (int k = 0; k < frames; ++k) {
                     const auto n = static_cast<size_t>(k);
-                    run.frac[n] = static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
-                    v.pitch += (v.target - v.pitch) * glideCoef;
-                    pitch[n] = v.pitch;
-                    run.pitch[n] = v.pitch + static_cast<double>(bendOffset) +
+                    run.pitch[n] = pitch[n] + static_cast<double>(bendOffset) +
                                    static_cast<double>(run.value(shared.tune, k)) +
                                    static_cast<double>(v.drift);
                 }
