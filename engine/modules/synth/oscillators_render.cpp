@@ -418,15 +418,18 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
 
     // `frame(f)` prepares frame f; `copy(c, inc, f)` makes copy c's output before its
     // phase advances by inc.
-    const float steadyK = steadyLevel / root;
+    // The copies' sums per frame first, then their mix into the output.
+    std::array<float, VoiceRun::kMaxFrames> leftSums, rightSums;  // the first `frames` set
     auto each = [&](auto&& frame, auto&& copy) {
         // `copies` is n, as a constant when there is one copy.
         auto loop = [&](auto copies) {
+            float monoSum = 0.0f;
             for (int f = 0; f < frames; ++f) {
                 const auto at = static_cast<size_t>(f);
                 frame(f);
                 const double increment = increments[at];
-                float leftSum = 0.0f, rightSum = 0.0f, monoSum = 0.0f;
+                float leftSum = 0.0f, rightSum = 0.0f;
+                monoSum = 0.0f;
                 for (int j = 0; j < copies; ++j) {
                     const auto c = static_cast<size_t>(j);
                     const double inc = std::min(increment * ratios[c], 0.49);
@@ -438,33 +441,32 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
                     rightSum += rightGains[c] * out;
                     monoSum += out;
                 }
-                voice.outputs[o] = monoSum / static_cast<float>(copies);
-                const float k = levelSteady ? steadyK : run.value(r.level, f) / root;
-                const float pan = panSteady ? steadyPan : run.value(r.pan, f);
-                left[at] += std::min(1.0f - pan, 1.0f) * leftSum * k;
-                right[at] += std::min(1.0f + pan, 1.0f) * rightSum * k;
+                leftSums[at] = leftSum;
+                rightSums[at] = rightSum;
             }
+            voice.outputs[o] = monoSum / static_cast<float>(copies);
         };
         if (n == 1)
             loop(std::integral_constant<int, 1>{});
         else
             loop(n);
     };
+    auto steadyFrame = [](int) {};
 
     if (kind[o] == kFm) {
         FmFrame fm;
         each([&](int f) { fm = fmFrame(voice, o, run.at(f)); },
              [&](size_t c, double inc, int) { return fmCopy(voice, o, c, fm, 0.0f, inc); });
     } else if (kind[o] == kAnalog) {
-        float shape = 0.0f;
-        const bool shapeSteady = run.steady(r.shape);
-        auto frame = [&](int f) {
-            shape = shapeSteady ? run.value(r.shape, 0) : run.value(r.shape, f);
-        };
+        float shape = run.value(r.shape, 0);
         auto analog = [&](auto w) {
-            each(frame, [&](size_t c, double inc, int) {
+            auto copy = [&](size_t c, double inc, int) {
                 return analogWave(decltype(w)::value, fractional(phases[c]), inc, shape);
-            });
+            };
+            if (run.steady(r.shape))
+                each(steadyFrame, copy);
+            else
+                each([&](int f) { shape = run.value(r.shape, f); }, copy);
         };
         switch (wave[o]) {
             case 0:
@@ -493,6 +495,25 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
                 const double x = warpPhase(warp[o], fractional(phases[c]), amount);
                 return t.sample(x, position, frequencies[static_cast<size_t>(f)] * ratios[c], rate);
             });
+    }
+
+    if (levelSteady && panSteady) {
+        const float k = steadyLevel / root;
+        const float toLeft = std::min(1.0f - steadyPan, 1.0f);
+        const float toRight = std::min(1.0f + steadyPan, 1.0f);
+        for (int f = 0; f < frames; ++f) {
+            const auto at = static_cast<size_t>(f);
+            left[at] += toLeft * leftSums[at] * k;
+            right[at] += toRight * rightSums[at] * k;
+        }
+    } else {
+        for (int f = 0; f < frames; ++f) {
+            const auto at = static_cast<size_t>(f);
+            const float k = run.value(r.level, f) / root;
+            const float pan = run.value(r.pan, f);
+            left[at] += std::min(1.0f - pan, 1.0f) * leftSums[at] * k;
+            right[at] += std::min(1.0f + pan, 1.0f) * rightSums[at] * k;
+        }
     }
     if (i == 0) voice.firstWrapped = increments[static_cast<size_t>(frames - 1)] > phases[0];
 }
