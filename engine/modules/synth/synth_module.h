@@ -155,6 +155,7 @@ public:
             lfo.advance(lfoHz(i, values[l.rate]) * n / rate, noise);
         }
 
+        decodeRoutes();
         for (Voice& v : voices)
             if (v.active) modulate(v, false);
 
@@ -262,21 +263,15 @@ public:
         }
         std::copy_n(values.begin(), b.plainCount, v.to.begin());
 
-        if (dsp::roundedIn(values[shared.layoutMatrix], 0, 1) == 1) {
-            const int destinations = static_cast<int>(b.destinations.size());
-            for (const SlotIndices& slot : shared.slots) {
-                const int src = dsp::roundedIn(values[slot.source], -1, kSources);
-                const int d = dsp::roundedIn(values[slot.dest], -1, destinations);
-                if (src < 1 || src >= kSources || d < 1 || d >= destinations) continue;
-                float m = source(v, src) * values[slot.amount];
-                const int via = dsp::roundedIn(values[slot.via], -1, kSources);
-                if (via >= 1 && via < kSources) {
-                    const float w = source(v, via);
-                    m *= via <= 3 ? (w + 1.0f) * 0.5f : w;  // an LFO via reads 0 to 1
-                }
-                const auto t = static_cast<size_t>(b.destinations[static_cast<size_t>(d)]);
-                v.to[t] = moveOnScale(b.scales[t], v.to[t], m);
+        for (int k = 0; k < routeCount; ++k) {
+            const Route& route = routes[static_cast<size_t>(k)];
+            float m = source(v, route.source) * values[route.amount];
+            if (route.via > 0) {
+                const float w = source(v, route.via);
+                m *= route.via <= 3 ? (w + 1.0f) * 0.5f : w;  // an LFO via reads 0 to 1
             }
+            const auto t = static_cast<size_t>(route.target);
+            v.to[t] = moveOnScale(b.scales[t], v.to[t], m);
         }
 
         for (int i = 0; i < Shared::kEnvelopes; ++i) {
@@ -308,6 +303,24 @@ private:
     }
 
     int mode() const { return dsp::roundedIn(values[shared.mode], 0, 2); }
+
+    // The matrix slots in use this block, in slot order, decoded from the plain values
+    // once for every voice: none while "layout.matrix" is "off".
+    void decodeRoutes() {
+        const Built& b = built();
+        routeCount = 0;
+        if (dsp::roundedIn(values[shared.layoutMatrix], 0, 1) != 1) return;
+        const int destinations = static_cast<int>(b.destinations.size());
+        for (const SlotIndices& slot : shared.slots) {
+            const int src = dsp::roundedIn(values[slot.source], -1, kSources);
+            const int d = dsp::roundedIn(values[slot.dest], -1, destinations);
+            if (src < 1 || src >= kSources || d < 1 || d >= destinations) continue;
+            const int via = dsp::roundedIn(values[slot.via], -1, kSources);
+            routes[static_cast<size_t>(routeCount++)] = {src, via >= 1 && via < kSources ? via : 0,
+                                                         slot.amount,
+                                                         b.destinations[static_cast<size_t>(d)]};
+        }
+    }
 
     // A note-on: in poly mode on a free, released or the oldest voice of the first
     // polyphony() voices; in mono and legato modes always on the first voice.
@@ -522,6 +535,13 @@ private:
     double lastNote = -1.0;
     uint64_t stampCounter = 0;
     FilterBlock filterBlock;
+    // The block's matrix slots in use (decodeRoutes): source, via (0: none), where the
+    // amount lies and the setting moved.
+    struct Route {
+        int source = 0, via = 0, amount = 0, target = 0;
+    };
+    std::array<Route, Shared::kSlots> routes{};
+    int routeCount = 0;
 };
 
 // The descriptor of a synth type: no inputs, one stereo output, an instrument, the
