@@ -194,31 +194,46 @@ float VoiceFilter::filter(int f, int c, FilterKind kind, float x, double cutoff,
     return run(f, c, coefsFor(kind, cutoff, resonance, drive, rate), x);
 }
 
-template <FilterKind K>
-void VoiceFilter::spanOf(int f, const Coefs& k, float* left, float* right, int frames) {
+template <FilterKind K, class CoefsOf>
+void VoiceFilter::spanOf(int f, CoefsOf&& coefsOf, float* left, float* right, int frames) {
     // Both channels' states in locals for the run, the two chains side by side.
     Channel l = channels_[f][0];
     Channel r = channels_[f][1];
     float* lineL = combLine(f, 0);
     float* lineR = combLine(f, 1);
-    if (k.drive) {
-        for (int n = 0; n < frames; ++n) {
-            left[n] = step<K>(l, k, std::tanh(left[n] * k.driveGain) / k.driveNorm, lineL);
-            right[n] = step<K>(r, k, std::tanh(right[n] * k.driveGain) / k.driveNorm, lineR);
+    for (int n = 0; n < frames; ++n) {
+        const Coefs& k = coefsOf(n);
+        float xl = left[n], xr = right[n];
+        if (k.drive) {
+            xl = std::tanh(xl * k.driveGain) / k.driveNorm;
+            xr = std::tanh(xr * k.driveGain) / k.driveNorm;
         }
-    } else {
-        for (int n = 0; n < frames; ++n) {
-            left[n] = step<K>(l, k, left[n], lineL);
-            right[n] = step<K>(r, k, right[n], lineR);
-        }
+        left[n] = step<K>(l, k, xl, lineL);
+        right[n] = step<K>(r, k, xr, lineR);
     }
     channels_[f][0] = l;
     channels_[f][1] = r;
 }
 
-void VoiceFilter::span(int f, const Coefs& k, float* left, float* right, int frames) {
-    byKind(k.kind, 0, [&](auto kind) {
-        spanOf<decltype(kind)::value>(f, k, left, right, frames);
+void VoiceFilter::span(int f, const FilterBlock& block, const VoiceRun& run, const double* pitch,
+                       const float* envelope2, bool inputsHold, float* left, float* right) {
+    const FilterIndices& at = block.settings[f];
+    const bool steady = inputsHold && run.steady(at.cutoff) && run.steady(at.keyTrack) &&
+                        run.steady(at.env) && run.steady(at.resonance) && run.steady(at.drive);
+    byKind(block.kinds[f], 0, [&](auto kind) {
+        constexpr FilterKind K = decltype(kind)::value;
+        if (steady) {  // one set of coefficients for the run
+            const Coefs& k = coefsAt(f, block, run.at(0), pitch[0], envelope2[0]);
+            spanOf<K>(
+                f, [&](int) -> const Coefs& { return k; }, left, right, run.frames);
+        } else {
+            spanOf<K>(
+                f,
+                [&](int n) -> const Coefs& {
+                    return coefsAt(f, block, run.at(n), pitch[n], envelope2[n]);
+                },
+                left, right, run.frames);
+        }
         return 0;
     });
 }
@@ -278,35 +293,17 @@ void VoiceFilter::processRun(const FilterBlock& block, const VoiceRun& run, cons
                              const float* envelope2, float* left, float* right) {
     if (block.count <= 0) return;
     const int frames = run.frames;
-    // The coefficients hold through the run when what they come from holds.
-    bool steady = true;
-    for (int n = 1; n < frames && steady; ++n)
-        steady = pitch[n] == pitch[0] && envelope2[n] == envelope2[0];
-    for (int f = 0; f < block.count && steady; ++f) {
-        if (block.kinds[f] == FilterKind::kOff) continue;
-        const FilterIndices& at = block.settings[f];
-        steady = run.steady(at.cutoff) && run.steady(at.keyTrack) && run.steady(at.env) &&
-                 run.steady(at.resonance) && run.steady(at.drive);
-    }
-    if (!steady) {
-        for (int n = 0; n < frames; ++n)
-            process(block, run.at(n), pitch[n], envelope2[n], left[n], right[n]);
-        return;
-    }
+    // Each filter's coefficients hold through the run when what they come from holds.
+    bool inputsHold = true;
+    for (int n = 1; n < frames && inputsHold; ++n)
+        inputsHold = pitch[n] == pitch[0] && envelope2[n] == envelope2[0];
 
-    const VoiceContext first = run.at(0);
     if (block.parallel) {
-        std::array<float, VoiceRun::kMaxFrames> left2{}, right2{};
+        std::array<float, VoiceRun::kMaxFrames> left2, right2;  // the first `frames` set
         std::copy_n(left, frames, left2.begin());
         std::copy_n(right, frames, right2.begin());
-        for (int f = 0; f < 2; ++f) {
-            if (block.kinds[f] == FilterKind::kOff) continue;
-            const Coefs& k = coefsAt(f, block, first, pitch[0], envelope2[0]);
-            if (f == 0)
-                span(0, k, left, right, frames);
-            else
-                span(1, k, left2.data(), right2.data(), frames);
-        }
+        span(0, block, run, pitch, envelope2, inputsHold, left, right);
+        span(1, block, run, pitch, envelope2, inputsHold, left2.data(), right2.data());
         for (int n = 0; n < frames; ++n) {
             const float b = run.value(block.balance, n);
             const auto at = static_cast<size_t>(n);
@@ -315,10 +312,8 @@ void VoiceFilter::processRun(const FilterBlock& block, const VoiceRun& run, cons
         }
         return;
     }
-    for (int f = 0; f < block.count; ++f) {
-        if (block.kinds[f] == FilterKind::kOff) continue;
-        span(f, coefsAt(f, block, first, pitch[0], envelope2[0]), left, right, frames);
-    }
+    for (int f = 0; f < block.count; ++f)
+        span(f, block, run, pitch, envelope2, inputsHold, left, right);
 }
 
 }  // namespace orvane::modules::synth

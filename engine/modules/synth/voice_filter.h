@@ -138,10 +138,12 @@ private:
     // One sample of kind K on a channel's state (`line`: its comb line, or null).
     template <FilterKind K>
     static float step(Channel& ch, const Coefs& k, float x, float* line);
-    // Filter f through `frames` frames of both channels with the coefficients k.
-    void span(int f, const Coefs& k, float* left, float* right, int frames);
-    template <FilterKind K>
-    void spanOf(int f, const Coefs& k, float* left, float* right, int frames);
+    // Filter f through the run's frames of both channels, its coefficients worked out
+    // once when they hold (`inputsHold`: pitch and envelope 2 hold), else per frame.
+    void span(int f, const FilterBlock& block, const VoiceRun& run, const double* pitch,
+              const float* envelope2, bool inputsHold, float* left, float* right);
+    template <FilterKind K, class CoefsOf>
+    void spanOf(int f, CoefsOf&& coefsOf, float* left, float* right, int frames);
     float* combLine(int f, int c);
     // Filter f's coefficients for the frame, reused while their inputs hold.
     const Coefs& coefsAt(int f, const FilterBlock& block, const VoiceContext& ctx, double pitch,
