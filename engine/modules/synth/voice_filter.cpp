@@ -44,8 +44,17 @@ void VoiceFilter::reset() {
 VoiceFilter::Coefs VoiceFilter::coefsFor(FilterKind kind, double cutoff, float resonance,
                                          float drive, double rate) {
     Coefs k;
+    setCoefs(k, kind, cutoff, resonance, drive, rate);
+    return k;
+}
+
+void VoiceFilter::setCoefs(Coefs& k, FilterKind kind, double cutoff, float resonance, float drive,
+                           double rate) {
     k.kind = kind;
-    if (kind == FilterKind::kOff) return k;
+    k.drive = false;
+    k.driveGain = 1.0f;
+    k.driveNorm = 1.0f;
+    if (kind == FilterKind::kOff) return;
     if (drive > 0.001f) {
         k.drive = true;
         k.driveGain = 1.0f + 9.0f * drive;
@@ -57,7 +66,7 @@ VoiceFilter::Coefs VoiceFilter::coefsFor(FilterKind kind, double cutoff, float r
         const auto position = static_cast<float>(
             std::log(std::max(cutoff, kMinFilterCutoff) / kMinFilterCutoff) / 6.9077554);
         k.formant = Formant::coefficients(position, r, rate);
-        return k;
+        return;
     }
     if (kind == FilterKind::kComb) {
         // A delay of one period of the cutoff, 2 to 4090 samples, fed back by up to 0.97.
@@ -65,7 +74,7 @@ VoiceFilter::Coefs VoiceFilter::coefsFor(FilterKind kind, double cutoff, float r
         k.combDelay = static_cast<int>(d);
         k.combFraction = static_cast<float>(d - k.combDelay);
         k.combFeedback = 0.97f * r;
-        return k;
+        return;
     }
     const auto g = static_cast<float>(std::tan(dsp::kPi * cutoff / rate));
     const float damping = 2.0f - 1.96f * r;  // 2 (no resonance) down to 0.04
@@ -90,7 +99,6 @@ VoiceFilter::Coefs VoiceFilter::coefsFor(FilterKind kind, double cutoff, float r
             k.first = SvfCoefs::make(g, damping);
             break;
     }
-    return k;
 }
 
 template <FilterKind K>
@@ -252,17 +260,18 @@ const VoiceFilter::Coefs& VoiceFilter::coefsAt(int f, const FilterBlock& block,
           c.envelope2 == envelope2 && c.pitch == pitch && c.rate == block.rate)) {
         const double cutoff =
             filterCutoff(cutoffSetting, keyTrack, env, pitch, envelope2, block.rate);
-        c = {true,
-             kind,
-             cutoffSetting,
-             keyTrack,
-             env,
-             resonance,
-             drive,
-             envelope2,
-             pitch,
-             block.rate,
-             coefsFor(kind, cutoff, resonance, drive, block.rate)};
+        c.valid = true;
+        c.kind = kind;
+        c.cutoff = cutoffSetting;
+        c.keyTrack = keyTrack;
+        c.env = env;
+        c.resonance = resonance;
+        c.drive = drive;
+        c.envelope2 = envelope2;
+        c.pitch = pitch;
+        c.rate = block.rate;
+        // In place: what the kind does not use stays as it was and is not read.
+        setCoefs(c.coefs, kind, cutoff, resonance, drive, block.rate);
     }
     return c.coefs;
 }

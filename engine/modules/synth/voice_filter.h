@@ -134,6 +134,9 @@ private:
 
     static Coefs coefsFor(FilterKind kind, double cutoff, float resonance, float drive,
                           double rate);
+    // Sets what kind `kind` reads of k (and the drive) for these inputs.
+    static void setCoefs(Coefs& k, FilterKind kind, double cutoff, float resonance, float drive,
+                         double rate);
     float run(int f, int c, const Coefs& k, float x);
     // One sample of kind K on a channel's state (`line`: its comb line, or null).
     template <FilterKind K>
