@@ -66,14 +66,16 @@ struct Envelope {
         return level;
     }
 
-    // Advances `frames` frames, the level of each into out.
-    void steps(float* out, int frames) {
+    // Advances `frames` frames (at most N), the level of each into out; while the level
+    // holds the whole of out is filled.
+    template <size_t N>
+    void steps(std::array<float, N>& out, int frames) {
         if (stage == kSustain || stage == kIdle) {  // the level holds
             if (stage == kSustain) level = sustain;
-            std::fill_n(out, frames, level);
+            out.fill(level);
             return;
         }
-        for (int n = 0; n < frames; ++n) out[n] = step();
+        for (int n = 0; n < frames; ++n) out[static_cast<size_t>(n)] = step();
     }
 
     // A note-off: every stage but idle goes to release.

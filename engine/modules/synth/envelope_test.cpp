@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace orvane::modules::synth {
 namespace {
 
@@ -116,7 +118,7 @@ TEST(EnvelopeSteps, ARunMatchesFrameByFrame) {
     byRun.setTimes(0.002f, 0.01f, 0.5f, 0.01f, kRate);
     byFrame = byRun;
     byRun.stage = byFrame.stage = Envelope::kAttack;
-    float levels[32];
+    std::array<float, 32> levels{};
     for (int run = 0; run < 200; ++run) {
         if (run == 120) {
             byRun.release();
@@ -124,7 +126,8 @@ TEST(EnvelopeSteps, ARunMatchesFrameByFrame) {
         }
         const int frames = 1 + run % 32;
         byRun.steps(levels, frames);
-        for (int n = 0; n < frames; ++n) ASSERT_EQ(levels[n], byFrame.step()) << run;
+        for (int n = 0; n < frames; ++n)
+            ASSERT_EQ(levels[static_cast<size_t>(n)], byFrame.step()) << run;
         ASSERT_EQ(byRun.stage, byFrame.stage) << run;
     }
     EXPECT_EQ(byRun.stage, Envelope::kIdle);  // through every stage to the end

@@ -447,7 +447,7 @@ private:
                     run.frac[static_cast<size_t>(k)] =
                         static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
                 if (v.pitch == v.target) {  // the glide has arrived and adds nothing
-                    std::fill_n(pitch.begin(), frames, v.pitch);
+                    pitch.fill(v.pitch);    // the whole array: a fixed-size fill
                 } else {
                     for (int k = 0; k < frames; ++k) {
                         v.pitch += (v.target - v.pitch) * glideCoef;
@@ -462,15 +462,12 @@ private:
                 }
                 run.pitchSteady = std::all_of(run.pitch.begin() + 1, run.pitch.begin() + frames,
                                               [&](double p) { return p == run.pitch[0]; });
-                std::fill_n(envelope2.begin(), frames, 0.0f);
+                envelope2.fill(0.0f);
                 for (int e = 0; e < envelopes; ++e)
-                    envelopeRun(v, e, run,
-                                e == 0   ? amp.data()
-                                : e == 1 ? envelope2.data()
-                                         : l.data());
+                    envelopeRun(v, e, run, e == 0 ? amp : e == 1 ? envelope2 : l);
 
-                std::fill_n(l.begin(), frames, 0.0f);
-                std::fill_n(r.begin(), frames, 0.0f);
+                l.fill(0.0f);
+                r.fill(0.0f);
                 oscillators.render(v.osc, run, rate, noise, l.data(), r.data());
                 if (filterBlock.count > 0)
                     v.filter.processRun(filterBlock, run, pitch.data(), envelope2.data(), l.data(),
@@ -500,19 +497,20 @@ private:
 
     // Envelope e's outputs through the run into out: its level times the velocity
     // scaling by its "velocity" setting.
-    void envelopeRun(Voice& v, int e, const VoiceRun& run, float* out) {
+    void envelopeRun(Voice& v, int e, const VoiceRun& run,
+                     std::array<float, VoiceRun::kMaxFrames>& out) {
         Envelope& envelope = v.envelopes[static_cast<size_t>(e)];
         envelope.steps(out, run.frames);
         const int sensitivity = shared.envelopes[static_cast<size_t>(e)].velocity;
         if (run.steady(sensitivity)) {
             const float sens = run.value(sensitivity, 0);
             const float scale = sens * v.velocity + 1.0f - sens;
-            for (int k = 0; k < run.frames; ++k) out[k] *= scale;
+            for (int k = 0; k < run.frames; ++k) out[static_cast<size_t>(k)] *= scale;
             return;
         }
         for (int k = 0; k < run.frames; ++k) {
             const float sens = run.value(sensitivity, k);
-            out[k] *= sens * v.velocity + 1.0f - sens;
+            out[static_cast<size_t>(k)] *= sens * v.velocity + 1.0f - sens;
         }
     }
 
