@@ -5,8 +5,9 @@
 //
 // Use, per voice: prepare() once on the control thread (it makes the comb lines);
 // reset() when an idle voice starts a note; per block FilterBlock::decode() from the
-// synth's plain values (once for all voices); per frame process() with the voice's
-// values at that frame. Nothing here allocates after prepare().
+// synth's plain values (once for all voices); then processRun() on a run of frames (or
+// process() on one frame) with the voice's values. Nothing here allocates after
+// prepare().
 #pragma once
 
 #include <array>
