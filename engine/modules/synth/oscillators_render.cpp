@@ -396,7 +396,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
                static_cast<double>(run.value(r.semi, f)) +
                static_cast<double>(run.value(r.fine, f)) / 100.0;
     };
-    if (run.pitchSteady && run.steady(r.semi) && run.steady(r.fine)) {
+    const bool pitchHolds = run.pitchSteady && run.steady(r.semi) && run.steady(r.fine);
+    if (pitchHolds) {
         const double frequency = frequencyAt(voice, o, pitchAt(0));
         std::fill_n(frequencies.begin(), frames, frequency);
         std::fill_n(increments.begin(), frames, std::min(frequency / rate, 0.49));
@@ -418,11 +419,23 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
 
     // `frame(f)` prepares frame f; `copy(c, inc, f)` makes copy c's output before its
     // phase advances by inc.
+    // Each copy's increment and wavetable level, worked out once when the pitch holds.
+    std::array<double, kCopies> copyIncrements;  // the first n set
+    std::array<int, kCopies> copyLevels;
+    if (pitchHolds) {
+        for (int j = 0; j < n; ++j) {
+            const auto c = static_cast<size_t>(j);
+            copyIncrements[c] = std::min(increments[0] * ratios[c], 0.49);
+            copyLevels[c] = Wavetable::levelFor(frequencies[0] * ratios[c], rate);
+        }
+    }
+
     // The copies' sums per frame first, then their mix into the output.
     std::array<float, VoiceRun::kMaxFrames> leftSums, rightSums;  // the first `frames` set
     auto each = [&](auto&& frame, auto&& copy) {
-        // `copies` is n, as a constant when there is one copy.
-        auto loop = [&](auto copies) {
+        // `copies` is n, as a constant when there is one copy; `holds`: the pitch holds
+        // and each copy's increment is the one worked out for the run.
+        auto loop = [&](auto copies, auto holds) {
             float monoSum = 0.0f;
             for (int f = 0; f < frames; ++f) {
                 const auto at = static_cast<size_t>(f);
@@ -432,7 +445,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
                 monoSum = 0.0f;
                 for (int j = 0; j < copies; ++j) {
                     const auto c = static_cast<size_t>(j);
-                    const double inc = std::min(increment * ratios[c], 0.49);
+                    const double inc =
+                        holds ? copyIncrements[c] : std::min(increment * ratios[c], 0.49);
                     const float out = copy(c, inc, f);
                     double& phase = phases[c];
                     phase += inc;
@@ -446,10 +460,16 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
             }
             voice.outputs[o] = monoSum / static_cast<float>(copies);
         };
+        auto holding = [&](auto copies) {
+            if (pitchHolds)
+                loop(copies, std::true_type{});
+            else
+                loop(copies, std::false_type{});
+        };
         if (n == 1)
-            loop(std::integral_constant<int, 1>{});
+            holding(std::integral_constant<int, 1>{});
         else
-            loop(n);
+            holding(n);
     };
     auto steadyFrame = [](int) {};
 
@@ -493,6 +513,7 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
             [&](size_t c, double inc, int f) {
                 (void)inc;
                 const double x = warpPhase(warp[o], fractional(phases[c]), amount);
+                if (pitchHolds) return t.sampleAt(x, position, copyLevels[c]);
                 return t.sample(x, position, frequencies[static_cast<size_t>(f)] * ratios[c], rate);
             });
     }
