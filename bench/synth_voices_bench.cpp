@@ -1,6 +1,8 @@
 // Synth voices at 48 kHz, notes held through their sustain: the default patch with 1, 8
 // and 32 notes, and a heavy patch (six oscillators, two each analog, wavetable and FM,
-// each with 8 unison copies, through both filters) with 8 and 32. "voices" is set to 32
+// each with 8 unison copies, through both filters) with 8 and 32, and the default patch
+// with LFO 1 sweeping filter 1's cutoff (coefficients that move every frame) with 8 and
+// 32. "voices" is set to 32
 // so that every held note sounds. Reports the time per frame ("per_frame") and the share
 // of one core that real-time playback at 48 kHz takes ("core_percent", wall time).
 #include <benchmark/benchmark.h>
@@ -67,5 +69,19 @@ void BM_SynthHeavyPatch(benchmark::State& state) {
     runSynth(state, heavy);
 }
 BENCHMARK(BM_SynthHeavyPatch)->Arg(8)->Arg(32);
+
+void BM_SynthSweptFilter(benchmark::State& state) {
+    // Matrix slot 1: LFO 1 (source 1) to "filter1.cutoff", found among the destinations
+    // (the settings without choices, after "off").
+    const orvane::ModuleType type = orvane::modules::synthType();
+    float destination = 0.0f;
+    for (const orvane::ParamDesc& p : type.params) {
+        if (!p.choices.empty()) continue;
+        destination += 1.0f;
+        if (p.name == "filter1.cutoff") break;
+    }
+    runSynth(state, {{"mod1.source", 1}, {"mod1.dest", destination}, {"mod1.amount", 0.5f}});
+}
+BENCHMARK(BM_SynthSweptFilter)->Arg(8)->Arg(32);
 
 }  // namespace

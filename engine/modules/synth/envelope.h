@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -20,10 +21,15 @@ struct Envelope {
     float decayCoef = 0.0f;
     float releaseCoef = 0.0f;
     float sustain = 1.0f;
+    // What setTimes last computed the coefficients from (NaN never matches).
+    std::array<double, 5> lastInputs{};
 
     // Coefficients from the times in seconds (time constants attack / 1.1, decay / 4.6
     // and release / 4.6, none below 0.5 ms) and the sustain level, clamped to 0..1.
     void setTimes(float attack, float decay, float sustainLevel, float release, double rate) {
+        const std::array<double, 5> inputs = {attack, decay, sustainLevel, release, rate};
+        if (inputs == lastInputs) return;  // the coefficients are those already set
+        lastInputs = inputs;
         attackCoef = dsp::approachCoef(std::max(attack / 1.1, 0.0005), rate);
         decayCoef = dsp::approachCoef(std::max(decay / 4.6, 0.0005), rate);
         releaseCoef = dsp::approachCoef(std::max(release / 4.6, 0.0005), rate);
@@ -58,6 +64,18 @@ struct Envelope {
                 break;
         }
         return level;
+    }
+
+    // Advances `frames` frames (at most N), the level of each into out; while the level
+    // holds the whole of out is filled.
+    template <size_t N>
+    void steps(std::array<float, N>& out, int frames) {
+        if (stage == kSustain || stage == kIdle) {  // the level holds
+            if (stage == kSustain) level = sustain;
+            out.fill(level);
+            return;
+        }
+        for (int n = 0; n < frames; ++n) out[static_cast<size_t>(n)] = step();
     }
 
     // A note-off: every stage but idle goes to release.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace orvane::modules::synth {
 namespace {
 
@@ -83,6 +85,52 @@ TEST(Envelope, AnIdleEnvelopeIgnoresANoteOff) {
     e.stage = Envelope::kSustain;
     e.release();
     EXPECT_EQ(e.stage, Envelope::kRelease);
+}
+
+// The coefficients follow every change of the times, the sustain level and the rate
+// (they are kept while these hold): an envelope set again and again matches one set
+// once with the latest values.
+TEST(EnvelopeTimes, CoefficientsFollowEveryChange) {
+    struct Times {
+        float attack, decay, sustain, release;
+        double rate;
+    };
+    const Times steps[] = {{0.01f, 0.3f, 0.8f, 0.35f, kRate},  {0.01f, 0.3f, 0.8f, 0.35f, kRate},
+                           {0.02f, 0.3f, 0.8f, 0.35f, kRate},  {0.02f, 0.5f, 0.8f, 0.35f, kRate},
+                           {0.02f, 0.5f, 0.2f, 0.35f, kRate},  {0.02f, 0.5f, 0.2f, 1.0f, kRate},
+                           {0.02f, 0.5f, 0.2f, 1.0f, 96000.0}, {0.01f, 0.3f, 0.8f, 0.35f, kRate}};
+    Envelope kept;
+    for (const Times& t : steps) {
+        Envelope fresh;
+        kept.setTimes(t.attack, t.decay, t.sustain, t.release, t.rate);
+        fresh.setTimes(t.attack, t.decay, t.sustain, t.release, t.rate);
+        EXPECT_EQ(kept.attackCoef, fresh.attackCoef);
+        EXPECT_EQ(kept.decayCoef, fresh.decayCoef);
+        EXPECT_EQ(kept.releaseCoef, fresh.releaseCoef);
+        EXPECT_EQ(kept.sustain, fresh.sustain);
+    }
+}
+
+// Stepping a run of frames gives the levels that stepping frame by frame gives, in
+// every stage and across the stage changes.
+TEST(EnvelopeSteps, ARunMatchesFrameByFrame) {
+    Envelope byRun, byFrame;
+    byRun.setTimes(0.002f, 0.01f, 0.5f, 0.01f, kRate);
+    byFrame = byRun;
+    byRun.stage = byFrame.stage = Envelope::kAttack;
+    std::array<float, 32> levels{};
+    for (int run = 0; run < 200; ++run) {
+        if (run == 120) {
+            byRun.release();
+            byFrame.release();
+        }
+        const int frames = 1 + run % 32;
+        byRun.steps(levels, frames);
+        for (int n = 0; n < frames; ++n)
+            ASSERT_EQ(levels[static_cast<size_t>(n)], byFrame.step()) << run;
+        ASSERT_EQ(byRun.stage, byFrame.stage) << run;
+    }
+    EXPECT_EQ(byRun.stage, Envelope::kIdle);  // through every stage to the end
 }
 
 }  // namespace

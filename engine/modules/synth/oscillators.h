@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -105,6 +106,14 @@ public:
         std::array<uint8_t, kRoutes> routeTargets{};
         std::array<float, kRoutes> routeAmounts{};
         SubNoise::State subNoise;
+        // What voiceBlock last made each oscillator's unison tables and FM decay
+        // coefficient from (rate 0: nothing yet).
+        struct Derived {
+            double rate = 0.0;
+            int copies = 0;
+            float detune = 0.0f, width = 0.0f, fmDecay = 0.0f;
+        };
+        std::array<Derived, kCount> derived{};
     };
 
     // Decodes the settings that hold for the whole block, for every voice, from the
@@ -123,6 +132,13 @@ public:
     // Adds one frame of the oscillators in use, the sub and the noise into left and right.
     void sample(Voice& voice, const VoiceContext& ctx, double rate, Noise& noise, float& left,
                 float& right) const;
+
+    // Adds the run's frames of the oscillators in use, the sub and the noise into left[0]
+    // to left[run.frames - 1] and right likewise: the same as sample() frame by frame.
+    // While no FM route, sync or ring ties the oscillators together, each oscillator
+    // takes the whole run in turn, decoded once instead of once per frame.
+    void render(Voice& voice, const VoiceRun& run, double rate, Noise& noise, float* left,
+                float* right) const;
 
     // A sample oscillator in use plays a zone in one-shot mode that has not finished: the
     // voice's release waits for it.
@@ -148,6 +164,28 @@ public:
     std::array<const Wavetable*, kCount> table{};
 
 private:
+    // What an FM oscillator's copies share in one frame.
+    struct FmFrame {
+        float depth = 0.0f;
+        float feedback = 0.0f;
+        double modRatio = 1.0;
+    };
+
+    // Oscillator i's frame with FM input fmInput (the sum over its routes, scaled).
+    void sampleOne(Voice& voice, int i, const VoiceContext& ctx, float fmInput, double rate,
+                   float& left, float& right) const;
+    // Oscillator i through the run, when nothing ties it to the others.
+    void renderOne(Voice& voice, int i, const VoiceRun& run, double rate, float* left,
+                   float* right) const;
+    // No FM route, sync or ring joins the oscillators during the run.
+    bool independent(const Voice& voice, const VoiceRun& run) const;
+    // The frequency of oscillator o at `pitch`, converted again only when the pitch moved.
+    static double frequencyAt(Voice& voice, size_t o, double pitch);
+    // The FM values of oscillator o's frame; moves its FM envelope on by one frame.
+    FmFrame fmFrame(Voice& voice, size_t o, const VoiceContext& ctx) const;
+    // Copy c's FM output (its modulator and feedback history move on by one frame).
+    float fmCopy(Voice& voice, size_t o, size_t c, const FmFrame& fm, float fmInput,
+                 double inc) const;
     void sampleZone(Voice& voice, int i, int copies, double pitch, double rate, float& leftSum,
                     float& rightSum, float& monoSum) const;
 

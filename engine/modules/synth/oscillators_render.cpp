@@ -2,6 +2,7 @@
 // frame.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/dsp/approach.h"
 #include "engine/dsp/interpolation.h"
@@ -16,13 +17,11 @@ constexpr float kSqrt2 = 1.41421356f;
 
 // Linear read of the 4096-point sine table at phase x (cycles, any sign).
 inline float sineAt(const float* table, double x) {
-    const double f = (x - std::floor(x)) * 4096.0;
+    const double f = fractional(x) * 4096.0;
     const int i = std::min(static_cast<int>(f), 4095);
     const float d = static_cast<float>(f - i);
     return table[i] + (table[i + 1] - table[i]) * d;
 }
-
-inline double fractional(double x) { return x - std::floor(x); }
 
 inline float clampedSample(const std::vector<float>& channel, long index) {
     const long last = static_cast<long>(channel.size()) - 1;
@@ -73,22 +72,34 @@ void Oscillators::voiceBlock(Voice& voice, const float* to, double rate) const {
         const int n = unison[o];
         const float detune = to[r.detune];
         const float width = to[r.width];
-        for (int j = 0; j < n; ++j) {
-            const auto c = static_cast<size_t>(j);
-            if (n == 1) {
-                voice.unisonRatios[o][c] = 1.0f;
-                voice.leftGains[o][c] = 1.0f;
-                voice.rightGains[o][c] = 1.0f;
-                continue;
+        const float fmDecay = to[r.fmDecay];
+        Voice::Derived& d = voice.derived[o];
+        // The tables stay while what they come from holds.
+        if (!(d.rate == rate && d.copies == n && d.detune == detune && d.width == width)) {
+            d.copies = n;
+            d.detune = detune;
+            d.width = width;
+            for (int j = 0; j < n; ++j) {
+                const auto c = static_cast<size_t>(j);
+                if (n == 1) {
+                    voice.unisonRatios[o][c] = 1.0f;
+                    voice.leftGains[o][c] = 1.0f;
+                    voice.rightGains[o][c] = 1.0f;
+                    continue;
+                }
+                // Spread -1 .. 1: "detune" 1 spans +-1 semitone, "width" 1 spans the pan law.
+                const float e = 2.0f * static_cast<float>(j) / static_cast<float>(n - 1) - 1.0f;
+                voice.unisonRatios[o][c] = std::exp2(detune * e * 100.0f / 1200.0f);
+                const double theta = (e * width + 1.0) * dsp::kPi / 4.0;
+                voice.leftGains[o][c] = kSqrt2 * static_cast<float>(std::cos(theta));
+                voice.rightGains[o][c] = kSqrt2 * static_cast<float>(std::sin(theta));
             }
-            // Spread -1 .. 1: "detune" 1 spans +-1 semitone, "width" 1 spans the pan law.
-            const float e = 2.0f * static_cast<float>(j) / static_cast<float>(n - 1) - 1.0f;
-            voice.unisonRatios[o][c] = std::exp2(detune * e * 100.0f / 1200.0f);
-            const double theta = (e * width + 1.0) * dsp::kPi / 4.0;
-            voice.leftGains[o][c] = kSqrt2 * static_cast<float>(std::cos(theta));
-            voice.rightGains[o][c] = kSqrt2 * static_cast<float>(std::sin(theta));
         }
-        voice.fmDecayCoef[o] = dsp::approachCoef(std::max(to[r.fmDecay], 0.001f) / 4.6, rate);
+        if (!(d.rate == rate && d.fmDecay == fmDecay)) {
+            d.fmDecay = fmDecay;
+            voice.fmDecayCoef[o] = dsp::approachCoef(std::max(fmDecay, 0.001f) / 4.6, rate);
+        }
+        d.rate = rate;
         voice.modulator[o] = false;
         if (i > 0 && (sync[o] || to[r.ring] > 0.0f)) voice.needsFirst = true;
     }
@@ -195,9 +206,6 @@ void Oscillators::sample(Voice& voice, const VoiceContext& ctx, double rate, Noi
                          float& left, float& right) const {
     int cursor = 0;
     for (int i = count - 1; i >= 0; --i) {
-        const auto o = static_cast<size_t>(i);
-        const OscillatorIndices& r = oscillators[o];
-
         // Routes into this oscillator: sources above it made this frame's output already,
         // sources below it give their output of the previous frame.
         float fmInput = 0.0f;
@@ -206,112 +214,329 @@ void Oscillators::sample(Voice& voice, const VoiceContext& ctx, double rate, Noi
             fmInput += voice.routeAmounts[k] * voice.outputs[voice.routeSources[k]];
         }
         fmInput *= 1.5f;
-
-        const float level = ctx.value(r.level);
-        if (level <= 0.0f && !voice.modulator[o] && !(i == 0 && voice.needsFirst)) {
-            voice.outputs[o] = 0.0f;
-            continue;
-        }
-
-        const double pitch = ctx.pitch + 12.0 * octave[o] + static_cast<double>(ctx.value(r.semi)) +
-                             static_cast<double>(ctx.value(r.fine)) / 100.0;
-        if (pitch != voice.lastPitch[o] || voice.lastFrequency[o] == 0.0) {
-            voice.lastPitch[o] = pitch;
-            voice.lastFrequency[o] = 440.0 * std::exp2((pitch - 69.0) / 12.0);
-        }
-        const double frequency = voice.lastFrequency[o];
-        const double increment = std::min(frequency / rate, 0.49);
-        const int n = unison[o];
-        float leftSum = 0.0f, rightSum = 0.0f, monoSum = 0.0f;
-        auto& phases = voice.phases[o];
-        const auto& ratios = voice.unisonRatios[o];
-        const auto& leftGains = voice.leftGains[o];
-        const auto& rightGains = voice.rightGains[o];
-
-        if (kind[o] == kSample) {
-            sampleZone(voice, i, n, pitch, rate, leftSum, rightSum, monoSum);
-            if (i == 0) voice.firstWrapped = false;
-        } else {
-            if (sync[o] && voice.firstWrapped) {
-                std::fill_n(phases.begin(), n, 0.0);
-                std::fill_n(voice.modulatorPhases[o].begin(), n, 0.0);
-            }
-            auto mix = [&](int j, float out) {
-                const auto c = static_cast<size_t>(j);
-                leftSum += leftGains[c] * out;
-                rightSum += rightGains[c] * out;
-                monoSum += out;
-            };
-            auto advance = [&](int j, double inc) {
-                double& phase = phases[static_cast<size_t>(j)];
-                phase += inc;
-                if (phase >= 1.0) phase -= 1.0;
-            };
-            if (kind[o] == kFm) {
-                const float depth = ctx.value(r.fmAmount) * voice.fmEnvelope[o] * 1.5f;
-                voice.fmEnvelope[o] +=
-                    (ctx.value(r.fmSustain) - voice.fmEnvelope[o]) * voice.fmDecayCoef[o];
-                const float feedback = 0.75f * ctx.value(r.fmFeedback);
-                const double modRatio =
-                    static_cast<double>(ctx.value(r.fmFine) + 1.0f) * fmRatio[o];
-                for (int j = 0; j < n; ++j) {
-                    const auto c = static_cast<size_t>(j);
-                    const double inc = std::min(increment * ratios[c], 0.49);
-                    auto& history = voice.feedback[o][c];
-                    double& modPhase = voice.modulatorPhases[o][c];
-                    const float m = sineAt(
-                        sine_,
-                        modPhase + static_cast<double>((history[0] + history[1]) * feedback));
-                    history[1] = history[0];
-                    history[0] = m;
-                    const float out =
-                        sineAt(sine_, phases[c] + static_cast<double>(fmInput + m * depth));
-                    advance(j, inc);
-                    modPhase = fractional(modPhase + std::min(modRatio * inc, 0.49));
-                    mix(j, out);
-                }
-            } else if (kind[o] == kAnalog) {
-                const float shape = ctx.value(r.shape);
-                for (int j = 0; j < n; ++j) {
-                    const auto c = static_cast<size_t>(j);
-                    const double inc = std::min(increment * ratios[c], 0.49);
-                    const double x = fractional(phases[c] + static_cast<double>(fmInput));
-                    const float out = analogWave(wave[o], x, inc, shape);
-                    advance(j, inc);
-                    mix(j, out);
-                }
-            } else {
-                const float amount = ctx.value(r.warpAmount);
-                const float position = ctx.value(r.position);
-                const Wavetable& t = *table[o];
-                for (int j = 0; j < n; ++j) {
-                    const auto c = static_cast<size_t>(j);
-                    const double inc = std::min(increment * ratios[c], 0.49);
-                    const double x = warpPhase(
-                        warp[o], fractional(phases[c] + static_cast<double>(fmInput)), amount);
-                    const float out = t.sample(x, position, frequency * ratios[c], rate);
-                    advance(j, inc);
-                    mix(j, out);
-                }
-            }
-            if (i == 0) voice.firstWrapped = increment > phases[0];
-        }
-
-        float mono = monoSum / static_cast<float>(n);
-        if (i > 0 && r.ring >= 0) {
-            const float ring = ctx.value(r.ring);
-            const float g = ring * voice.outputs[0] * 1.4f + (1.0f - ring);
-            mono *= g;
-            leftSum *= g;
-            rightSum *= g;
-        }
-        voice.outputs[o] = mono;
-        const float pan = ctx.value(r.pan);
-        const float k = level / std::sqrt(static_cast<float>(n));
-        left += std::min(1.0f - pan, 1.0f) * leftSum * k;
-        right += std::min(1.0f + pan, 1.0f) * rightSum * k;
+        sampleOne(voice, i, ctx, fmInput, rate, left, right);
     }
     subNoise.sample(voice.subNoise, ctx, ctx.pitch + 12.0 * octave[0], rate, noise, left, right);
+}
+
+double Oscillators::frequencyAt(Voice& voice, size_t o, double pitch) {
+    if (pitch != voice.lastPitch[o] || voice.lastFrequency[o] == 0.0) {
+        voice.lastPitch[o] = pitch;
+        voice.lastFrequency[o] = 440.0 * std::exp2((pitch - 69.0) / 12.0);
+    }
+    return voice.lastFrequency[o];
+}
+
+void Oscillators::sampleOne(Voice& voice, int i, const VoiceContext& ctx, float fmInput,
+                            double rate, float& left, float& right) const {
+    const auto o = static_cast<size_t>(i);
+    const OscillatorIndices& r = oscillators[o];
+    const float level = ctx.value(r.level);
+    if (level <= 0.0f && !voice.modulator[o] && !(i == 0 && voice.needsFirst)) {
+        voice.outputs[o] = 0.0f;
+        return;
+    }
+
+    const double pitch = ctx.pitch + 12.0 * octave[o] + static_cast<double>(ctx.value(r.semi)) +
+                         static_cast<double>(ctx.value(r.fine)) / 100.0;
+    const double frequency = frequencyAt(voice, o, pitch);
+    const double increment = std::min(frequency / rate, 0.49);
+    const int n = unison[o];
+    float leftSum = 0.0f, rightSum = 0.0f, monoSum = 0.0f;
+    auto& phases = voice.phases[o];
+    const auto& ratios = voice.unisonRatios[o];
+    const auto& leftGains = voice.leftGains[o];
+    const auto& rightGains = voice.rightGains[o];
+
+    if (kind[o] == kSample) {
+        sampleZone(voice, i, n, pitch, rate, leftSum, rightSum, monoSum);
+        if (i == 0) voice.firstWrapped = false;
+    } else {
+        if (sync[o] && voice.firstWrapped) {
+            std::fill_n(phases.begin(), n, 0.0);
+            std::fill_n(voice.modulatorPhases[o].begin(), n, 0.0);
+        }
+        auto mix = [&](int j, float out) {
+            const auto c = static_cast<size_t>(j);
+            leftSum += leftGains[c] * out;
+            rightSum += rightGains[c] * out;
+            monoSum += out;
+        };
+        auto advance = [&](int j, double inc) {
+            double& phase = phases[static_cast<size_t>(j)];
+            phase += inc;
+            if (phase >= 1.0) phase -= 1.0;
+        };
+        if (kind[o] == kFm) {
+            const FmFrame fm = fmFrame(voice, o, ctx);
+            for (int j = 0; j < n; ++j) {
+                const auto c = static_cast<size_t>(j);
+                const double inc = std::min(increment * ratios[c], 0.49);
+                const float out = fmCopy(voice, o, c, fm, fmInput, inc);
+                advance(j, inc);
+                mix(j, out);
+            }
+        } else if (kind[o] == kAnalog) {
+            const float shape = ctx.value(r.shape);
+            for (int j = 0; j < n; ++j) {
+                const auto c = static_cast<size_t>(j);
+                const double inc = std::min(increment * ratios[c], 0.49);
+                const double x = fractional(phases[c] + static_cast<double>(fmInput));
+                const float out = analogWave(wave[o], x, inc, shape);
+                advance(j, inc);
+                mix(j, out);
+            }
+        } else {
+            const float amount = ctx.value(r.warpAmount);
+            const float position = ctx.value(r.position);
+            const Wavetable& t = *table[o];
+            for (int j = 0; j < n; ++j) {
+                const auto c = static_cast<size_t>(j);
+                const double inc = std::min(increment * ratios[c], 0.49);
+                const double x = warpPhase(
+                    warp[o], fractional(phases[c] + static_cast<double>(fmInput)), amount);
+                const float out = t.sample(x, position, frequency * ratios[c], rate);
+                advance(j, inc);
+                mix(j, out);
+            }
+        }
+        if (i == 0) voice.firstWrapped = increment > phases[0];
+    }
+
+    float mono = monoSum / static_cast<float>(n);
+    if (i > 0 && r.ring >= 0) {
+        const float ring = ctx.value(r.ring);
+        const float g = ring * voice.outputs[0] * 1.4f + (1.0f - ring);
+        mono *= g;
+        leftSum *= g;
+        rightSum *= g;
+    }
+    voice.outputs[o] = mono;
+    const float pan = ctx.value(r.pan);
+    const float k = level / std::sqrt(static_cast<float>(n));
+    left += std::min(1.0f - pan, 1.0f) * leftSum * k;
+    right += std::min(1.0f + pan, 1.0f) * rightSum * k;
+}
+
+Oscillators::FmFrame Oscillators::fmFrame(Voice& voice, size_t o, const VoiceContext& ctx) const {
+    const OscillatorIndices& r = oscillators[o];
+    FmFrame f;
+    f.depth = ctx.value(r.fmAmount) * voice.fmEnvelope[o] * 1.5f;
+    voice.fmEnvelope[o] += (ctx.value(r.fmSustain) - voice.fmEnvelope[o]) * voice.fmDecayCoef[o];
+    f.feedback = 0.75f * ctx.value(r.fmFeedback);
+    f.modRatio = static_cast<double>(ctx.value(r.fmFine) + 1.0f) * fmRatio[o];
+    return f;
+}
+
+float Oscillators::fmCopy(Voice& voice, size_t o, size_t c, const FmFrame& fm, float fmInput,
+                          double inc) const {
+    auto& history = voice.feedback[o][c];
+    double& modPhase = voice.modulatorPhases[o][c];
+    const float m =
+        sineAt(sine_, modPhase + static_cast<double>((history[0] + history[1]) * fm.feedback));
+    history[1] = history[0];
+    history[0] = m;
+    const float out =
+        sineAt(sine_, voice.phases[o][c] + static_cast<double>(fmInput + m * fm.depth));
+    modPhase = fractional(modPhase + std::min(fm.modRatio * inc, 0.49));
+    return out;
+}
+
+bool Oscillators::independent(const Voice& voice, const VoiceRun& run) const {
+    if (voice.routeCount > 0 || voice.needsFirst) return false;
+    // A ring amount that is 0 throughout multiplies by exactly 1.
+    for (int i = 1; i < count; ++i) {
+        const int ring = oscillators[static_cast<size_t>(i)].ring;
+        if (ring >= 0 && (run.from[ring] != 0.0f || run.to[ring] != 0.0f)) return false;
+    }
+    return true;
+}
+
+void Oscillators::render(Voice& voice, const VoiceRun& run, double rate, Noise& noise, float* left,
+                         float* right) const {
+    const int frames = run.frames;
+    if (!independent(voice, run)) {
+        for (int n = 0; n < frames; ++n) sample(voice, run.at(n), rate, noise, left[n], right[n]);
+        return;
+    }
+    for (int i = count - 1; i >= 0; --i) renderOne(voice, i, run, rate, left, right);
+
+    const SubNoise::Indices& s = subNoise.indices;
+    if (run.steady(s.subLevel) && run.steady(s.noiseLevel) && !(run.to[s.subLevel] > 0.0f) &&
+        !(run.to[s.noiseLevel] > 0.0f))
+        return;  // neither adds anything in any frame
+    for (int n = 0; n < frames; ++n) {
+        const VoiceContext ctx = run.at(n);
+        subNoise.sample(voice.subNoise, ctx, ctx.pitch + 12.0 * octave[0], rate, noise, left[n],
+                        right[n]);
+    }
+}
+
+// Oscillator i over the run when no other oscillator feeds it. The kinds that keep a
+// phase run in loops of their own while every frame sounds; the rest go frame by frame.
+void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rate, float* left,
+                            float* right) const {
+    const auto o = static_cast<size_t>(i);
+    const OscillatorIndices& r = oscillators[o];
+    const int frames = run.frames;
+    const int n = unison[o];
+    bool loops = kind[o] != kSample;
+    for (int f = 0; f < frames && loops; ++f) loops = run.value(r.level, f) > 0.0f;
+    if (!loops) {
+        for (int f = 0; f < frames; ++f)
+            sampleOne(voice, i, run.at(f), 0.0f, rate, left[f], right[f]);
+        return;
+    }
+
+    // Per-frame frequencies and increments, converted once when the pitch holds.
+    std::array<double, VoiceRun::kMaxFrames> frequencies;  // the first `frames` are set
+    std::array<double, VoiceRun::kMaxFrames> increments;
+    auto pitchAt = [&](int f) {
+        return run.pitch[static_cast<size_t>(f)] + 12.0 * octave[o] +
+               static_cast<double>(run.value(r.semi, f)) +
+               static_cast<double>(run.value(r.fine, f)) / 100.0;
+    };
+    const bool pitchHolds = run.pitchSteady && run.steady(r.semi) && run.steady(r.fine);
+    if (pitchHolds) {
+        const double frequency = frequencyAt(voice, o, pitchAt(0));
+        std::fill_n(frequencies.begin(), frames, frequency);
+        std::fill_n(increments.begin(), frames, std::min(frequency / rate, 0.49));
+    } else {
+        for (int f = 0; f < frames; ++f) {
+            const auto at = static_cast<size_t>(f);
+            frequencies[at] = frequencyAt(voice, o, pitchAt(f));
+            increments[at] = std::min(frequencies[at] / rate, 0.49);
+        }
+    }
+
+    auto& phases = voice.phases[o];
+    const auto& ratios = voice.unisonRatios[o];
+    const auto& leftGains = voice.leftGains[o];
+    const auto& rightGains = voice.rightGains[o];
+    const float root = std::sqrt(static_cast<float>(n));
+    const bool levelSteady = run.steady(r.level), panSteady = run.steady(r.pan);
+    const float steadyLevel = run.value(r.level, 0), steadyPan = run.value(r.pan, 0);
+
+    // `frame(f)` prepares frame f; `copy(c, inc, f)` makes copy c's output before its
+    // phase advances by inc.
+    // Each copy's increment and wavetable level, worked out once when the pitch holds.
+    std::array<double, kCopies> copyIncrements;  // the first n set
+    std::array<int, kCopies> copyLevels;
+    if (pitchHolds) {
+        for (int j = 0; j < n; ++j) {
+            const auto c = static_cast<size_t>(j);
+            copyIncrements[c] = std::min(increments[0] * ratios[c], 0.49);
+            copyLevels[c] = Wavetable::levelFor(frequencies[0] * ratios[c], rate);
+        }
+    }
+
+    // The copies' sums per frame first, then their mix into the output.
+    std::array<float, VoiceRun::kMaxFrames> leftSums, rightSums;  // the first `frames` set
+    auto each = [&](auto&& frame, auto&& copy) {
+        // `copies` is n, as a constant when there is one copy; `holds`: the pitch holds
+        // and each copy's increment is the one worked out for the run.
+        auto loop = [&](auto copies, auto holds) {
+            float monoSum = 0.0f;
+            for (int f = 0; f < frames; ++f) {
+                const auto at = static_cast<size_t>(f);
+                frame(f);
+                const double increment = increments[at];
+                float leftSum = 0.0f, rightSum = 0.0f;
+                monoSum = 0.0f;
+                for (int j = 0; j < copies; ++j) {
+                    const auto c = static_cast<size_t>(j);
+                    const double inc =
+                        holds ? copyIncrements[c] : std::min(increment * ratios[c], 0.49);
+                    const float out = copy(c, inc, f);
+                    double& phase = phases[c];
+                    phase += inc;
+                    if (phase >= 1.0) phase -= 1.0;
+                    leftSum += leftGains[c] * out;
+                    rightSum += rightGains[c] * out;
+                    monoSum += out;
+                }
+                leftSums[at] = leftSum;
+                rightSums[at] = rightSum;
+            }
+            voice.outputs[o] = monoSum / static_cast<float>(copies);
+        };
+        auto holding = [&](auto copies) {
+            if (pitchHolds)
+                loop(copies, std::true_type{});
+            else
+                loop(copies, std::false_type{});
+        };
+        if (n == 1)
+            holding(std::integral_constant<int, 1>{});
+        else
+            holding(n);
+    };
+    auto steadyFrame = [](int) {};
+
+    if (kind[o] == kFm) {
+        FmFrame fm;
+        each([&](int f) { fm = fmFrame(voice, o, run.at(f)); },
+             [&](size_t c, double inc, int) { return fmCopy(voice, o, c, fm, 0.0f, inc); });
+    } else if (kind[o] == kAnalog) {
+        float shape = run.value(r.shape, 0);
+        auto analog = [&](auto w) {
+            auto copy = [&](size_t c, double inc, int) {
+                return analogWave(decltype(w)::value, fractional(phases[c]), inc, shape);
+            };
+            if (run.steady(r.shape))
+                each(steadyFrame, copy);
+            else
+                each([&](int f) { shape = run.value(r.shape, f); }, copy);
+        };
+        switch (wave[o]) {
+            case 0:
+                analog(std::integral_constant<int, 0>{});
+                break;
+            case 1:
+                analog(std::integral_constant<int, 1>{});
+                break;
+            case 2:
+                analog(std::integral_constant<int, 2>{});
+                break;
+            default:
+                analog(std::integral_constant<int, 3>{});
+                break;
+        }
+    } else {
+        float amount = 0.0f, position = 0.0f;
+        const Wavetable& t = *table[o];
+        each(
+            [&](int f) {
+                amount = run.value(r.warpAmount, f);
+                position = run.value(r.position, f);
+            },
+            [&](size_t c, double inc, int f) {
+                (void)inc;
+                const double x = warpPhase(warp[o], fractional(phases[c]), amount);
+                if (pitchHolds) return t.sampleAt(x, position, copyLevels[c]);
+                return t.sample(x, position, frequencies[static_cast<size_t>(f)] * ratios[c], rate);
+            });
+    }
+
+    if (levelSteady && panSteady) {
+        const float k = steadyLevel / root;
+        const float toLeft = std::min(1.0f - steadyPan, 1.0f);
+        const float toRight = std::min(1.0f + steadyPan, 1.0f);
+        for (int f = 0; f < frames; ++f) {
+            const auto at = static_cast<size_t>(f);
+            left[at] += toLeft * leftSums[at] * k;
+            right[at] += toRight * rightSums[at] * k;
+        }
+    } else {
+        for (int f = 0; f < frames; ++f) {
+            const auto at = static_cast<size_t>(f);
+            const float k = run.value(r.level, f) / root;
+            const float pan = run.value(r.pan, f);
+            left[at] += std::min(1.0f - pan, 1.0f) * leftSums[at] * k;
+            right[at] += std::min(1.0f + pan, 1.0f) * rightSums[at] * k;
+        }
+    }
+    if (i == 0) voice.firstWrapped = increments[static_cast<size_t>(frames - 1)] > phases[0];
 }
 
 bool Oscillators::oneShotPlaying(const Voice& voice) const {

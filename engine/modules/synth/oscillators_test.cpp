@@ -113,6 +113,40 @@ TEST(OscillatorUnison, SixteenCopiesWithFullDetuneSpanASemitoneEachWay) {
     EXPECT_EQ(one.voice.rightGains[1][0], 1.0f);
 }
 
+// A voice's unison tables and FM decay coefficients follow every change of what they
+// come from, block after block, as a voice made afresh with the latest values has them.
+TEST(OscillatorUnison, TablesFollowEveryChangeOfCopiesDetuneWidthDecayAndRate) {
+    const std::vector<std::map<std::string, float>> steps = {
+        {{"osc1.unison", 9}, {"osc1.detune", 1.0f}},
+        {{"osc1.unison", 9}, {"osc1.detune", 1.0f}},  // unchanged
+        {{"osc1.unison", 9}, {"osc1.detune", 0.4f}},
+        {{"osc1.unison", 9}, {"osc1.detune", 0.4f}, {"osc1.width", 0.1f}},
+        {{"osc1.unison", 3}, {"osc1.detune", 0.4f}, {"osc1.width", 0.1f}},
+        {{"osc1.unison", 0}, {"osc1.detune", 0.4f}, {"osc2.fmDecay", 0.02f}},
+        {{"osc1.unison", 6}, {"osc2.fmDecay", 3.0f}},
+    };
+    Section kept(steps[0]);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        for (const double rate : {kRate, 96000.0}) {
+            Section fresh(steps[k]);
+            kept.values = fresh.values;
+            kept.osc.block(kept.values.data(), rate);
+            kept.osc.voiceBlock(kept.voice, kept.values.data(), rate);
+            fresh.osc.voiceBlock(fresh.voice, fresh.values.data(), rate);
+            for (int i = 0; i < 2; ++i) {
+                const auto o = static_cast<size_t>(i);
+                const auto n = static_cast<size_t>(fresh.osc.unison[o]);
+                for (size_t c = 0; c < n; ++c) {
+                    EXPECT_EQ(kept.voice.unisonRatios[o][c], fresh.voice.unisonRatios[o][c]) << k;
+                    EXPECT_EQ(kept.voice.leftGains[o][c], fresh.voice.leftGains[o][c]) << k;
+                    EXPECT_EQ(kept.voice.rightGains[o][c], fresh.voice.rightGains[o][c]) << k;
+                }
+                EXPECT_EQ(kept.voice.fmDecayCoef[o], fresh.voice.fmDecayCoef[o]) << k;
+            }
+        }
+    }
+}
+
 TEST(OscillatorFm, RoutesRunFromTheLastTargetDownAndNeverIntoASample) {
     Section s(
         {{"layout.oscillators", 2}, {"fm.1to2", 0.5f}, {"fm.3to1", 0.25f}, {"fm.1to3", 0.0f}});

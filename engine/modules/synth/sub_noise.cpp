@@ -63,8 +63,7 @@ void SubNoise::sample(State& state, const VoiceContext& ctx, double pitch, doubl
         if (subWave == 0) {
             o = std::sin(2.0 * dsp::kPi * t);
         } else if (subWave == 1) {
-            double fall = t + 0.5;
-            fall -= std::floor(fall);
+            const double fall = fractional(t + 0.5);
             o = (t < 0.5 ? 1.0 : -1.0) + polyBlep(t, inc) - polyBlep(fall, inc);
         } else {
             o = 1.0 - 4.0 * std::fabs(t - 0.5);

@@ -9,8 +9,9 @@
 // made. Per block it decodes the block's settings, runs the global LFOs, computes each
 // active voice's modulated settings (the matrix, once per block, ramped linearly across
 // it), then renders the voices up to each queued note event and applies the event at
-// its frame offset. Per frame a voice glides its pitch, steps its envelopes, and runs
-// the oscillator section, the filters and the output stage.
+// its frame offset. A voice renders in runs of up to 32 frames: it glides its pitch and
+// steps its envelopes frame by frame, then the oscillator section, the filters and the
+// output stage each take the whole run in turn.
 #pragma once
 
 #include <algorithm>
@@ -154,6 +155,7 @@ public:
             lfo.advance(lfoHz(i, values[l.rate]) * n / rate, noise);
         }
 
+        decodeRoutes();
         for (Voice& v : voices)
             if (v.active) modulate(v, false);
 
@@ -261,21 +263,15 @@ public:
         }
         std::copy_n(values.begin(), b.plainCount, v.to.begin());
 
-        if (dsp::roundedIn(values[shared.layoutMatrix], 0, 1) == 1) {
-            const int destinations = static_cast<int>(b.destinations.size());
-            for (const SlotIndices& slot : shared.slots) {
-                const int src = dsp::roundedIn(values[slot.source], -1, kSources);
-                const int d = dsp::roundedIn(values[slot.dest], -1, destinations);
-                if (src < 1 || src >= kSources || d < 1 || d >= destinations) continue;
-                float m = source(v, src) * values[slot.amount];
-                const int via = dsp::roundedIn(values[slot.via], -1, kSources);
-                if (via >= 1 && via < kSources) {
-                    const float w = source(v, via);
-                    m *= via <= 3 ? (w + 1.0f) * 0.5f : w;  // an LFO via reads 0 to 1
-                }
-                const auto t = static_cast<size_t>(b.destinations[static_cast<size_t>(d)]);
-                v.to[t] = moveOnScale(b.scales[t], v.to[t], m);
+        for (int k = 0; k < routeCount; ++k) {
+            const Route& route = routes[static_cast<size_t>(k)];
+            float m = source(v, route.source) * values[route.amount];
+            if (route.via > 0) {
+                const float w = source(v, route.via);
+                m *= route.via <= 3 ? (w + 1.0f) * 0.5f : w;  // an LFO via reads 0 to 1
             }
+            const auto t = static_cast<size_t>(route.target);
+            v.to[t] = moveOnScale(b.scales[t], v.to[t], m);
         }
 
         for (int i = 0; i < Shared::kEnvelopes; ++i) {
@@ -307,6 +303,24 @@ private:
     }
 
     int mode() const { return dsp::roundedIn(values[shared.mode], 0, 2); }
+
+    // The matrix slots in use this block, in slot order, decoded from the plain values
+    // once for every voice: none while "layout.matrix" is "off".
+    void decodeRoutes() {
+        const Built& b = built();
+        routeCount = 0;
+        if (dsp::roundedIn(values[shared.layoutMatrix], 0, 1) != 1) return;
+        const int destinations = static_cast<int>(b.destinations.size());
+        for (const SlotIndices& slot : shared.slots) {
+            const int src = dsp::roundedIn(values[slot.source], -1, kSources);
+            const int d = dsp::roundedIn(values[slot.dest], -1, destinations);
+            if (src < 1 || src >= kSources || d < 1 || d >= destinations) continue;
+            const int via = dsp::roundedIn(values[slot.via], -1, kSources);
+            routes[static_cast<size_t>(routeCount++)] = {src, via >= 1 && via < kSources ? via : 0,
+                                                         slot.amount,
+                                                         b.destinations[static_cast<size_t>(d)]};
+        }
+    }
 
     // A note-on: in poly mode on a free, released or the oldest voice of the first
     // polyphony() voices; in mono and legato modes always on the first voice.
@@ -407,45 +421,69 @@ private:
         const double glideCoef =
             glide <= 0.0005f ? 1.0 : dsp::approachCoef(static_cast<double>(glide) / 4.6, rate);
         const int envelopes = dsp::roundedIn(values[shared.layoutEnvelopes], 0, 2) + 1;
-        const auto& velocityOf = shared.envelopes;
         float* left = out[0];
         float* right = out[1];
 
+        VoiceRun run;
         for (Voice& v : voices) {
             if (!v.active) continue;
-            VoiceContext ctx;
-            ctx.velocity = v.velocity;
-            ctx.note = v.note;
-            ctx.from = v.from.data();
-            ctx.to = v.to.data();
+            run.velocity = v.velocity;
+            run.note = v.note;
+            run.from = v.from.data();
+            run.to = v.to.data();
             // The output level converted once when modulation leaves it still.
             const auto levelAt = static_cast<size_t>(shared.level);
             const bool levelMoves = v.from[levelAt] != v.to[levelAt];
             const float steadyGain = dsp::dbToGain(v.to[levelAt]);
-            for (int n = first; n < end; ++n) {
-                ctx.frac = static_cast<float>(n + 1) / static_cast<float>(blockSize);
-                v.pitch += (v.target - v.pitch) * glideCoef;
-                ctx.pitch = v.pitch + static_cast<double>(bendOffset) +
-                            static_cast<double>(ctx.value(shared.tune)) +
-                            static_cast<double>(v.drift);
-
-                std::array<float, 3> outputs{};
-                for (int e = 0; e < envelopes; ++e) {
-                    const float level = v.envelopes[static_cast<size_t>(e)].step();
-                    const float sens = ctx.value(velocityOf[static_cast<size_t>(e)].velocity);
-                    outputs[static_cast<size_t>(e)] = level * (sens * v.velocity + 1.0f - sens);
+            // Run by run, each stage in turn: pitch and envelopes, oscillators, filters,
+            // output.
+            for (int at = first; at < end; at += VoiceRun::kMaxFrames) {
+                const int frames = std::min(end - at, VoiceRun::kMaxFrames);
+                run.frames = frames;
+                // The first `frames` of each are set.
+                std::array<double, VoiceRun::kMaxFrames> pitch;  // without bend, tune, drift
+                std::array<float, VoiceRun::kMaxFrames> amp, envelope2, l, r;
+                for (int k = 0; k < frames; ++k)
+                    run.frac[static_cast<size_t>(k)] =
+                        static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
+                if (v.pitch == v.target) {  // the glide has arrived and adds nothing
+                    pitch.fill(v.pitch);    // the whole array: a fixed-size fill
+                } else {
+                    for (int k = 0; k < frames; ++k) {
+                        v.pitch += (v.target - v.pitch) * glideCoef;
+                        pitch[static_cast<size_t>(k)] = v.pitch;
+                    }
                 }
+                for (int k = 0; k < frames; ++k) {
+                    const auto n = static_cast<size_t>(k);
+                    run.pitch[n] = pitch[n] + static_cast<double>(bendOffset) +
+                                   static_cast<double>(run.value(shared.tune, k)) +
+                                   static_cast<double>(v.drift);
+                }
+                run.pitchSteady = std::all_of(run.pitch.begin() + 1, run.pitch.begin() + frames,
+                                              [&](double p) { return p == run.pitch[0]; });
+                envelope2.fill(0.0f);
+                for (int e = 0; e < envelopes; ++e)
+                    envelopeRun(v, e, run, e == 0 ? amp : e == 1 ? envelope2 : l);
 
-                float l = 0.0f, r = 0.0f;
-                oscillators.sample(v.osc, ctx, rate, noise, l, r);
+                l.fill(0.0f);
+                r.fill(0.0f);
+                oscillators.render(v.osc, run, rate, noise, l.data(), r.data());
                 if (filterBlock.count > 0)
-                    v.filter.process(filterBlock, ctx, v.pitch, outputs[1], l, r);
+                    v.filter.processRun(filterBlock, run, pitch.data(), envelope2.data(), l.data(),
+                                        r.data());
 
-                const float gain =
-                    (levelMoves ? dsp::dbToGain(ctx.value(shared.level)) : steadyGain) * outputs[0];
-                const float pan = ctx.value(shared.pan);
-                left[n] += std::min(1.0f - pan, 1.0f) * l * gain;
-                right[n] += std::min(1.0f + pan, 1.0f) * r * gain;
+                const bool panMoves = !run.steady(shared.pan);
+                const float steadyPan = run.value(shared.pan, 0);
+                for (int k = 0; k < frames; ++k) {
+                    const auto n = static_cast<size_t>(k);
+                    const float gain =
+                        (levelMoves ? dsp::dbToGain(run.value(shared.level, k)) : steadyGain) *
+                        amp[n];
+                    const float pan = panMoves ? run.value(shared.pan, k) : steadyPan;
+                    left[at + k] += std::min(1.0f - pan, 1.0f) * l[n] * gain;
+                    right[at + k] += std::min(1.0f + pan, 1.0f) * r[n] * gain;
+                }
             }
 
             if (v.releasePending && !oscillators.oneShotPlaying(v.osc)) {
@@ -454,6 +492,25 @@ private:
             }
             if (v.envelopes[0].stage == Envelope::kIdle || oscillators.silent(v.osc))
                 v.active = false;
+        }
+    }
+
+    // Envelope e's outputs through the run into out: its level times the velocity
+    // scaling by its "velocity" setting.
+    void envelopeRun(Voice& v, int e, const VoiceRun& run,
+                     std::array<float, VoiceRun::kMaxFrames>& out) {
+        Envelope& envelope = v.envelopes[static_cast<size_t>(e)];
+        envelope.steps(out, run.frames);
+        const int sensitivity = shared.envelopes[static_cast<size_t>(e)].velocity;
+        if (run.steady(sensitivity)) {
+            const float sens = run.value(sensitivity, 0);
+            const float scale = sens * v.velocity + 1.0f - sens;
+            for (int k = 0; k < run.frames; ++k) out[static_cast<size_t>(k)] *= scale;
+            return;
+        }
+        for (int k = 0; k < run.frames; ++k) {
+            const float sens = run.value(sensitivity, k);
+            out[static_cast<size_t>(k)] *= sens * v.velocity + 1.0f - sens;
         }
     }
 
@@ -476,6 +533,13 @@ private:
     double lastNote = -1.0;
     uint64_t stampCounter = 0;
     FilterBlock filterBlock;
+    // The block's matrix slots in use (decodeRoutes): source, via (0: none), where the
+    // amount lies and the setting moved.
+    struct Route {
+        int source = 0, via = 0, amount = 0, target = 0;
+    };
+    std::array<Route, Shared::kSlots> routes{};
+    int routeCount = 0;
 };
 
 // The descriptor of a synth type: no inputs, one stereo output, an instrument, the

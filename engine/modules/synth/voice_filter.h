@@ -5,8 +5,9 @@
 //
 // Use, per voice: prepare() once on the control thread (it makes the comb lines);
 // reset() when an idle voice starts a note; per block FilterBlock::decode() from the
-// synth's plain values (once for all voices); per frame process() with the voice's
-// values at that frame. Nothing here allocates after prepare().
+// synth's plain values (once for all voices); then processRun() on a run of frames (or
+// process() on one frame) with the voice's values. Nothing here allocates after
+// prepare().
 #pragma once
 
 #include <array>
@@ -80,6 +81,12 @@ public:
     void process(const FilterBlock& block, const VoiceContext& ctx, double pitch, float envelope2,
                  float& left, float& right);
 
+    // Filters the run's frames in place, as process() frame by frame with the voice's
+    // pitch[n] and envelope2[n]. While the coefficients hold through the run each filter
+    // takes the run in one loop of its kind.
+    void processRun(const FilterBlock& block, const VoiceRun& run, const double* pitch,
+                    const float* envelope2, float* left, float* right);
+
     // One sample of filter f (0, 1) on channel c (0 left, 1 right): what process() runs
     // per filter and channel once the cutoff is known. "off" returns x untouched.
     float filter(int f, int c, FilterKind kind, float x, double cutoff, float resonance,
@@ -128,7 +135,23 @@ private:
 
     static Coefs coefsFor(FilterKind kind, double cutoff, float resonance, float drive,
                           double rate);
+    // Sets what kind `kind` reads of k (and the drive) for these inputs.
+    static void setCoefs(Coefs& k, FilterKind kind, double cutoff, float resonance, float drive,
+                         double rate);
     float run(int f, int c, const Coefs& k, float x);
+    // One sample of kind K on a channel's state (`line`: its comb line, or null).
+    template <FilterKind K>
+    static float step(Channel& ch, const Coefs& k, float x, float* line);
+    // Filter f through the run's frames of both channels, its coefficients worked out
+    // once when they hold (`inputsHold`: pitch and envelope 2 hold), else per frame.
+    void span(int f, const FilterBlock& block, const VoiceRun& run, const double* pitch,
+              const float* envelope2, bool inputsHold, float* left, float* right);
+    template <FilterKind K, class CoefsOf>
+    void spanOf(int f, CoefsOf&& coefsOf, float* left, float* right, int frames);
+    float* combLine(int f, int c);
+    // Filter f's coefficients for the frame, reused while their inputs hold.
+    const Coefs& coefsAt(int f, const FilterBlock& block, const VoiceContext& ctx, double pitch,
+                         float envelope2);
 
     std::array<std::array<Channel, 2>, Shared::kFilters> channels_{};
     std::array<CoefCache, Shared::kFilters> cache_{};

@@ -7,6 +7,10 @@
 
 namespace orvane::modules::synth {
 
+// x less its floor, 0 <= result < 1; a phase that is already there is returned as it is
+// without the cost of a floor.
+inline double fractional(double x) { return x >= 0.0 && x < 1.0 ? x : x - std::floor(x); }
+
 // PolyBLEP: the residual of a band-limited unit step, to subtract around a jump of -2
 // at phase 0 (x in cycles, dt the phase increment per frame).
 inline double polyBlep(double x, double dt) {
@@ -42,8 +46,7 @@ inline float analogWave(int wave, double t, double dt, float s) {
         default: {
             const double w = 0.5 - 0.47 * static_cast<double>(s);
             const double naive = t < w ? 1.0 : -1.0;
-            double fall = t + 1.0 - w;
-            fall -= std::floor(fall);
+            const double fall = fractional(t + 1.0 - w);
             return static_cast<float>(naive + polyBlep(t, dt) - polyBlep(fall, dt) -
                                       (2.0 * w - 1.0));
         }
@@ -56,8 +59,7 @@ inline double warpPhase(int warp, double x, float a) {
     const double amount = static_cast<double>(a);
     switch (warp) {
         case 1: {
-            const double y = x * (7.0 * amount + 1.0);
-            return y - std::floor(y);
+            return fractional(x * (7.0 * amount + 1.0));
         }
         case 2: {
             const double e = 3.0 * amount + 1.0;

@@ -76,7 +76,11 @@ struct Wavetable {
     // One frame of the table at phase x (cycles), morph position 0 to 1 between the
     // frames and `frequency` Hz (for the level), linear in phase and between frames.
     float sample(double x, float position, double frequency, double rate) const {
-        const int level = levelFor(frequency, rate);
+        return sampleAt(x, position, levelFor(frequency, rate));
+    }
+
+    // The same read at a level already chosen by levelFor.
+    float sampleAt(double x, float position, int level) const {
         const float pos = position > 0.0f ? (position < 1.0f ? position : 1.0f) : 0.0f;
         const float c = static_cast<float>(frames - 1) * pos;
         const int a = std::min(static_cast<int>(c), std::max(frames - 2, 0));
