@@ -99,6 +99,51 @@ TEST_F(WindowsShell, LoadsProcessesAndKeepsItsState) {
     EXPECT_EQ(folders, 1);
 }
 
+// The editor as a host opens it: in a Win32 window of the host's, at the
+// project's size, showing its background (this build draws no controls).
+TEST_F(WindowsShell, OpensItsEditorInTheHostsWindow) {
+    TestHost host;
+    ASSERT_TRUE(host.load(clap)) << host.error();
+    ASSERT_TRUE(host.createPlugin()) << host.error();
+    const auto* gui = host.extension<ClapPluginGui>(clap_id::kGui);
+    ASSERT_NE(gui, nullptr);
+    EXPECT_TRUE(gui->isApiSupported(host.plugin(), clap_id::kWindowWin32, false));
+    EXPECT_FALSE(gui->isApiSupported(host.plugin(), clap_id::kWindowX11, false));
+    ASSERT_TRUE(gui->create(host.plugin(), clap_id::kWindowWin32, false));
+    std::uint32_t width = 0, height = 0;
+    ASSERT_TRUE(gui->getSize(host.plugin(), &width, &height));
+    EXPECT_EQ(width, 600u);
+    EXPECT_EQ(height, 320u);
+
+    HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 700, 400,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ClapWindow window{};
+    window.api = clap_id::kWindowWin32;
+    window.win32 = parent;
+    ASSERT_TRUE(gui->setParent(host.plugin(), &window));
+    ASSERT_TRUE(gui->show(host.plugin()));
+    HWND editor = FindWindowExW(parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(editor, nullptr);
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 320);
+    // The host's message loop runs for a while: the editor's timer renders and paints.
+    for (const DWORD end = GetTickCount() + 150; GetTickCount() < end;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(5);
+    }
+    HDC dc = GetDC(editor);
+    for (POINT at : {POINT{0, 0}, POINT{300, 160}, POINT{599, 319}})
+        EXPECT_EQ(GetPixel(dc, at.x, at.y), RGB(0x15, 0x17, 0x1c)) << at.x << "," << at.y;
+    ReleaseDC(editor, dc);
+    gui->destroy(host.plugin());
+    EXPECT_FALSE(IsWindow(editor));
+    DestroyWindow(parent);
+}
+
 TEST_F(WindowsShell, ExportsOnlyTheClapEntry) {
     HMODULE module = LoadLibraryW(pathFromUtf8(clap).c_str());
     ASSERT_NE(module, nullptr);
