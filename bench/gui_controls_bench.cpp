@@ -99,6 +99,13 @@ struct Layout {
         project.gui = {{"size", {kWidth, kHeight}}, {"layers", layers}};
     }
 
+    // Loads the layout into `gui` and draws its first frame at 664 x 388.
+    void showIn(Gui& gui) const {
+        gui.load(project);
+        gui.tick(0);
+        gui.render(664, 388);
+    }
+
     // Moves every parameter to a new value: a quarter of the way on, wrapping.
     void moveAll(int step) {
         for (size_t i = 0; i < host.params.size(); ++i) {
@@ -113,9 +120,7 @@ struct Layout {
 void BM_IdleTick(benchmark::State& state) {
     Layout layout;
     Gui gui(layout.host);
-    gui.load(layout.project);
-    gui.tick(0);
-    gui.render(664, 388);
+    layout.showIn(gui);
     for (auto _ : state) {
         const bool dirty = gui.tick(1.0 / 30);
         if (dirty) state.SkipWithError("an idle tick asked for a redraw");
@@ -127,9 +132,7 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 void BM_IdleTickAndRender(benchmark::State& state) {
     Layout layout;
     Gui gui(layout.host);
-    gui.load(layout.project);
-    gui.tick(0);
-    gui.render(664, 388);
+    layout.showIn(gui);
     for (auto _ : state) {
         gui.tick(1.0 / 30);
         benchmark::DoNotOptimize(gui.render(664, 388));

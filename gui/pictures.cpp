@@ -41,15 +41,6 @@ tvg::Picture* decodeJpeg(const std::vector<unsigned char>& data) {
     return picture.release();
 }
 
-// Whether the vector layer decodes pictures at all. A build without its decoders (the Windows
-// build) answers "unsupported" even for raw pixels; there a picture becomes an empty picture,
-// placed and animated like any other but never drawn, so that the layout still loads.
-bool layerDecodesPictures() {
-    PaintPtr<tvg::Picture> probe(tvg::Picture::gen());
-    const uint32_t pixel = 0xff000000u;
-    return probe->load(&pixel, 1, 1, tvg::ColorSpace::ARGB8888, true) != tvg::Result::NonSupport;
-}
-
 }  // namespace
 
 bool Gui::Impl::hasPicture(const Json& json, const char* key) {
@@ -61,7 +52,9 @@ bool Gui::Impl::hasPicture(const Json& json, const char* key) {
 
 tvg::Paint* Gui::Impl::loadPicture(const std::string& file, const std::string& path) {
     const std::vector<unsigned char> data = readAsset(file, path);
-    if (!layerDecodesPictures()) return tvg::Picture::gen();
+    // Without decoders a picture is an empty one, placed and animated like any other but
+    // never drawn, so that the layout still loads.
+    if (!tvgUser.decodesPictures()) return tvg::Picture::gen();
     std::string ext = fileExt(file);
     // The content wins over the name.
     if (isJpeg(data)) {
@@ -90,7 +83,7 @@ tvg::Paint* Gui::Impl::loadPicture(const std::string& file, const std::string& p
 }
 
 tvg::Paint* Gui::Impl::loadInlineSvg(const std::string& markup, const std::string& path) {
-    if (!markup.empty() && !layerDecodesPictures()) return tvg::Picture::gen();
+    if (!markup.empty() && !tvgUser.decodesPictures()) return tvg::Picture::gen();
     PaintPtr<tvg::Picture> picture(tvg::Picture::gen());
     if (markup.empty() || picture->load(markup.data(), static_cast<uint32_t>(markup.size()), "svg",
                                         projectDir.c_str(), true) != tvg::Result::Success)
@@ -186,7 +179,7 @@ tvg::Animation* Gui::Impl::loadLottie(const Json& json, float w, float h, const 
 
     std::unique_ptr<tvg::Animation> animation(tvg::Animation::gen());
     if (!animation) fail(path + ".src", failed);
-    if (layerDecodesPictures() &&
+    if (tvgUser.decodesPictures() &&
         animation->picture()->load(text->data(), static_cast<uint32_t>(text->size()), "lottie+json",
                                    projectDir.c_str(), true) != tvg::Result::Success)
         fail(path + ".src", failed);

@@ -1,5 +1,6 @@
 #include "gui/vg_use.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "gui/vg/vector_graphics.h"
@@ -43,6 +44,12 @@ VgUser::VgUser() {
         }
     }
     ++gTvgUsers;
+    // Such a build answers "unsupported" even for raw pixels.
+    tvg::Picture* probe = tvg::Picture::gen();
+    const uint32_t pixel = 0xff000000u;
+    decodesPictures_ = probe && probe->load(&pixel, 1, 1, tvg::ColorSpace::ARGB8888, true) !=
+                                    tvg::Result::NonSupport;
+    tvg::Paint::rel(probe);
 }
 
 VgUser::~VgUser() {

@@ -21,6 +21,13 @@ public:
     ~VgUser();
     VgUser(const VgUser&) = delete;
     VgUser& operator=(const VgUser&) = delete;
+
+    // Whether the layer decodes pictures at all: a build without its decoders (the Windows
+    // build) does not.
+    bool decodesPictures() const { return decodesPictures_; }
+
+private:
+    bool decodesPictures_ = false;
 };
 
 // Name under which the built-in font is registered.

@@ -171,8 +171,8 @@ void HalfbandStage::down(const float* in, float* out, int m) {
             odd[i] = pairs[2 * i + 1];
         }
         branchRun(downEven, even, out + start, count);
-        branchRun(downOdd, odd - 1, evenOut.data(), count);
-        for (int i = 0; i < count; ++i) out[start + i] += evenOut[static_cast<size_t>(i)];
+        branchRun(downOdd, odd - 1, oddOut.data(), count);
+        for (int i = 0; i < count; ++i) out[start + i] += oddOut[static_cast<size_t>(i)];
         keepLast(evenLine, halfLength, count);
         keepLast(oddLine, halfLength, count);
     }

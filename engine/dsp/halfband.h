@@ -40,7 +40,7 @@ struct HalfbandStage {
     std::vector<float> evenLine;  // the same for the even input samples of down()
     std::vector<float> oddLine;   // and for its odd input samples
     std::vector<float> evenOut;   // up(): the outputs at even positions of a piece
-    std::vector<float> oddOut;    // up(): the outputs at odd positions of a piece
+    std::vector<float> oddOut;    // the odd branch's outputs of a piece (up() and down())
     int tapCount = 0;
     int halfLength = 0;
 
