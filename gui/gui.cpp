@@ -90,7 +90,12 @@ Gui::~Gui() {
 
 void Gui::load(const Project& project) {
     Lock lock(vgLock());
-    impl_->load(project);
+    try {
+        impl_->load(project);
+    } catch (const std::bad_alloc&) {
+        // Before the load changed anything (the document could not be copied).
+        fail("$.gui", "the layout needs more memory than is available");
+    }
 }
 
 void Gui::setOverlayMessage(const std::string& text) {

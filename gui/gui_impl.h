@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,8 @@ struct Gui::Impl {
     struct Build {
         std::vector<std::unique_ptr<tvg::Animation>> animations;
         std::unordered_map<std::string, Layer*> ids;
-        int depth = 0;  // layers being built, nested (see kMaxDepth)
+        int depth = 0;   // layers being built, nested (see kMaxDepth)
+        int layers = 0;  // layers built (see kMaxLayers)
     };
 
     // Layers nest at most this deep (children, a control's own sub-layers and masks alike).
@@ -89,6 +91,7 @@ struct Gui::Impl {
     std::unique_ptr<Layer> pendingLayer;  // a layer built without a parent, until taken
     std::vector<std::unique_ptr<Layer>> maskLayers;
     std::map<std::string, std::string> fonts;  // layout font name -> registered name
+    std::set<std::string> registeredFonts;     // what this Gui registered, one per file content
 
     tvg::Scene* overlay = nullptr;  // owned by the canvas
     std::string overlayText;

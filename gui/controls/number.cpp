@@ -1,12 +1,13 @@
 // The number control: a box with the parameter's value text, dragged like a knob (mouse
 // input). Also the value text that menus and numbers share.
 #include "gui/gui_impl.h"
+#include "gui/layout_limits.h"
 
 namespace orvane::gui {
 
 void Gui::Impl::addValueText(Layer& layer, const Json& json, const std::string& path) {
     PaintPtr<tvg::Text> text(makeText(json, layer, path));
-    layer.format = str(json, "format", "{text}", path);
+    layer.format = layoutText(json, "format", "{text}", path);
     layer.text = text.get();
     layer.scene->add(text.release());
 }
