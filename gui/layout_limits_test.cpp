@@ -124,7 +124,7 @@ TEST(LayoutLimits, JustOverIsRefusedByNameAndAtTheLimitLoadsAndDraws) {
         {"a text of 500 000 characters", textLayer(std::string(500000, 'W')),
          "$.gui.layers[0].text: is 500000 bytes long (a text may hold at most 4096 bytes)"},
         {"a text of 4096 bytes", textLayer(std::string(4096, 'W')), "drawn"},
-        {"a text of 4096 bytes that wraps", textLayer(repeated("Wide words ", 372) + "Wide"),
+        {"a text of 4096 bytes with blanks", textLayer(repeated("Wide words ", 372) + "Wide"),
          "drawn"},
         {"a label format of 4097 bytes", textLayer(std::string(4097, 'x'), "format", "label"),
          "$.gui.layers[0].format: is 4097 bytes long (a text may hold at most 4096 bytes)"},
