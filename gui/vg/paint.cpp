@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "gui/vg/paint_bounds.h"
 #include "gui/vg/paint_state.h"
 
 namespace tvg {
@@ -29,6 +30,16 @@ Result Paint::translate(float x, float y) noexcept {
     if (x != state_->transform.e13 || y != state_->transform.e23) detail::markChanged(*state_);
     state_->transform.e13 = x;
     state_->transform.e23 = y;
+    return Result::Success;
+}
+
+Result Paint::bounds(float* x, float* y, float* w, float* h) const noexcept {
+    const detail::Box b = detail::paintBounds(*this, detail::identityMatrix());
+    if (b.empty()) return Result::InsufficientCondition;
+    if (x) *x = b.x0;
+    if (y) *y = b.y0;
+    if (w) *w = b.x1 - b.x0;
+    if (h) *h = b.y1 - b.y0;
     return Result::Success;
 }
 

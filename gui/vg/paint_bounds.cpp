@@ -76,4 +76,20 @@ Box clippedBounds(const PaintState& st, const Matrix& m, Box b, const Box& maskB
     return b;
 }
 
+Box paintBounds(const Paint& paint, const Matrix& parent) {
+    const PaintState& st = PaintAccess::state(paint);
+    if (!st.visible || st.opacity == 0) return {};
+    const Matrix m = multiply(parent, st.transform);
+    if (isDegenerate(m)) return {};
+    Box b;
+    if (st.type() == PaintType::Scene) {
+        for (const Paint* child : static_cast<const SceneState&>(st).children)
+            b.add(paintBounds(*child, m));
+        b.expand(static_cast<float>(sceneEffectSpread(st, m)));
+    } else {
+        b = contentBounds(st, m);
+    }
+    return clippedBounds(st, m, b, st.mask && !b.empty() ? paintBounds(*st.mask, m) : Box{});
+}
+
 }  // namespace tvg::detail

@@ -6,6 +6,10 @@
 
 namespace tvg::detail {
 
+// Bounds of everything the paint draws under the parent transform, with its stroke, effects,
+// clip and mask taken into account; empty when it draws nothing.
+Box paintBounds(const Paint& paint, const Matrix& parent);
+
 // Bounds of what a shape, picture or text draws itself under its full transform m (empty for a
 // scene, whose bounds are its children's).
 Box contentBounds(const PaintState& state, const Matrix& m);
