@@ -91,7 +91,7 @@ void Gui::Impl::updateLayer(Layer& layer, const Affine& parent, double seconds) 
         const std::string s = boundedText(made);
         if (s == layer.lastText) return;
         layer.lastText = s;
-        layer.text->text(s.c_str());
+        showFitted(layer.text, s, layer.fit);
         dirty = true;
     };
     switch (layer.kind) {

@@ -134,6 +134,8 @@ struct Gui::Impl {
 
     // paint_style.cpp (applyFill and applyStroke: paint_style.h)
     tvg::Text* makeText(const Json& json, const Layer& layer, const std::string& path);
+    // The text keys' "size" and "minSize" for a box `width` wide.
+    static TextFit textFit(const Json& json, float width, const std::string& path);
     int paramFor(const Json& json, const std::string& path, bool required, const char* key);
 
     // effects.cpp
@@ -157,8 +159,9 @@ struct Gui::Impl {
     void buildMenu(Layer& layer, const Json& json, const std::string& path);
     // controls/number.cpp
     void buildNumber(Layer& layer, const Json& json, const std::string& path);
-    // The value text of a menu or number: the layer's text keys and its "format".
-    void addValueText(Layer& layer, const Json& json, const std::string& path);
+    // The value text of a menu or number: the layer's text keys and its "format", laid out in
+    // the first `width` units of the layer.
+    void addValueText(Layer& layer, const Json& json, const std::string& path, float width);
     // controls/meter.cpp
     void buildMeter(Layer& layer, const Json& json, const std::string& path, Build& build);
     // controls/segmented.cpp

@@ -151,18 +151,20 @@ Layer* Gui::Impl::buildLayer(const Json& json, const std::string& path, Layer* p
             scene->add(shape.release());
         } else if (type == "text") {
             PaintPtr<tvg::Text> text(makeText(json, L, path));
-            text->text(layoutText(json, "text", "", path).c_str());
+            showFitted(text.get(), layoutText(json, "text", "", path), textFit(json, L.w, path));
             scene->add(text.release());
         } else if (type == "label") {
             L.kind = ControlKind::Label;
             L.param = paramFor(json, path, true, "param");
             PaintPtr<tvg::Text> text(makeText(json, L, path));
+            L.fit = textFit(json, L.w, path);
             L.format = layoutText(json, "format", "{text}", path);
             L.text = text.get();
             scene->add(text.release());
         } else if (type == "presetName") {
             L.kind = ControlKind::PresetName;
             PaintPtr<tvg::Text> text(makeText(json, L, path));
+            L.fit = textFit(json, L.w, path);
             L.format = layoutText(json, "format", "{name}{modified}", path);
             L.modifiedMark = layoutText(json, "modifiedMark", " *", path);
             L.emptyText = layoutText(json, "empty", "Default", path);

@@ -190,11 +190,11 @@ TEST(LayoutLimits, FontsLoadOncePerFileContentAndTogetherStayUnder64MiB) {
 
 TEST(LayoutLimits, ALoadThatRunsOutOfMemoryIsALayoutError) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' allocators do not honour an address limit";
-    // 3000 texts of 4000 bytes: 12 MB that the load copies into its layers.
-    Json layers = Json::array();
-    for (int i = 0; i < 3000; ++i)
-        layers.push_back({{"type", "text"}, {"text", std::string(4000, 'a' + i % 26)}});
-    const Project project = projectWithGui(Json{{"layers", layers}}.dump());
+    // A font file of 24 MiB, which the load reads whole.
+    orvane::testing::TempFolder folder;
+    folder.write("assets/big.ttf", std::vector<std::uint8_t>(size_t{24} << 20, 1));
+    const Project project = projectWithGui(
+        R"({"fonts": {"big": "assets/big.ttf"}, "layers": [{"type": "rect"}]})", folder.path());
     const std::string outcome = inLimitedChild(
         [&] {
             RecordingHost host;

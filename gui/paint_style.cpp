@@ -100,6 +100,10 @@ tvg::Text* Gui::Impl::makeText(const Json& json, const Layer& layer, const std::
     return text.release();
 }
 
+TextFit Gui::Impl::textFit(const Json& json, float width, const std::string& path) {
+    return {num(json, "size", 14, path), num(json, "minSize", 0, path), width};
+}
+
 int Gui::Impl::paramFor(const Json& json, const std::string& path, bool required, const char* key) {
     const auto it = json.find(key);
     if (it == json.end()) {
