@@ -57,8 +57,9 @@ std::optional<int> root_from_wav(std::string_view bytes) {
     const std::uint64_t size = bytes.size();
     for (std::uint64_t at = 12; at + 8 <= size;) {
         const std::uint64_t chunk = u32_at(bytes, at + 4);
-        if (bytes.substr(at, 4) == "smpl" && at + 8 + 24 <= size) {
-            const std::uint32_t unity = u32_at(bytes, at + 8 + 20);
+        // The unity note follows the manufacturer, product and sample period.
+        if (bytes.substr(at, 4) == "smpl" && at + 24 <= size) {
+            const std::uint32_t unity = u32_at(bytes, at + 20);
             if (unity >= 1 && unity <= 127) return static_cast<int>(unity);
             return std::nullopt;
         }

@@ -10,8 +10,9 @@ namespace orvane_studio::samples {
 // The unity note of the first "smpl" chunk of a RIFF WAVE file, when it lies
 // between 1 and 127. The chunk walk starts at offset 12 and steps 8 + size
 // (+ 1 when odd) in 64-bit arithmetic, so no size can make it wrap and loop;
-// it ends when a chunk header no longer fits. A "smpl" chunk shorter than 24
-// bytes inside the file is passed over.
+// it ends when a chunk header no longer fits. The unity note is the 32-bit
+// field at offset 20 of the "smpl" chunk (its header counted); a "smpl" chunk
+// cut off before the field's end is passed over.
 std::optional<int> root_from_wav(std::string_view bytes);
 
 // The last note name in the stem ("Electric Piano C4" 60, "Bb3" 58, "C#-1" 1,
