@@ -84,7 +84,8 @@ TEST(Trash, RefusedPathsMoveNothing) {
 // A projects folder on a system mount (tmpfs /dev/shm) while the Trash lies
 // under HOME: GIO refuses, its text comes back, and nothing is deleted.
 TEST(Trash, AProjectGIOCannotTrashStaysWhereItIsAndTheTextComesBack) {
-    struct stat shm {}, here {};
+    struct stat shm {
+    }, here{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(kHome.path.c_str(), &here) != 0 ||
         shm.st_dev == here.st_dev)
         GTEST_SKIP() << "no /dev/shm on a file system of its own";
