@@ -14,6 +14,7 @@
 #include "engine/dsp/audio_file.h"
 #include "studio/cabi/orvane_cabi.h"
 #include "studio/src/library/projects/project_files.h"
+#include "studio/src/library/projects/project_list.h"
 #include "studio/src/library/templates/create_project.h"
 #include "studio/src/library/templates/template_list.h"
 #include "studio/src/library/testing/projects_home.h"
@@ -111,6 +112,33 @@ TEST_P(Templates, LoadsRendersAndDrawsWhenCreated) {
     EXPECT_TRUE(near(pixels, 527, 50, 0xff8a3d, 40)) << "WARM, the chosen mode";
     EXPECT_TRUE(near(pixels, 150, 300, 0x3a3a44, 40)) << "the drive knob's face";
     EXPECT_FALSE(near(pixels, 150, 300, 0x121215, 24)) << "more than the background colour";
+}
+
+// The bundled examples are projects the studio lists and opens like any other:
+// strict JSON with a complete identity.
+TEST(Examples, TheLibraryListsAndOpensBoth) {
+    const fs::path examples = ORVANE_EXAMPLES_DIR;
+    std::vector<std::string> names;
+    for (const ProjectEntry& entry : list_projects_in(examples)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Soft Poly", "Widener"}));
+    for (const char* example : {"effect", "instrument"}) {
+        const Result<Json> project = read_json(examples / example / "project.json");
+        ASSERT_TRUE(project.ok()) << example << ": " << project.error();
+        const Json& product = project.value()["product"];
+        for (const char* key : {"id", "name", "vendor", "version", "description"})
+            EXPECT_TRUE(product[key].is_string()) << example << " " << key;
+        EXPECT_EQ(product["au"]["manufacturer"], "OvEx") << example;
+        EXPECT_EQ(product["au"]["subtype"].get<std::string>().size(), 4u) << example;
+
+        std::unique_ptr<ov_engine, decltype(&ov_engine_destroy)> engine(ov_engine_create(),
+                                                                        &ov_engine_destroy);
+        const std::string text = read_project(examples / example).value();
+        char* error = ov_engine_load(engine.get(), text.c_str(), (examples / example).c_str());
+        EXPECT_EQ(error, nullptr) << error;
+        ov_string_free(error);
+        EXPECT_EQ(ov_engine_is_instrument(engine.get()), std::string(example) == "instrument");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Templates,
