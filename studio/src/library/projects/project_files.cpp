@@ -114,7 +114,8 @@ std::string product_string(const Json& project, const char* key, const char* fal
 }
 
 Result<Json> read_json(const std::filesystem::path& file) {
-    Result<std::string> text = read_text(file);
+    // The parser refuses what is not UTF-8 on its own, in the same one pass.
+    Result<std::string> text = read_bytes(file);
     if (!text.ok()) return Result<Json>::failed(text.error());
     return parse_strict_json(text.value());
 }

@@ -38,7 +38,8 @@ Result<Json> parse_strict_json(std::string_view text);
 // project has no such object or the value is not a string.
 std::string product_string(const Json& project, const char* key, const char* fallback);
 
-// The file read with read_text and parsed with parse_strict_json.
+// The file read whole and parsed with parse_strict_json; text that is not
+// UTF-8 fails as a parse error.
 Result<Json> read_json(const std::filesystem::path& file);
 
 // The pretty form of a project: two spaces of indentation per level, one member
