@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "studio/src/library/projects/project_list.h"
 #include "studio/src/library/templates/create_project.h"
 #include "studio/src/library/templates/template_tree.h"
@@ -20,18 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orvane_studio::library;
 
-// A temporary folder removed at the end of the benchmark.
-struct Scratch {
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~Scratch() {
-        std::error_code error;
-        if (!path.empty()) fs::remove_all(path, error);
-    }
-    fs::path path;
-};
+using Scratch = orvane::bench::ScratchFolder;
 
 // A project.json of about 100 KB: the Timbre project with its GUI layers
 // repeated, as a large hand-made panel makes it.
@@ -59,7 +49,7 @@ void fill_projects(const fs::path& folder) {
 void BM_ListProjects(benchmark::State& state) {
     Scratch scratch;
     fill_projects(scratch.path);
-    for (auto _ : state) benchmark::DoNotOptimize(list_projects_in(scratch.path));
+    for (auto _ : state) benchmark::DoNotOptimize(list_projects_in(fs::path(scratch.path)));
 }
 BENCHMARK(BM_ListProjects)->Unit(benchmark::kMillisecond);
 
@@ -68,7 +58,7 @@ void BM_ReadAndParseBare(benchmark::State& state) {
     Scratch scratch;
     fill_projects(scratch.path);
     for (auto _ : state) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(scratch.path))) {
             std::ifstream in(entry.path() / "project.json", std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), {});
             benchmark::DoNotOptimize(nlohmann::json::parse(text, nullptr, false, false));
@@ -82,7 +72,7 @@ void BM_CreateTimbre(benchmark::State& state) {
     const IdentitySource source = IdentitySource::system();
     for (auto _ : state) {
         Result<std::string> made =
-            create_project_in(scratch.path, TEMPLATES, "timbre", "Timbre", "", source);
+            create_project_in(fs::path(scratch.path), TEMPLATES, "timbre", "Timbre", "", source);
         state.PauseTiming();
         if (!made.ok()) state.SkipWithError(made.error().c_str());
         fs::remove_all(made.value());

@@ -7,22 +7,15 @@
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/library/assets/file_names.h"
-#include "studio/src/library/code_points.h"
 #include "studio/src/library/projects/project_files.h"
 #include "studio/src/library/projects/projects_dir.h"
 #include "studio/src/library/templates/template_list.h"
+#include "studio/src/text/white_space.h"
 
 namespace orvane_studio::library {
 namespace {
 
 constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
-
-// The code points of Unicode's White_Space property.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
 
 Failure make_folders(const std::filesystem::path& folder) {
     if (auto nul = nul_path_error(folder)) return nul;
@@ -39,19 +32,8 @@ IdentitySource IdentitySource::system() {
 }
 
 std::string project_name(std::string_view name) {
-    size_t begin = 0;
-    while (begin < name.size()) {
-        const CodePoint point = code_point_at(name, begin);
-        if (!is_white_space(point.value)) break;
-        begin += point.size;
-    }
-    size_t end = begin;  // the end of the last code point that is not white space
-    for (size_t at = begin; at < name.size();) {
-        const CodePoint point = code_point_at(name, at);
-        at += point.size;
-        if (!is_white_space(point.value)) end = at;
-    }
-    return end > begin ? std::string(name.substr(begin, end - begin)) : "My Plugin";
+    const std::string_view trimmed = text::trim_white_space(name);
+    return trimmed.empty() ? "My Plugin" : std::string(trimmed);
 }
 
 std::string folder_name(std::string_view name) {

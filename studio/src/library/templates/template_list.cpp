@@ -4,32 +4,13 @@
 #include <system_error>
 
 #include "engine/project/utf8_text.h"
-#include "studio/cabi/orvane_cabi.h"
+#include "studio/src/export/product.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/library/projects/project_files.h"
 #include "studio/src/records/record_json.h"
 
 namespace orvane_studio::library {
 namespace {
-
-// Interim until the export module's has_instrument is merged in.
-bool has_instrument(const Json& project) {
-    char* text = ov_modules_json();
-    if (text == nullptr) return false;
-    const Json catalogue = Json::parse(text, nullptr, false);
-    ov_string_free(text);
-    auto graph = project.find("graph");
-    if (graph == project.end() || !graph->is_object()) return false;
-    auto nodes = graph->find("nodes");
-    if (nodes == graph->end() || !nodes->is_array()) return false;
-    for (const Json& node : *nodes) {
-        if (!node.is_object() || !node.contains("type")) continue;
-        for (const Json& type : catalogue)
-            if (type.value("type", "") == node["type"] && type.value("instrument", false))
-                return true;
-    }
-    return false;
-}
 
 bool instrument_editor(const Json& project) {
     auto editor = project.find("editor");
@@ -83,7 +64,7 @@ std::optional<TemplateEntry> template_entry(const TreeEntry& entry) {
     const Json& json = project.value();
     return TemplateEntry{std::string(entry.name()), product_string(json, "name", ""),
                          product_string(json, "description", ""),
-                         has_instrument(json) || instrument_editor(json)};
+                         export_::has_instrument(json) || instrument_editor(json)};
 }
 
 std::vector<TemplateEntry> list_templates(const TreeEntry& root) {

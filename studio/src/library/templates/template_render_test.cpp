@@ -13,6 +13,7 @@
 
 #include "engine/dsp/audio_file.h"
 #include "studio/cabi/orvane_cabi.h"
+#include "studio/src/export/product.h"
 #include "studio/src/library/projects/project_files.h"
 #include "studio/src/library/projects/project_list.h"
 #include "studio/src/library/templates/create_project.h"
@@ -72,6 +73,11 @@ TEST_P(Templates, LoadsRendersAndDrawsWhenCreated) {
     const std::string id = GetParam();
     const fs::path dir = create_project(id, "Check " + id, "Tester").value();
     const std::string text = read_project(dir).value();
+    const export_::ProductRead identity = export_::Product::read(dir);
+    EXPECT_TRUE(identity.ok()) << identity.error;
+    // Empty-instrument is listed as an instrument through its "editor" alone.
+    EXPECT_EQ(identity.product.instrument,
+              template_entry(*template_folder(id))->instrument && id != "empty-instrument");
 
     std::unique_ptr<ov_engine, decltype(&ov_engine_destroy)> engine(ov_engine_create(),
                                                                     &ov_engine_destroy);
@@ -138,6 +144,8 @@ TEST(Examples, TheLibraryListsAndOpensBoth) {
         EXPECT_EQ(error, nullptr) << error;
         ov_string_free(error);
         EXPECT_EQ(ov_engine_is_instrument(engine.get()), std::string(example) == "instrument");
+        const export_::ProductRead identity = export_::Product::read(examples / example);
+        EXPECT_TRUE(identity.ok()) << example << ": " << identity.error;
     }
 }
 
