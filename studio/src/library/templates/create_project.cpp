@@ -99,6 +99,8 @@ Result<std::string> create_project_in(const std::filesystem::path& projects, con
     const std::string product_name = project_name(name);
     const std::string base = folder_name(product_name);
     std::filesystem::path dir = projects / base;
+    // A NUL byte would end the path that the free-name search asks about early.
+    if (auto nul = nul_path_error(dir)) return Answer::failed(*nul);
     for (int n = 2; entry_exists(dir); ++n) dir = projects / (base + " " + std::to_string(n));
     if (auto failed = make_folders(dir)) return Answer::failed(*failed);
     if (auto failed = extract(*folder, dir)) return Answer::failed(*failed);

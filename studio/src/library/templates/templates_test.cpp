@@ -166,6 +166,16 @@ TEST(CreateProject, NamesFoldersAndSlugs) {
     }
 }
 
+TEST(CreateProject, ANameWithANulByteIsRefused) {
+    ProjectsHome home;
+    fs::create_directories(home.projects() / "x");
+    EXPECT_EQ(create_project("blank", std::string("x\0y", 3), "").error(),
+              "Invalid argument (os error 22)");
+    EXPECT_EQ(create_project("blank", "ok", std::string("a\0b", 3)).value(),
+              (home.projects() / "ok").string())
+        << "the vendor is text in the file, not a path";
+}
+
 TEST(CreateProject, CopiesTheTemplateFiles) {
     ProjectsHome home;
     const fs::path templates = ORVANE_TEMPLATES_DIR;
