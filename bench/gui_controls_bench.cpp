@@ -234,4 +234,27 @@ BENCHMARK(BM_ExamplePanel)
     ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// A text at the layout's limit (4096 bytes on one line) in a 64-unit box near the top left:
+// the load and its first frame, most of the line lying beyond the window.
+void BM_TextAtTheLimit(benchmark::State& state) {
+    BenchHost host;
+    orvane::Project project;
+    project.gui = {{"size", {400, 300}},
+                   {"layers",
+                    {{{"type", "text"},
+                      {"text", std::string(4096, 'W')},
+                      {"x", 10},
+                      {"y", 10},
+                      {"w", 64},
+                      {"h", 64},
+                      {"align", "left"}}}}};
+    for (auto _ : state) {
+        Gui gui(host);
+        gui.load(project);
+        gui.tick(0);
+        benchmark::DoNotOptimize(gui.render(400, 300));
+    }
+}
+BENCHMARK(BM_TextAtTheLimit)->Unit(benchmark::kMillisecond);
+
 }  // namespace
