@@ -1,4 +1,4 @@
-#include "decode/container.h"
+#include "studio/src/decode/container.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "decode/whitelists.h"
 #include "engine/project/utf8_text.h"
+#include "studio/src/decode/whitelists.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

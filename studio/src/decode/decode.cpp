@@ -1,4 +1,4 @@
-#include "decode/decode.h"
+#include "studio/src/decode/decode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "decode/container.h"
-#include "decode/resample.h"
-#include "decode/sample_converter.h"
-#include "decode/whitelists.h"
+#include "studio/src/decode/container.h"
+#include "studio/src/decode/resample.h"
+#include "studio/src/decode/sample_converter.h"
+#include "studio/src/decode/whitelists.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-#include "decode/decode.h"
+#include "studio/src/decode/decode.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

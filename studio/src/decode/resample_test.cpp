@@ -1,4 +1,4 @@
-#include "decode/resample.h"
+#include "studio/src/decode/resample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decode/sample_converter.h"
+#include "studio/src/decode/sample_converter.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "midi/connected_inputs.h"
+#include "studio/src/midi/connected_inputs.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "midi/midi.h"
+#include "studio/src/midi/midi.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "midi/fake_backend.h"
-#include "midi/fake_clock.h"
-#include "midi/message.h"
+#include "studio/src/midi/fake_backend.h"
+#include "studio/src/midi/fake_clock.h"
+#include "studio/src/midi/message.h"
 
 namespace orvane_studio::midi {
 namespace {
