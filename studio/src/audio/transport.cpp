@@ -26,6 +26,8 @@ std::optional<std::string> transport(audio::Audio* audio,
             shared.position.store(0, relaxed);
             shared.sidechain_position.store(0, relaxed);
             shared.beats.store(0.0, relaxed);
+            // Playback starts again on the output, wherever it went.
+            audio->reopen_if_down();
         }
         shared.playing.store(*change.play, relaxed);
     }
