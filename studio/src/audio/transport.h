@@ -12,8 +12,8 @@ namespace orvane_studio {
 struct TransportChange {
     std::optional<bool> play;
     std::optional<bool> bypass;
-    std::optional<float> volume;  // limited to 0..2
-    std::optional<double> tempo;  // limited to 20..300 beats per minute
+    std::optional<float> volume;  // limited to 0..2; ignored when not finite
+    std::optional<double> tempo;  // limited to 20..300 beats per minute; ignored when not finite
     std::optional<bool> sidechain;
 };
 
