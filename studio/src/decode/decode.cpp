@@ -97,7 +97,8 @@ public:
     }
 
     // Takes every frame the decoder has ready. Returns 0, or the error code of
-    // the first frame that failed; malformed data only loses the frame.
+    // the first frame that failed; malformed data (or a frame at a rate no
+    // file has) only loses the frame.
     int drain(AVCodecContext& decoder, AVFrame& frame) {
         for (;;) {
             int result = avcodec_receive_frame(&decoder, &frame);
@@ -106,7 +107,7 @@ public:
             if (result < 0) return result;
             result = append(frame);
             av_frame_unref(&frame);
-            if (result < 0) return result;
+            if (result < 0 && result != AVERROR_INVALIDDATA) return result;
         }
     }
 
