@@ -23,7 +23,8 @@ std::string audio_missing(const std::optional<std::string>& start_error);
 
 // Applies the given settings in the order sidechain, tempo, play, bypass,
 // volume. Play from stopped rewinds the source, the sidechain and the
-// transport position; play while playing rewinds nothing. Without `audio`
+// transport position, and opens the output again when it is down; play while
+// playing rewinds nothing. Without `audio`
 // nothing changes and the result is audio_missing(start_error).
 std::optional<std::string> transport(audio::Audio* audio,
                                      const std::optional<std::string>& start_error,
