@@ -15,7 +15,6 @@
 
 #include "engine/testing/allocation_counter.h"
 #include "engine/testing/temp_folder.h"
-#include "engine/testing/wav_bytes.h"
 #include "studio/src/decode/container.h"
 #include "studio/src/decode/decode.h"
 
