@@ -13,6 +13,7 @@
 #include "engine/project/utf8_text.h"
 #include "studio/src/decode/decode.h"
 #include "studio/src/decode/whitelists.h"
+#include "studio/src/folders/system_error.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -94,10 +95,6 @@ std::string media_error_text(int code) {
         code == AVERROR_EXPERIMENTAL)
         return kUnsupportedFeature;
     return kDamaged;
-}
-
-std::string system_error_text(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
 }
 
 std::unique_ptr<Container> Container::open(const std::string& path, std::string& error) {

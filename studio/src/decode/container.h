@@ -54,8 +54,4 @@ private:
 // for everything else (the library's own texts mean nothing to a musician).
 std::string media_error_text(int code);
 
-// The system's description of an error number with the number itself:
-// "No such file or directory (os error 2)".
-std::string system_error_text(int number);
-
 }  // namespace orvane_studio::decode::detail
