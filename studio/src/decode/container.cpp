@@ -135,13 +135,15 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
         return nullptr;
     }
 
-    // The content decides the format. One the studio reads whose header then
-    // cannot be read is a damaged file (an M4A cut before its index), not an
-    // unknown format.
+    // The content decides the format. A file whose content shows a format the
+    // studio reads, and whose header then cannot be read, is damaged (an M4A
+    // cut before its index), not of an unknown format; a match on the name
+    // alone proves nothing.
     const std::string hint = probe_hint(path);
     const AVInputFormat* probed = nullptr;
-    if (av_probe_input_buffer2(container->io_, &probed, hint.c_str(), nullptr, 0, 0) < 0 ||
-        probed == nullptr || av_match_list(probed->name, kContainerFormats, ',') <= 0) {
+    const int score = av_probe_input_buffer2(container->io_, &probed, hint.c_str(), nullptr, 0, 0);
+    if (score < 0 || probed == nullptr ||
+        av_match_list(probed->name, kContainerFormats, ',') <= 0) {
         error = kNotAudio;
         return nullptr;
     }
@@ -166,7 +168,10 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
     const int opened = avformat_open_input(&format, hint.c_str(), probed, &options);
     av_dict_free(&options);
     if (opened < 0) {  // the library has freed `format`
-        error = opened == AVERROR(ENOMEM) ? media_error_text(opened) : kDamaged;
+        if (opened == AVERROR(ENOMEM))
+            error = media_error_text(opened);
+        else
+            error = score > AVPROBE_SCORE_EXTENSION ? kDamaged : kNotAudio;
         return nullptr;
     }
     container->format_ = format;

@@ -168,6 +168,9 @@ TEST(DamagedFiles, DecodeAsFarAsTheyCanOrSayWhatIsWrong) {
          ffmpeg("-f lavfi -i anullsrc=r=48000:cl=stereo -t 0 -c:a flac", folder.file("empty.flac")),
          0, kNoAudio},
         {"half of an M4A", half(tone(folder, "-c:a aac", "whole.m4a")), 0, kDamaged},
+        // A name alone does not make a damaged file of the format it names.
+        {"text named like an MP3", folder.write("notes.mp3", Bytes(200, 'x')), 0,
+         "this file is not an audio format Orvane can read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
