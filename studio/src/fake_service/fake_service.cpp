@@ -128,7 +128,8 @@ void answer(const json& reply, const httplib::Request& request, httplib::Respons
         return;
     }
     response.status = reply.value("status", 200);
-    for (const auto& [name, value] : reply.value("headers", json::object()).items())
+    const json headers = reply.value("headers", json::object());
+    for (const auto& [name, value] : headers.items())
         response.set_header(name, value.get<std::string>());
     std::string body =
         reply.contains("body_file")
