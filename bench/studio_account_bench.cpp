@@ -3,7 +3,6 @@
 // reports the peak RSS growth of its runs as "rss_growth_kib".
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <string>
@@ -16,11 +15,16 @@ namespace {
 
 constexpr std::size_t file_size = std::size_t{1} << 30;
 
-long peak_rss_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long status_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
 }
+
+// Starts the peak resident size afresh at the current size.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The in-memory rate: one 64 MiB buffer digested as one piece.
 void BM_Sha256InMemory(benchmark::State& state) {
@@ -45,10 +49,11 @@ void BM_Sha256File(benchmark::State& state) {
         for (std::size_t i = 0; i < file_size / piece.size(); ++i) out << piece;
     }
     benchmark::DoNotOptimize(orvane_studio::account::sha256_file(path));  // warms the cache
-    const long before = peak_rss_kib();
+    reset_peak_rss();
+    const long before = status_kib("VmRSS");
     for (auto _ : state) benchmark::DoNotOptimize(orvane_studio::account::sha256_file(path));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file_size));
-    state.counters["rss_growth_kib"] = static_cast<double>(peak_rss_kib() - before);
+    state.counters["rss_growth_kib"] = static_cast<double>(status_kib("VmHWM") - before);
 }
 BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond)->Iterations(3);
 
