@@ -374,6 +374,14 @@ struct ClapPluginPresetLoad {
                          const char* loadKey);
 };
 
+// The host's side of preset loading: told when a load it asked for failed.
+struct ClapHostPresetLoad {
+    void (*onError)(const ClapHost* host, std::uint32_t locationKind, const char* location,
+                    const char* loadKey, std::int32_t osError, const char* message);
+    void (*loaded)(const ClapHost* host, std::uint32_t locationKind, const char* location,
+                   const char* loadKey);
+};
+
 struct ClapHostThreadCheck {
     bool (*isMainThread)(const ClapHost* host);
     bool (*isAudioThread)(const ClapHost* host);

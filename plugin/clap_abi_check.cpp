@@ -229,6 +229,8 @@ static_assert(sizeof(ClapPluginPresetLoad) == 8);
 static_assert(sizeof(ClapHostThreadCheck) == 16);
 ORVANE_CHECK_FIELD(ClapHostThreadCheck, isAudioThread, 8);
 static_assert(sizeof(ClapHostLog) == 8);
+static_assert(sizeof(ClapHostPresetLoad) == 16);
+ORVANE_CHECK_FIELD(ClapHostPresetLoad, loaded, 8);
 
 #undef ORVANE_CHECK_FIELD
 

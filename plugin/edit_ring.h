@@ -32,6 +32,13 @@ public:
         return true;
     }
 
+    // Producer side: the slots a push may still fill.
+    std::uint32_t freeSlots() const {
+        const std::uint32_t write = write_.load(std::memory_order_relaxed);
+        const std::uint32_t read = read_.load(std::memory_order_acquire);
+        return (read - write - 1) & (kSlots - 1);
+    }
+
     // Consumer side: hands every waiting edit to `take`, oldest first, without
     // allocating or locking.
     template <typename Take>

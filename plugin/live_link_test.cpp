@@ -140,5 +140,51 @@ TEST_F(LiveLinkTest, LinksToFoldersAreNotFollowedAndTheWalkStopsAt2000Entries) {
     EXPECT_GE(link.files().size(), LiveLink::kMaxEntries - 2);
 }
 
+// A folder whose listing shows a sub-folder of 3000 files before project.json:
+// a walk of 2000 entries never reaches it, yet its edits must be seen, and so
+// must those of the files the layout names.
+TEST_F(LiveLinkTest, ProjectJsonAndTheLayoutsFilesAreWatchedFirstInALargeFolder) {
+    write("project.json", "{}");
+    // The order of a listing is the file system's: pick a sub-folder name
+    // that it lists before project.json.
+    std::string many;
+    for (int attempt = 0; attempt < 200 && many.empty(); ++attempt) {
+        const std::string name = "pack" + std::to_string(attempt);
+        fs::create_directory(project + "/" + name);
+        for (const auto& entry : fs::directory_iterator(project)) {
+            if (entry.path().filename() == "project.json") break;
+            if (entry.path().filename() == name) many = name;
+        }
+        if (many.empty()) fs::remove(project + "/" + name);
+    }
+    ASSERT_FALSE(many.empty()) << "no name listed before project.json";
+    for (int i = 0; i < 3000; ++i) write(many + "/f" + std::to_string(i));
+    write(many + "/knob.png");
+    write("z/other.png");
+
+    LiveLink plain;
+    plain.watch(project);
+    const std::string json = (fs::path(project) / "project.json").string();
+    EXPECT_TRUE(plain.files().count(json));
+
+    const std::string layout = R"({"size": [400, 300], "layers": [
+        {"type": "picture", "image": ")" +
+                               many + R"(/knob.png"},
+        {"fill": "#ff0000", "font": "../outside.ttf", "name": "Knob 1.5"}]})";
+    EXPECT_EQ(LiveLink::layoutFiles(Json::parse(layout)),
+              (std::vector<std::string>{many + "/knob.png", "Knob 1.5"}));
+    LiveLink link;
+    link.watch(project);
+    link.watchFirst(LiveLink::layoutFiles(Json::parse(layout)));
+    EXPECT_LE(link.files().size(), LiveLink::kMaxEntries);
+    EXPECT_FALSE(link.poll());
+
+    touch("project.json");
+    EXPECT_TRUE(link.poll());
+    EXPECT_FALSE(link.poll());
+    touch(many + "/knob.png");
+    EXPECT_TRUE(link.poll());
+}
+
 }  // namespace
 }  // namespace orvane::plugin

@@ -55,7 +55,12 @@ std::uint64_t payloadHash(std::string_view bytes) {
     return hash.value();
 }
 
-std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir) {
+std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir,
+                          bool inBundle) {
+    if (!inBundle) {
+        std::string unpacked = extractPayload(modulePath, cacheDir);
+        return unpacked.empty() ? modulePath : unpacked;
+    }
     const fs::path candidate = pathFromUtf8(modulePath).parent_path().parent_path() / "Resources";
     std::error_code ec;
     if (fs::exists(candidate / "project.json", ec) && !ec) return pathText(candidate);

@@ -62,9 +62,15 @@ std::string extractPayload(const std::string& modulePath, const std::string& cac
                            std::string* failure, const std::function<void()>& beforeMove);
 }  // namespace detail
 
-// The project folder of a shell: the bundle's "Resources" folder (the module's
-// parent's parent) when it holds a project.json, else the unpacked payload,
-// else the bundle candidate (whose load then reports the missing project).
-std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir);
+// The project folder of a shell.
+// - In a bundle (`inBundle`: the platform recognised the bundle's layout
+//   around the module): the bundle's "Resources" folder (the module's
+//   parent's parent) when it holds a project.json, else the unpacked
+//   payload, else that Resources folder (whose load then reports the
+//   missing project).
+// - Any other module: its unpacked payload, else its own path. A "Resources"
+//   folder near such a file is not the shell's and is never read.
+std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir,
+                          bool inBundle);
 
 }  // namespace orvane::plugin

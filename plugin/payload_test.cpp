@@ -228,16 +228,16 @@ TEST_F(PayloadTest, ABundleWithAProjectNeverLooksForAPayload) {
     const fs::path library = bundle / "x86_64-linux" / "X.so";
     writeText(library, "lib" + encodePayload({{"project.json", "{}"}}));
     writeText(bundle / "Resources" / "project.json", "{}");
-    EXPECT_EQ(projectDirFor(library.string(), cache.string()),
+    EXPECT_EQ(projectDirFor(library.string(), cache.string(), true),
               (bundle / "Resources").generic_string());
     EXPECT_TRUE(cacheIsEmpty());
 
     fs::remove(bundle / "Resources" / "project.json");
-    const std::string unpacked = projectDirFor(library.string(), cache.string());
+    const std::string unpacked = projectDirFor(library.string(), cache.string(), true);
     EXPECT_EQ(fs::path(unpacked).parent_path(), cache);
 
     writeText(library, "no payload here at all, just bytes");
-    EXPECT_EQ(projectDirFor(library.string(), cache.string()),
+    EXPECT_EQ(projectDirFor(library.string(), cache.string(), true),
               (bundle / "Resources").generic_string());
 }
 

@@ -71,6 +71,11 @@ public:
     // not start (the host watches no descriptors) runs its step from here.
     virtual void onHostTimer() {}
 
+    // The plug-in's periodic tick. A view whose menus and dialogs run their
+    // own event loop (the host's loop waits meanwhile) serves it from there,
+    // so that the live link and the studio keep going while one is open.
+    void setModalTick(std::function<void()> tick) { modalTick_ = std::move(tick); }
+
     // Shows a folder in the platform's file manager; a view may route it
     // elsewhere (the test double records it). Defaults to `revealFolder`.
     virtual void showFolder(const std::string& path) { revealFolder(path); }
@@ -79,6 +84,9 @@ public:
     static void revealFolder(const std::string& path);
     // The user's two-letter language code ("en" when none is known).
     static std::string language();
+
+protected:
+    std::function<void()> modalTick_;
 };
 
 }  // namespace orvane::gui

@@ -39,6 +39,9 @@ bool Plugin::init() {
     hostLatency_ = hostExtension<ClapHostLatency>(clap_id::kLatency);
     hostTimer_ = hostExtension<ClapHostTimerSupport>(clap_id::kTimerSupport);
     hostFd_ = hostExtension<ClapHostPosixFdSupport>(clap_id::kPosixFdSupport);
+    hostPresetLoad_ = hostExtension<ClapHostPresetLoad>(clap_id::kPresetLoad);
+    if (!hostPresetLoad_)
+        hostPresetLoad_ = hostExtension<ClapHostPresetLoad>(clap_id::kPresetLoadDraft);
 
     try {
         engine_.load(product_.project);
@@ -47,17 +50,16 @@ bool Plugin::init() {
         return false;
     }
     startLiveLink();
+    params_.rebuild();
     const auto& parameters = engine_.parameters();
     for (size_t i = 0; i < parameters.size(); ++i)
-        engine_.setParameter(static_cast<int>(i), parameters[i].defaultValue);
+        params_.set(static_cast<int>(i), parameters[i].defaultValue);
 
     hostState_ = hostExtension<ClapHostState>(clap_id::kState);
     presetStore_.setUserDir(product_.vendor, product_.name);
     presetStore_.setFactory(engine_.project() ? engine_.project()->presets
                                               : product_.project.presets);
     matchPreset();
-    rebuildParamIds();
-    signature_ = paramSignature(engine_.parameters());
 
     if (hostTimer_ && hostTimer_->registerTimer &&
         hostTimer_->registerTimer(host_, kTimerMs, &timerId_))
@@ -70,8 +72,9 @@ bool Plugin::init() {
             {[host, fds](int fd) { return fds->registerFd(host, fd, kClapPosixFdRead); },
              [host, fds](int fd) { fds->unregisterFd(host, fd); }});
     }
-    if (!timer_.start(kTimerMs, [this] { onTimer(); }))
-        logLine("no main-thread timer: the host offers neither timers nor file descriptors");
+    // Without a timer nothing follows the live link or the studio; worth a
+    // word only when an editor opens (a host's scan would log it for nothing).
+    timerMissingUnsaid_ = !timer_.start(kTimerMs, [this] { onTimer(); });
     return true;
 }
 
@@ -110,17 +113,6 @@ void Plugin::onFd(int fd, std::uint32_t) {
     if (!timer_.serveFd(fd) && view_) view_->serveFd(fd);
 }
 
-void Plugin::rebuildParamIds() {
-    paramIds_.clear();
-    for (const ParameterSpec& p : engine_.parameters()) paramIds_.push_back(clapParamId(p.id));
-}
-
-int Plugin::indexOfClapId(std::uint32_t clapId) const {
-    for (size_t i = 0; i < paramIds_.size(); ++i)
-        if (paramIds_[i] == clapId) return static_cast<int>(i);
-    return -1;
-}
-
 // ---- edits ----
 
 void Plugin::requestFlush() {
@@ -131,10 +123,8 @@ void Plugin::pushEdit(const ParamEdit& edit) {
     // The edit carries its parameter's CLAP id from now on, so that a later
     // reload cannot make it land on another parameter.
     ParamEdit stamped = edit;
-    stamped.clapId = edit.index >= 0 && static_cast<size_t>(edit.index) < paramIds_.size()
-                         ? paramIds_[static_cast<size_t>(edit.index)]
-                         : kClapInvalidId;
-    edits_.push(stamped);
+    stamped.clapId = params_.clapId(edit.index);
+    editQueue_.push(stamped);
     requestFlush();
 }
 
@@ -153,8 +143,8 @@ double Plugin::paramValue(int index) { return engine_.parameter(index); }
 void Plugin::beginEdit(int index) { pushEdit({ParamEdit::GestureBegin, index, 0.0}); }
 
 void Plugin::performEdit(int index, double value) {
-    engine_.setParameter(index, value);
-    pushEdit({ParamEdit::Value, index, value});
+    // The host hears the value the parameter took, not the one asked for.
+    if (const auto stored = params_.set(index, value)) pushEdit({ParamEdit::Value, index, *stored});
 }
 
 void Plugin::endEdit(int index) { pushEdit({ParamEdit::GestureEnd, index, 0.0}); }

@@ -19,10 +19,12 @@
 #include "engine/core/engine.h"
 #include "gui/gui.h"
 #include "plugin/clap_abi.h"
+#include "plugin/edit_queue.h"
 #include "plugin/edit_ring.h"
 #include "plugin/link_display.h"
 #include "plugin/live_link.h"
 #include "plugin/main_timer.h"
+#include "plugin/param_values.h"
 #include "plugin/platform_view.h"
 #include "plugin/preset_store.h"
 #include "plugin/product.h"
@@ -136,9 +138,10 @@ public:
     int currentPreset() const { return currentPreset_; }
     PresetStore& presetStore() { return presetStore_; }
 
-    // Pushes an edit and asks the host to flush (also when the ring was full).
+    // Queues an edit for the host (see EditQueue) and asks the host to flush.
     void pushEdit(const ParamEdit& edit);
-    const std::vector<std::uint32_t>& paramIds() const { return paramIds_; }
+    const std::vector<std::uint32_t>& paramIds() const { return params_.clapIds(); }
+    ParamValues& params() { return params_; }
     Engine& engine() { return engine_; }
 
     // Live link and studio moves (plugin_live.cpp).
@@ -166,14 +169,16 @@ private:
         std::string folder;
     };
     void startLiveLink();
+    // The editor's changes that waited for a menu or dialog to close.
+    void showWaitingEditorChanges();
+    // Sizes the view to the GUI's design at the current scale and redraws.
+    void fitView();
     void checkLink();
     void applyReload(const Project& project, const std::string& folder);
     void reloadFailed(const std::string& text);
     void handleEvent(const ClapEventHeader& event);
     void drainEdits(const ClapOutputEvents& out);
     void requestFlush();
-    int indexOfClapId(std::uint32_t clapId) const;
-    void rebuildParamIds();
     std::map<std::string, double> targetValues(const Preset& preset) const;
     std::map<std::string, double> liveValues() const;
     bool sameValue(const ParameterSpec& spec, double a, double b) const;
@@ -196,12 +201,14 @@ private:
     const ClapHostTimerSupport* hostTimer_ = nullptr;
     const ClapHostState* hostState_ = nullptr;
     const ClapHostPosixFdSupport* hostFd_ = nullptr;
+    const ClapHostPresetLoad* hostPresetLoad_ = nullptr;
     std::uint32_t timerId_ = kClapInvalidId;
     std::uint32_t ticks_ = 0;
+    bool timerMissingUnsaid_ = false;  // no timer runs; said at the first editor
     Engine engine_;
-    std::vector<std::uint32_t> paramIds_;
-    std::string signature_;
+    ParamValues params_{engine_};
     EditRing edits_;
+    EditQueue editQueue_{edits_};
     bool active_ = false;
     bool rescanPending_ = false;
     std::int32_t lastLatency_ = 0;
@@ -213,6 +220,7 @@ private:
     std::string linkMessage_;
     StudioRemote remote_;
     std::vector<RemoteMove> remoteLines_;
+    std::vector<std::pair<int, double>> remoteMerged_;  // one tick's moves, one per parameter
     std::map<int, std::chrono::steady_clock::time_point> remoteGestures_;
     std::optional<PendingReload> pendingReload_;
     LinkDisplay* linkDisplay_ = nullptr;
@@ -221,6 +229,8 @@ private:
     double scale_ = 1.0;
     std::unique_ptr<gui::PlatformView> view_;
     std::unique_ptr<LinkDisplay> editorLink_;  // registered while a GUI exists
+    // Menus and dialogs of the editor open now (presetAction, choiceMenu).
+    int modalOpen_ = 0;
 };
 
 }  // namespace orvane::plugin

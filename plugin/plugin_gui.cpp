@@ -3,6 +3,7 @@
 // the native child view. Main thread only.
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "plugin/log.h"
 #include "plugin/plugin.h"
@@ -22,25 +23,51 @@ std::uint32_t editorPixels(double design, double scale) {
 }  // namespace
 
 // Shows the live link's messages in the open editor and rebuilds it for a
-// reloaded project.
+// reloaded project. While a menu or dialog of the editor is open (its modal
+// loop serves the tick, and the GUI is inside the click that opened it) the
+// changes wait, the latest of each kind, until it has closed.
 class Plugin::EditorLinkDisplay : public LinkDisplay {
 public:
     explicit EditorLinkDisplay(Plugin& plugin) : plugin_(plugin) {}
     void setOverlayMessage(const std::string& text) override {
+        if (plugin_.modalOpen_ > 0) {
+            overlay_ = text;
+            return;
+        }
         plugin_.gui_->setOverlayMessage(text);
         invalidate();
     }
     void setBadge(const std::string& text) override {
+        if (plugin_.modalOpen_ > 0) {
+            badge_ = text;
+            return;
+        }
         plugin_.gui_->setBadge(text);
         invalidate();
     }
     void projectReloaded(const Project& project) override {
+        if (plugin_.modalOpen_ > 0) {
+            project_ = project;
+            overlay_.reset();  // the reload shows its own overlay
+            return;
+        }
         plugin_.loadGui(project);
-        if (!plugin_.view_) return;
-        std::uint32_t width = 0, height = 0;
-        if (plugin_.guiGetSize(width, height))
-            plugin_.view_->setSize(static_cast<int>(width), static_cast<int>(height));
-        plugin_.view_->invalidate();
+        plugin_.fitView();
+    }
+    // Shows what waited for a menu or dialog to close, in the order it came.
+    void showWaiting() {
+        if (auto project = std::move(project_)) {
+            project_.reset();
+            projectReloaded(*project);
+        }
+        if (auto text = std::move(overlay_)) {
+            overlay_.reset();
+            setOverlayMessage(*text);
+        }
+        if (auto text = std::move(badge_)) {
+            badge_.reset();
+            setBadge(*text);
+        }
     }
 
 private:
@@ -48,7 +75,23 @@ private:
         if (plugin_.view_) plugin_.view_->invalidate();
     }
     Plugin& plugin_;
+    std::optional<Project> project_;
+    std::optional<std::string> overlay_;
+    std::optional<std::string> badge_;
 };
+
+void Plugin::fitView() {
+    if (!view_) return;
+    std::uint32_t width = 0, height = 0;
+    if (guiGetSize(width, height))
+        view_->setSize(static_cast<int>(width), static_cast<int>(height));
+    view_->invalidate();
+}
+
+void Plugin::showWaitingEditorChanges() {
+    if (editorLink_ && modalOpen_ == 0)
+        static_cast<EditorLinkDisplay*>(editorLink_.get())->showWaiting();
+}
 
 bool Plugin::guiApiSupported(const char* api, bool floating) const {
     return !floating && api && std::strcmp(api, kWindowApi) == 0;
@@ -58,6 +101,10 @@ bool Plugin::guiCreate(const char* api, bool floating) {
     if (!guiApiSupported(api, floating)) return false;
     // A view refers to the GUI it was made for: it goes before a new GUI.
     view_.reset();
+    if (timerMissingUnsaid_) {
+        logLine("no main-thread timer: the host offers neither timers nor file descriptors");
+        timerMissingUnsaid_ = false;
+    }
     gui_ = std::make_unique<gui::Gui>(*this);
     loadGui(engine_.project() ? *engine_.project() : product_.project);
     gui_->setBadge(linkBadge());
@@ -156,6 +203,7 @@ bool Plugin::guiSetParent(const ClapWindow& window) {
     }
     view_ = gui::PlatformView::create(*gui_, std::move(hooks));
     if (!view_) return false;
+    view_->setModalTick([this] { onTimer(); });
     std::uint32_t width = 0, height = 0;
     if (guiGetSize(width, height))
         view_->setSize(static_cast<int>(width), static_cast<int>(height));

@@ -26,7 +26,9 @@ void Plugin::startLiveLink() {
     liveLink_.watch(folder);
     logLine("Live Link active: " + folder);
     try {
-        engine_.load(Project::load(folder));
+        const Project project = Project::load(folder);
+        engine_.load(project);
+        liveLink_.watchFirst(LiveLink::layoutFiles(project.gui));
     } catch (const std::exception& e) {
         linkMessage_ = std::string("Live Link — ") + e.what();
         logLine(linkMessage_);
@@ -35,6 +37,10 @@ void Plugin::startLiveLink() {
 
 void Plugin::onTimer() {
     engine_.collectGarbage();
+    if (editQueue_.waiting()) {
+        editQueue_.retry();
+        requestFlush();
+    }
     ++ticks_;
     if (ticks_ % kLinkCheckTicks == 0) checkLink();
     if (ticks_ % kWatchTicks == 0 && liveLink_.poll()) reloadFrom(liveLink_.folder());
@@ -48,6 +54,7 @@ void Plugin::onTimer() {
         remote_.close();
         endRemoteGestures(true);
     }
+    showWaitingEditorChanges();
     if (view_) view_->onHostTimer();
 }
 
@@ -70,18 +77,25 @@ void Plugin::checkLink() {
 
 void Plugin::applyRemoteMoves(const std::vector<RemoteMove>& moves,
                               std::chrono::steady_clock::time_point now) {
-    const auto& parameters = engine_.parameters();
+    // One move per parameter, its last: a studio that sends faster than the
+    // tick runs costs the host one value per parameter and tick.
+    remoteMerged_.clear();
     for (const RemoteMove& move : moves) {
         const int index = engine_.parameterIndex(move.id);
-        if (index < 0 || static_cast<size_t>(index) >= parameters.size()) continue;
         // Not a number has no place in the range: such a move is ignored.
-        if (std::isnan(move.value)) continue;
+        if (!params_.admit(index, move.value)) continue;
+        auto same = std::find_if(remoteMerged_.begin(), remoteMerged_.end(),
+                                 [index](const auto& m) { return m.first == index; });
+        if (same != remoteMerged_.end())
+            same->second = move.value;
+        else
+            remoteMerged_.emplace_back(index, move.value);
+    }
+    for (const auto& [index, value] : remoteMerged_) {
         if (!remoteGestures_.count(index)) pushEdit({ParamEdit::GestureBegin, index, 0.0});
         remoteGestures_[index] = now;
-        const ParameterSpec& spec = parameters[static_cast<size_t>(index)];
-        const double value = std::clamp(move.value, spec.min, spec.max);
-        engine_.setParameter(index, value);
-        pushEdit({ParamEdit::Value, index, value});
+        if (const auto stored = params_.set(index, value))
+            pushEdit({ParamEdit::Value, index, *stored});
     }
 }
 
@@ -104,7 +118,7 @@ void Plugin::reloadFrom(const std::string& folder) {
     endRemoteGestures(true);
     try {
         Project project = Project::load(folder);
-        if (active_ && paramSignature(project.parameters) != signature_) {
+        if (active_ && paramSignature(project.parameters) != params_.signature()) {
             // The audio thread reads the parameter ids while active: a new
             // parameter list goes in at deactivation, which the host is asked
             // for now. Until then the current project keeps playing.
@@ -126,6 +140,7 @@ void Plugin::reloadFrom(const std::string& folder) {
 
 void Plugin::applyReload(const Project& project, const std::string& folder) {
     engine_.load(project);
+    if (!liveLink_.folder().empty()) liveLink_.watchFirst(LiveLink::layoutFiles(project.gui));
 
     const auto& presets = presetStore_.presets();
     std::optional<std::pair<std::string, bool>> remembered;
@@ -141,12 +156,10 @@ void Plugin::applyReload(const Project& project, const std::string& folder) {
                 targetValues(presetStore_.presets()[static_cast<size_t>(currentPreset_)]);
     }
 
-    const std::string signature = paramSignature(engine_.parameters());
-    if (signature != signature_) {
+    if (paramSignature(engine_.parameters()) != params_.signature()) {
         // Only reached while inactive (see reloadFrom), when no audio thread
         // reads the ids.
-        signature_ = signature;
-        rebuildParamIds();
+        params_.rebuild();
         if (hostParams_) {
             if (active_) {
                 rescanPending_ = true;

@@ -276,6 +276,100 @@ TEST_F(PluginLive, TheTickLinksShowsTheBadgeAndFollowsTheStudio) {
     plugin.setLinkDisplay(nullptr);
 }
 
+// The memory this process holds now, in bytes (resident set).
+std::size_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A studio that never pauses: it writes 24 MB of moves as fast as the socket
+// takes them. Every tick stays short, memory stays flat, and the host sees
+// balanced gestures that end on the studio's last value.
+TEST_F(PluginLive, AStudioThatNeverPausesCannotHoldTheTick) {
+    testing::UnixServer studio(temp.path() + "/data/Orvane/LiveLink/studio.sock");
+    ASSERT_TRUE(studio.ok());
+    const std::string folder = folderWith(kTwo);
+    std::ofstream(temp.path() + "/data/Orvane/LiveLink/com.example.live.json")
+        << R"({"project": )" << Json(folder).dump() << "}";
+    for (int i = 0; i < 66; ++i) plugin.onTimer();
+    ASSERT_EQ(plugin.liveLink().folder(), folder);
+    ASSERT_TRUE(studio.accept());
+    EXPECT_EQ(studio.readLine(), "hello com.example.live\n");
+
+    std::string chunk;
+    for (int i = 0; chunk.size() < (64u << 10); ++i)
+        chunk += "set gain " + std::to_string(i % 24 - 12) + ".5\nset mode " +
+                 std::to_string(i % 3) + "\n";
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (std::size_t sent = 0; sent < (24u << 20); sent += chunk.size())
+            if (!studio.send(chunk)) break;
+        studio.send("set gain -7.25\nset mode 2\n");
+        done = true;
+    });
+
+    const std::size_t before = residentBytes();
+    std::size_t most = before;
+    Clock::duration longest{};
+    std::vector<std::uint16_t> types;
+    std::vector<std::uint32_t> ids;
+    std::vector<double> values;
+    auto drain = [&] {
+        OutputEvents out(1 << 16);
+        plugin.flush(nullptr, out.list());
+        for (size_t i = 0; i < out.size(); ++i) {
+            types.push_back(out.header(i).type);
+            const bool value = out.header(i).type == kClapParamValue;
+            ids.push_back(value ? out.as<ClapEventParamValue>(i).paramId
+                                : out.as<ClapEventParamGesture>(i).paramId);
+            values.push_back(value ? out.as<ClapEventParamValue>(i).value : 0.0);
+        }
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    int ticks = 0;
+    while (Clock::now() < deadline &&
+           !(done && plugin.paramValue(0) == -7.25 && plugin.paramValue(1) == 2.0)) {
+        const auto start = Clock::now();
+        plugin.onTimer();
+        longest = std::max(longest, Clock::now() - start);
+        most = std::max(most, residentBytes());
+        if (++ticks % 20 == 0) drain();  // a host that drains now and then
+    }
+    writer.join();
+    ASSERT_EQ(plugin.paramValue(0), -7.25);
+    EXPECT_LT(longest, milliseconds(50)) << "the longest tick";
+    EXPECT_LT(most - before, std::size_t{16} << 20) << "memory grew";
+
+    // The gestures end 300 ms after the last move.
+    const auto quiet = Clock::now() + milliseconds(400);
+    while (Clock::now() < quiet) {
+        plugin.onTimer();
+        ::usleep(5000);
+    }
+    drain();
+    for (const std::uint32_t id : {clapParamId("gain"), clapParamId("mode")}) {
+        bool open = false;
+        double last = 0;
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (ids[i] != id) continue;
+            if (types[i] == kClapParamGestureBegin) {
+                EXPECT_FALSE(open) << "begin inside a gesture";
+                open = true;
+            } else if (types[i] == kClapParamGestureEnd) {
+                EXPECT_TRUE(open) << "end without a begin";
+                open = false;
+            } else {
+                last = values[i];
+            }
+        }
+        EXPECT_FALSE(open) << "a gesture stayed open";
+        EXPECT_EQ(last, id == clapParamId("gain") ? -7.25 : 2.0) << "the host's last value";
+    }
+}
+
 TEST(PluginLiveInit, ABrokenLinkedProjectAtInitKeepsTheProductsProject) {
     orvane::testing::TempFolder temp;
     testing::ScopedEnv env;

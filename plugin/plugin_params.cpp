@@ -14,10 +14,10 @@ std::uint32_t Plugin::paramCount() const {
 
 bool Plugin::paramInfo(std::uint32_t index, ClapParamInfo& info) const {
     const auto& parameters = engine_.parameters();
-    if (index >= parameters.size() || index >= paramIds_.size()) return false;
+    if (index >= parameters.size() || index >= params_.clapIds().size()) return false;
     const ParameterSpec& p = parameters[index];
     std::memset(&info, 0, sizeof info);
-    info.id = paramIds_[index];
+    info.id = params_.clapIds()[index];
     if (!p.labels.empty()) info.flags |= kClapParamIsStepped | kClapParamIsEnum;
     if (p.automatable) info.flags |= kClapParamIsAutomatable;
     info.cookie = nullptr;
@@ -30,7 +30,7 @@ bool Plugin::paramInfo(std::uint32_t index, ClapParamInfo& info) const {
 }
 
 bool Plugin::paramValueOf(std::uint32_t clapId, double& out) const {
-    const int index = indexOfClapId(clapId);
+    const int index = params_.indexOf(clapId);
     if (index < 0) return false;
     out = engine_.parameter(index);
     return true;
@@ -38,14 +38,14 @@ bool Plugin::paramValueOf(std::uint32_t clapId, double& out) const {
 
 bool Plugin::valueToText(std::uint32_t clapId, double value, char* out,
                          std::uint32_t capacity) const {
-    const int index = indexOfClapId(clapId);
+    const int index = params_.indexOf(clapId);
     if (index < 0 || static_cast<size_t>(index) >= engine_.parameters().size()) return false;
     return copyText(formatParameter(engine_.parameters()[static_cast<size_t>(index)], value), out,
                     capacity);
 }
 
 bool Plugin::textToValue(std::uint32_t clapId, const char* text, double& out) const {
-    const int index = indexOfClapId(clapId);
+    const int index = params_.indexOf(clapId);
     if (index < 0 || !text || static_cast<size_t>(index) >= engine_.parameters().size())
         return false;
     return parseParameter(engine_.parameters()[static_cast<size_t>(index)], text, out);
@@ -119,9 +119,7 @@ bool Plugin::loadStateText(const std::string& text) {
             for (size_t i = 0; i < parameters.size(); ++i) {
                 auto it = params.find(parameters[i].id);
                 if (it == params.end() || !it->is_number()) continue;
-                const double value =
-                    std::clamp(it->get<double>(), parameters[i].min, parameters[i].max);
-                engine_.setParameter(static_cast<int>(i), value);
+                params_.set(static_cast<int>(i), it->get<double>());
             }
         }
         currentPreset_ = -1;
@@ -135,11 +133,11 @@ bool Plugin::loadStateText(const std::string& text) {
         logLine(std::string("cannot read saved state: ") + e.what());
         return false;
     }
+    // A state saved without a chosen preset comes back without one, also
+    // when its values equal a preset's: the state is restored as it was saved.
     const auto& presets = presetStore_.presets();
     if (currentPreset_ >= 0 && static_cast<size_t>(currentPreset_) < presets.size())
         presetSnapshot_ = targetValues(presets[static_cast<size_t>(currentPreset_)]);
-    else
-        matchPreset();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/project/file_read.h"
 #include "plugin/log.h"
 #include "plugin/plugin.h"
 #include "plugin/preset_texts.h"
@@ -34,10 +35,14 @@ void Plugin::setView(std::unique_ptr<gui::PlatformView> view) { view_ = std::mov
 
 std::map<std::string, double> Plugin::targetValues(const Preset& preset) const {
     std::map<std::string, double> values;
-    for (const ParameterSpec& p : engine_.parameters()) {
+    const auto& parameters = engine_.parameters();
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterSpec& p = parameters[i];
         auto it = preset.values.find(p.id);
-        values[p.id] = it == preset.values.end() ? p.defaultValue
-                                                 : std::fmin(std::fmax(it->second, p.min), p.max);
+        const auto admitted = it == preset.values.end()
+                                  ? std::nullopt
+                                  : params_.admit(static_cast<int>(i), it->second);
+        values[p.id] = admitted.value_or(p.defaultValue);
     }
     return values;
 }
@@ -99,7 +104,7 @@ void Plugin::applyPreset(const Preset& preset) {
     presetSnapshot_ = targetValues(preset);
     const auto& parameters = engine_.parameters();
     for (size_t i = 0; i < parameters.size(); ++i)
-        engine_.setParameter(static_cast<int>(i), presetSnapshot_.at(parameters[i].id));
+        params_.set(static_cast<int>(i), presetSnapshot_.at(parameters[i].id));
     if (hostParams_ && hostParams_->rescan) hostParams_->rescan(host_, kClapParamRescanValues);
     if (hostState_ && hostState_->markDirty) hostState_->markDirty(host_);
 }
@@ -121,7 +126,24 @@ void Plugin::rescanUserPresets() {
     currentPreset_ = remembered ? presetStore_.find(name, user) : -1;
 }
 
+namespace {
+
+// Counts a menu or dialog of the editor as open for its scope.
+class ModalScope {
+public:
+    explicit ModalScope(int& open) : open_(open) { ++open_; }
+    ~ModalScope() { --open_; }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    int& open_;
+};
+
+}  // namespace
+
 void Plugin::presetAction(const std::string& action, float x, float y, float w, float h) {
+    const ModalScope modal(modalOpen_);
     if (action == "prev" || action == "next") {
         rescanUserPresets();
         const int n = static_cast<int>(presetStore_.presets().size());
@@ -199,7 +221,7 @@ void Plugin::showPresetMenu(float x, float y, float w, float h) {
     } else if (picked == kShowFolderId) {
         const std::string folder = presetStore_.userDir();
         std::error_code ec;
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (!folder.empty()) std::filesystem::create_directories(pathFromUtf8(folder), ec);
         view_->showFolder(folder);
     } else if (picked >= 0) {
         loadPreset(picked);
@@ -231,6 +253,7 @@ void Plugin::savePresetDialog() {
 }
 
 void Plugin::choiceMenu(int index, float x, float y, float w, float h) {
+    const ModalScope modal(modalOpen_);
     const ParameterSpec* spec = paramSpec(index);
     if (!spec || spec->labels.empty() || !view_) return;
     const double current = std::round(engine_.parameter(index) - spec->min);
@@ -246,9 +269,15 @@ void Plugin::choiceMenu(int index, float x, float y, float w, float h) {
 }
 
 bool Plugin::loadPresetFrom(std::uint32_t kind, const char* location, const char* loadKey) {
+    // A load the host asked for and that failed is told to the host too.
+    auto failed = [&](const std::string& message) {
+        if (hostPresetLoad_ && hostPresetLoad_->onError)
+            hostPresetLoad_->onError(host_, kind, location, loadKey, 0, message.c_str());
+        return false;
+    };
     if (kind == kClapPresetLocationPlugin && loadKey) {
         const int index = presetStore_.find(loadKey, false);
-        if (index < 0) return false;
+        if (index < 0) return failed(std::string("no factory preset named ") + loadKey);
         loadPreset(index);
         return true;
     }
@@ -257,15 +286,16 @@ bool Plugin::loadPresetFrom(std::uint32_t kind, const char* location, const char
         try {
             preset = PresetStore::readFile(location);
         } catch (const std::exception& e) {
-            logLine(std::string("cannot load preset file: ") + e.what());
-            return false;
+            const std::string message = std::string("cannot load preset file: ") + e.what();
+            logLine(message);
+            return failed(message);
         }
         rescanUserPresets();
         currentPreset_ = presetStore_.find(preset.name, true);
         applyPreset(preset);
         return true;
     }
-    return false;
+    return failed("no preset at that location");
 }
 
 }  // namespace orvane::plugin

@@ -1,9 +1,12 @@
 // The plug-in's preset menu, dialogs, stepping and loading, driven through a
 // scripted view without a display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/param_ids.h"
@@ -368,6 +371,63 @@ TEST_F(PluginPresets, LoadingByLocation) {
     EXPECT_NE(readText(fs::path(temp.path()) / "Orvane/Logs/plugin.log")
                   .find("cannot load preset file: [json.exception.parse_error"),
               std::string::npos);
+}
+
+// Every failed load the host asked for reaches its preset-load extension.
+TEST_F(PluginPresets, AFailedLoadTellsTheHost) {
+    start();
+    const std::string broken = (fs::path(temp.path()) / "broken.ovpreset").string();
+    writeText(broken, "not json");
+    host.clearCalls();
+    EXPECT_FALSE(plugin->loadPresetFrom(kClapPresetLocationFile, broken.c_str(), nullptr));
+    EXPECT_FALSE(plugin->loadPresetFrom(kClapPresetLocationPlugin, nullptr, "Nope"));
+    EXPECT_TRUE(plugin->loadPresetFrom(kClapPresetLocationPlugin, nullptr, "Init"));
+    std::vector<std::string> errors;
+    for (const std::string& call : host.calls())
+        if (call.rfind("preset_load_error", 0) == 0) errors.push_back(call);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("preset_load_error 0 " + broken + " -: cannot load preset file: ", 0),
+              0u)
+        << errors[0];
+    EXPECT_EQ(errors[1], "preset_load_error 1 - Nope: no factory preset named Nope");
+}
+
+// Preset files that are no regular file or too large fail at once, without
+// reading: a pipe with no writer, an endless device, a folder, and a file one
+// byte over the 16 MiB cap.
+TEST_F(PluginPresets, UnreadableLocationsFailAtOnce) {
+    start();
+    const fs::path root(temp.path());
+    const std::string fifo = (root / "pipe.ovpreset").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (root / "folder.ovpreset").string();
+    fs::create_directories(folder);
+    const std::string big = (root / "big.ovpreset").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << R"({"name":"Big","values":{}})";
+        out << std::string((16u << 20) + 1 - 26, ' ');
+    }
+    ASSERT_EQ(fs::file_size(big), (16u << 20) + 1);
+    struct Case {
+        std::string path;
+        const char* error;
+    };
+    const Case cases[] = {{fifo, "not a regular file"},
+                          {"/dev/zero", "not a regular file"},
+                          {folder, "not a regular file"},
+                          {big, "the file is larger than 16 MiB"}};
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(plugin->loadPresetFrom(kClapPresetLocationFile, c.path.c_str(), nullptr))
+            << c.path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100))
+            << c.path;
+        EXPECT_NE(readText(root / "Orvane/Logs/plugin.log").find(c.path + ": " + c.error),
+                  std::string::npos)
+            << c.path;
+    }
+    EXPECT_EQ(value("gain"), 0.0);
 }
 
 TEST(PresetTexts, FiveLanguagesAndEnglishForEveryOtherCode) {

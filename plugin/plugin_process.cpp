@@ -40,8 +40,7 @@ void Plugin::handleEvent(const ClapEventHeader& event) {
     if (event.type == kClapParamValue) {
         if (event.size < sizeof(ClapEventParamValue)) return;
         const auto& param = reinterpret_cast<const ClapEventParamValue&>(event);
-        const int index = indexOfClapId(param.paramId);
-        if (index >= 0) engine_.setParameter(index, param.value);
+        params_.set(params_.indexOf(param.paramId), param.value);
         return;
     }
     // Further note events of one run are dropped once the buffer is full.

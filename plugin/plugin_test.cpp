@@ -76,10 +76,10 @@ TEST_F(PluginTest, GuiHostReadsParameters) {
 TEST_F(PluginTest, AGestureReachesTheHostAsThreeEvents) {
     host.clearCalls();
     plugin.beginEdit(0);
-    plugin.performEdit(0, 40.0);  // outside the range: stored and sent unchanged
+    plugin.performEdit(0, 40.0);  // outside the range: stored and sent as the maximum
     plugin.endEdit(0);
     EXPECT_EQ(host.count("request_flush"), 3u);
-    EXPECT_EQ(plugin.paramValue(0), 40.0);
+    EXPECT_EQ(plugin.paramValue(0), 12.0);
 
     OutputEvents out;
     plugin.flush(nullptr, out.list());
@@ -100,7 +100,7 @@ TEST_F(PluginTest, AGestureReachesTheHostAsThreeEvents) {
     EXPECT_EQ(value.portIndex, -1);
     EXPECT_EQ(value.channel, -1);
     EXPECT_EQ(value.key, -1);
-    EXPECT_EQ(value.value, 40.0);
+    EXPECT_EQ(value.value, 12.0);
     EXPECT_EQ(out.header(2).type, kClapParamGestureEnd);
     EXPECT_EQ(out.header(2).size, 20u);
 

@@ -1,6 +1,5 @@
 #include "plugin/preset_store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/project/file_read.h"
+#include "plugin/file_open.h"
+#include "plugin/path_text.h"
+
 namespace orvane::plugin {
 namespace {
 
@@ -19,19 +22,6 @@ namespace fs = std::filesystem;
 
 // Preset files are small; a larger file is refused before it is read whole.
 constexpr std::uintmax_t kMaxPresetBytes = 16u << 20;
-
-#ifndef O_NOFOLLOW
-#define O_NOFOLLOW 0
-#endif
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0
-#endif
-
-// Opens `path` for writing, created or truncated, never through a symbolic
-// link; -1 with errno set on failure.
-int openForWriting(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
 
 // Whole-buffer write then close; false with errno set on the first failure.
 bool writeAndClose(int fd, const std::string& text) {
@@ -59,12 +49,13 @@ bool canWriteIn(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return false;
-    const std::string probe = (folder / ".orvane-write-test").string();
-    int fd = openForWriting(probe);
-    if (fd < 0 && errno == ELOOP && ::unlink(probe.c_str()) == 0) fd = openForWriting(probe);
+    const fs::path probe = folder / ".orvane-write-test";
+    int fd = openForWriting(probe, OpenMode::Truncate);
+    if (fd < 0 && errno == ELOOP && fs::remove(probe, ec))
+        fd = openForWriting(probe, OpenMode::Truncate);
     if (fd < 0) return false;
     ::close(fd);
-    ::unlink(probe.c_str());
+    fs::remove(probe, ec);
     return true;
 }
 
@@ -107,7 +98,8 @@ void PresetStore::setUserDirs(std::vector<std::string> folders) {
 
 void PresetStore::rescanUser() {
     userPresets_.clear();
-    for (const std::string& folder : userDirs_) {
+    for (const std::string& text : userDirs_) {
+        const fs::path folder = pathFromUtf8(text);
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) continue;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -117,7 +109,7 @@ void PresetStore::rescanUser() {
             std::error_code statusError;
             if (!fs::is_regular_file(path, statusError)) continue;
             try {
-                Preset preset = readFile(path.string());
+                Preset preset = readFile(pathText(path));
                 const bool taken =
                     std::any_of(userPresets_.begin(), userPresets_.end(),
                                 [&](const Preset& p) { return p.name == preset.name; });
@@ -134,23 +126,19 @@ void PresetStore::rescanUser() {
 
 std::string PresetStore::userDir() const {
     for (const std::string& folder : userDirs_)
-        if (canWriteIn(folder)) return folder;
+        if (canWriteIn(pathFromUtf8(folder))) return folder;
     return userDirs_.empty() ? std::string() : userDirs_.back();
 }
 
 Preset PresetStore::readFile(const std::string& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size > kMaxPresetBytes)
-        throw std::runtime_error(path + ": the file is larger than 16 MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    const Json doc = Json::parse(text.str(), nullptr, true, false);
+    // Only a regular file, checked on what was opened, and never more than the
+    // cap: a pipe, a device or a folder under a preset's name fails at once.
+    const std::vector<unsigned char> bytes = readRegularFile(path, kMaxPresetBytes);
+    const Json doc = Json::parse(bytes.begin(), bytes.end(), nullptr, true, false);
     if (!doc.is_object()) throw std::runtime_error(path + ": a preset file holds a JSON object");
     Preset preset;
-    preset.name =
-        doc.contains("name") ? doc.at("name").get<std::string>() : fs::path(path).stem().string();
+    preset.name = doc.contains("name") ? doc.at("name").get<std::string>()
+                                       : utf8FromPath(pathFromUtf8(path).stem());
     preset.category = doc.contains("category") ? doc.at("category").get<std::string>() : "";
     auto values = doc.find("values");
     if (values != doc.end() && values->is_object())
@@ -188,12 +176,13 @@ int PresetStore::saveUser(const std::string& name, const std::map<std::string, d
         error = "\"" + name + "\" cannot be a preset name: Windows reserves it for a device";
         return -1;
     }
-    const std::string file = (fs::path(folder) / (safe + kPresetExtension)).string();
-    const std::string temp = file + ".tmp";
+    const fs::path file = pathFromUtf8(folder) / pathFromUtf8(safe + kPresetExtension);
+    fs::path temp = file;
+    temp += ".tmp";
 
-    const int fd = openForWriting(temp);
+    const int fd = openForWriting(temp, OpenMode::Truncate);
     if (fd < 0 || !writeAndClose(fd, fileText(name, values))) {
-        error = "cannot write " + file + " (" + std::strerror(errno) + ")";
+        error = "cannot write " + pathText(file) + " (" + std::strerror(errno) + ")";
         std::error_code ignored;
         if (fd >= 0) fs::remove(temp, ignored);
         return -1;
@@ -209,8 +198,8 @@ int PresetStore::saveUser(const std::string& name, const std::map<std::string, d
     // another candidate folder goes, so that the name exists once.
     const int old = find(name, true);
     if (old >= 0) {
-        const fs::path oldPath = presets_[static_cast<size_t>(old)].path;
-        if (!fs::equivalent(oldPath.parent_path(), folder, ec) && oldPath != fs::path(file))
+        const fs::path oldPath = pathFromUtf8(presets_[static_cast<size_t>(old)].path);
+        if (!fs::equivalent(oldPath.parent_path(), pathFromUtf8(folder), ec) && oldPath != file)
             fs::remove(oldPath, ec);
     }
     rescanUser();
@@ -222,7 +211,7 @@ bool PresetStore::removeUser(int index) {
         !presets_[static_cast<size_t>(index)].user)
         return false;
     std::error_code ec;
-    fs::remove(presets_[static_cast<size_t>(index)].path, ec);
+    fs::remove(pathFromUtf8(presets_[static_cast<size_t>(index)].path), ec);
     rescanUser();
     return !ec;
 }

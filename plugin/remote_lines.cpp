@@ -26,11 +26,14 @@ bool leadingNumber(std::string_view text, double& value) {
     double parsed = 0;
     const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
     if (end == first) return false;
+    // Decimal numbers only: "0x1p-1" is hexadecimal, not a zero followed by text.
+    const std::string_view digits(first, static_cast<size_t>(end - first));
+    if (end != last && (*end == 'x' || *end == 'X') && (digits == "0" || digits == "-0"))
+        return false;
     // Out of range: the C library answers with infinity or zero of the sign.
     if (error == std::errc::result_out_of_range) {
         const bool negative = *first == '-';
         // from_chars leaves the value alone; decide by the exponent's sign.
-        std::string_view digits(first, static_cast<size_t>(end - first));
         const size_t e = digits.find_first_of("eE");
         const bool tiny =
             e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';

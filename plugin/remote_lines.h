@@ -20,7 +20,8 @@ struct RemoteMove {
 // Reads "set <id> <number>[anything]": the id runs from byte 4 to the first
 // blank at or after it (it may be empty); the number follows that blank after
 // optional white space, in the C locale's form whatever the process's locale
-// is. False for any other line.
+// is, decimal only (a hexadecimal number is not read as its leading zero).
+// False for any other line.
 bool parseSetLine(std::string_view line, RemoteMove& move);
 
 // Bytes from the studio on their way to whole lines. A line longer than

@@ -32,6 +32,11 @@ const LineCase kLines[] = {
     {"set gain", std::nullopt},
     {"set gain x", std::nullopt},
     {"set gain +-1", std::nullopt},
+    // Decimal only: a hexadecimal value is not its leading zero.
+    {"set gain 0x1p-1", std::nullopt},
+    {"set gain -0X10", std::nullopt},
+    {"set gain 0 x", RemoteMove{"gain", 0}},
+    {"set gain 10x", RemoteMove{"gain", 10}},
     {"set gain ", std::nullopt},
     {"SET gain 1", std::nullopt},
     {" set gain 1", std::nullopt},
@@ -52,8 +57,10 @@ void expectTable() {
         EXPECT_EQ(std::signbit(move.value), std::signbit(c.move->value)) << c.line;
     }
     RemoteMove move;
-    ASSERT_TRUE(parseSetLine("set gain nan", move));
-    EXPECT_TRUE(std::isnan(move.value));
+    for (const char* line : {"set gain nan", "set gain NaN"}) {
+        ASSERT_TRUE(parseSetLine(line, move)) << line;
+        EXPECT_TRUE(std::isnan(move.value)) << line;
+    }
 }
 
 TEST(RemoteLines, ParsingTable) { expectTable(); }

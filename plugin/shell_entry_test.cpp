@@ -11,6 +11,7 @@
 
 #include "plugin/param_ids.h"
 #include "plugin/testing/clap_test_host.h"
+#include "plugin/testing/scoped_env.h"
 #include "plugin/testing/shell_fixture.h"
 
 namespace orvane::plugin::testing {
@@ -84,11 +85,9 @@ TEST_F(ShellEntry, AMissingProjectFailsInitWithTheLogLine) {
     const std::string shell = bareShell();
     TestHost host;
     EXPECT_FALSE(host.load(shell));
-    const std::string folder = (fs::path(shell).parent_path().parent_path() / "Resources").string();
-    // The folder does not exist, so the project model names the folder itself.
-    const std::string want =
-        "no valid project in " + folder + ": " + folder + ": cannot open file\n";
-    EXPECT_EQ(logText(), want);
+    // Neither in a bundle nor with a payload: the file itself is no project.
+    const std::string want = "no valid project in " + shell + ": " + shell + ": invalid JSON";
+    EXPECT_EQ(logText().rfind(want, 0), 0u) << logText();
     const ClapPluginFactory* f = host.factory();
     EXPECT_EQ(f->getPluginCount(f), 0u);
     EXPECT_EQ(f->getPluginDescriptor(f, 0), nullptr);
@@ -118,6 +117,74 @@ TEST_F(ShellEntry, ABundleLayoutUsesItsResourcesFolder) {
     ASSERT_TRUE(host.load((contents / "x86_64-linux" / "Bundle.so").string())) << host.error();
     EXPECT_STREQ(host.descriptor()->id, kEffectId);
     EXPECT_FALSE(fs::exists(home() + "/.cache/Orvane/Bundles"));
+}
+
+// Where an installed shell finds its project. Only a real bundle layout
+// reads a Resources folder; a single file always plays its own payload, also
+// beside a stray ~/Resources holding another project.
+TEST_F(ShellEntry, ModulePathsTable) {
+    const fs::path home(this->home());
+    const std::string examples = ORVANE_EXAMPLES_DIR;
+    auto resources = [&](const fs::path& folder, const std::string& example) {
+        fs::create_directories(folder.parent_path());
+        fs::copy(examples + "/" + example, folder, fs::copy_options::recursive);
+    };
+    struct Case {
+        const char* why;
+        fs::path module;
+        std::string from;    // the file copied to `module`
+        fs::path resources;  // "" for none
+        std::string example;
+        std::string name;  // the product that must load
+    };
+    const Case cases[] = {
+        {"~/.clap/X.clap alone",
+         home / ".clap/Widener.clap",
+         exampleClap("effect"),
+         {},
+         "",
+         "Widener"},
+        {"~/.clap/X.clap beside a stray ~/Resources", home / ".clap/Widener2.clap",
+         exampleClap("effect"), home / "Resources", "instrument", "Widener"},
+        {"a bundle", home / "B.clap/Contents/x86_64-linux/B.so", bareShell(),
+         home / "B.clap/Contents/Resources", "instrument", "Soft Poly"},
+        {"a bundle whose Resources win over its payload",
+         home / "P.clap/Contents/x86_64-linux/P.so", exampleClap("effect"),
+         home / "P.clap/Contents/Resources", "instrument", "Soft Poly"},
+        {"a VST3-style bundle", home / "W.vst3/Contents/x86_64-win/W.vst3", bareShell(),
+         home / "W.vst3/Contents/Resources", "effect", "Widener"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(c.module.parent_path());
+        fs::copy_file(c.from, c.module);
+        if (!c.resources.empty() && !fs::exists(c.resources)) resources(c.resources, c.example);
+        TestHost host;
+        ASSERT_TRUE(host.load(c.module.string())) << c.why << ": " << host.error();
+        ASSERT_NE(host.descriptor(), nullptr) << c.why;
+        EXPECT_EQ(std::string(host.descriptor()->name), c.name) << c.why;
+    }
+}
+
+TEST_F(ShellEntry, WithoutHomeOrCacheFolderThePayloadGoesToAPrivateTemporaryFolder) {
+    const std::string clap = exampleClap("effect");
+    const fs::path temp = fs::path(home()) / "tmp";
+    fs::create_directories(temp);
+    ScopedEnv env;
+    env.set("HOME", nullptr);
+    env.set("TMPDIR", temp.c_str());
+    {
+        TestHost host;
+        ASSERT_TRUE(host.load(clap)) << host.error();
+        EXPECT_STREQ(host.descriptor()->name, "Widener");
+        ASSERT_TRUE(host.createPlugin());
+        std::vector<fs::path> made;
+        for (const auto& entry : fs::directory_iterator(temp)) made.push_back(entry.path());
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].filename().string().rfind("orvane-", 0), 0u);
+        EXPECT_EQ(fs::status(made[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    // Unloaded: the folder is gone.
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST_F(ShellEntry, APayloadIsUnpackedIntoTheUserCache) {
@@ -310,13 +377,26 @@ TEST_F(ShellEntry, TimerOfTheHostOrThroughItsFdSupport) {
     }
 }
 
-TEST_F(ShellEntry, WithoutTimersOrFdsThePluginStillRunsAndSaysSo) {
+// A scan (load, create, query, destroy) logs nothing; the missing timer is
+// worth a line only once an editor is open, which then cannot follow.
+TEST_F(ShellEntry, WithoutTimersOrFdsThePluginStillRunsAndSaysSoOnceAnEditorOpens) {
     HostOptions options;
     options.refusedExtensions = {"clap.timer-support", "clap.posix-fd-support"};
     TestHost host(options);
     ASSERT_TRUE(host.load(exampleClap("effect")));
     ASSERT_TRUE(host.createPlugin());
-    EXPECT_NE(logText().find("no main-thread timer"), std::string::npos) << logText();
+    EXPECT_EQ(logText(), "");
+    const auto* gui = host.extension<ClapPluginGui>("clap.gui");
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(host.plugin(), "x11", false));
+    EXPECT_EQ(logText(),
+              "no main-thread timer: the host offers neither timers nor file descriptors\n");
+    gui->destroy(host.plugin());
+    ASSERT_TRUE(gui->create(host.plugin(), "x11", false));
+    gui->destroy(host.plugin());
+    EXPECT_EQ(logText(),
+              "no main-thread timer: the host offers neither timers nor file descriptors\n")
+        << "said once";
 }
 
 TEST_F(ShellEntry, PacksLoadFromTheUsersPacksFolder) {

@@ -54,6 +54,36 @@ protected:
         ext = host.extension<ClapPluginGui>("clap.gui");
         ASSERT_NE(ext, nullptr);
     }
+    // The host's window for the editor, shown.
+    static Window hostWindow(Display* display, unsigned width, unsigned height) {
+        const Window window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        return window;
+    }
+    // A person's drag: press at (x, y), move up by `distance` in steps of 10
+    // pixels while the host's loop runs, release.
+    void dragUp(Display* display, int x, int y, int distance) {
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XSync(display, False);
+        host.runLoop(60);
+        for (int step = 10; step <= distance; step += 10) {
+            XTestFakeMotionEvent(display, -1, x, y - step, 0);
+            XSync(display, False);
+            host.runLoop(30);
+        }
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+        host.runLoop(100);
+    }
+    // The edits waiting for the host, through the params flush.
+    void flushEdits(OutputEvents& out) {
+        InputEvents in;
+        host.extension<ClapPluginParams>("clap.params")
+            ->flush(host.plugin(), in.list(), out.list());
+    }
     std::pair<std::uint32_t, std::uint32_t> size() {
         std::uint32_t w = 0, h = 0;
         EXPECT_TRUE(ext->getSize(host.plugin(), &w, &h));
@@ -170,10 +200,7 @@ void ShellGui::dragKnobInEmbeddedEditor(std::size_t viewFds) {
     ASSERT_TRUE(xvfb.running());
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const Window parent =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 400, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    const Window parent = hostWindow(display, 600, 400);
 
     open();
     const ClapPlugin* p = host.plugin();
@@ -200,22 +227,9 @@ void ShellGui::dragKnobInEmbeddedEditor(std::size_t viewFds) {
     EXPECT_EQ(XGetPixel(image, 0, 0) & 0xffffff, 0x203040u) << "the layout's background";
     XDestroyImage(image);
 
-    XTestFakeMotionEvent(display, -1, 140, 140, 0);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XSync(display, False);
-    host.runLoop(60);
-    for (int y = 130; y >= 90; y -= 10) {
-        XTestFakeMotionEvent(display, -1, 140, y, 0);
-        XSync(display, False);
-        host.runLoop(30);
-    }
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XSync(display, False);
-    host.runLoop(100);
-
-    InputEvents in;
+    dragUp(display, 140, 140, 50);
     OutputEvents out;
-    host.extension<ClapPluginParams>("clap.params")->flush(p, in.list(), out.list());
+    flushEdits(out);
     ASSERT_GE(out.size(), 3u);
     EXPECT_EQ(out.header(0).type, kClapParamGestureBegin);
     EXPECT_EQ(out.header(out.size() - 1).type, kClapParamGestureEnd);
@@ -240,6 +254,68 @@ protected:
 };
 
 TEST_F(ShellGuiWithoutFds, TheEditorRunsFromThePluginsTimer) { dragKnobInEmbeddedEditor(0); }
+
+// Under Xvfb: the example effect's own hand-made panel. A person drags its
+// volume knob up: the parameter follows and the knob's ring turns.
+TEST_F(ShellGui, TheEffectExamplesKnobsTurn) {
+    Xvfb xvfb;
+    ASSERT_TRUE(xvfb.running());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window parent = hostWindow(display, 600, 320);
+
+    ASSERT_TRUE(host.load(exampleClap("effect"))) << host.error();
+    ASSERT_TRUE(host.createPlugin());
+    ext = host.extension<ClapPluginGui>("clap.gui");
+    const ClapPlugin* p = host.plugin();
+    ASSERT_TRUE(ext->create(p, "x11", false));
+    EXPECT_EQ(size(), Size(600, 320));
+    ClapWindow window{};
+    window.api = "x11";
+    window.x11 = parent;
+    ASSERT_TRUE(ext->setParent(p, &window));
+    ASSERT_TRUE(ext->show(p));
+    host.runLoop(300);
+
+    // The volume knob: 100 units wide at (34, 134); its ring at 0.88 of the radius.
+    const int cx = 84, cy = 184;
+    auto ring = [&] {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display, parent, cx - 50, cy - 50, 100, 100, AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const double r = std::hypot(x - 50, y - 50);
+                if (r > 40 && r < 48) pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+            }
+        XDestroyImage(image);
+        return pixels;
+    };
+    const auto before = ring();
+    ASSERT_FALSE(before.empty());
+
+    dragUp(display, cx, cy, 60);
+    host.runLoop(100);
+    OutputEvents out;
+    flushEdits(out);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out.header(0).type, kClapParamGestureBegin);
+    EXPECT_EQ(out.as<ClapEventParamGesture>(0).paramId, clapParamId("volume"));
+    EXPECT_EQ(out.header(out.size() - 1).type, kClapParamGestureEnd);
+    double volume = 0;
+    ASSERT_TRUE(host.extension<ClapPluginParams>("clap.params")
+                    ->getValue(p, clapParamId("volume"), &volume));
+    EXPECT_GT(volume, -6.0) << "turned up from the default";
+
+    const auto after = ring();
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+    EXPECT_GT(changed, 40u) << "the ring did not turn";
+
+    ext->destroy(p);
+    XCloseDisplay(display);
+}
 
 }  // namespace
 }  // namespace orvane::plugin::testing

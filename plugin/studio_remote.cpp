@@ -29,7 +29,7 @@ void StudioRemote::poll(const std::string& productId, std::vector<RemoteMove>& o
         if (!connect(productId)) return;
     }
     char buffer[kReadChunk];
-    for (;;) {
+    for (std::size_t read = 0; read < kPollBudget;) {
         std::size_t got = 0;
         switch (remoteReceive(connection_, buffer, sizeof buffer, got)) {
             case RemoteRead::Data:
@@ -37,6 +37,7 @@ void StudioRemote::poll(const std::string& productId, std::vector<RemoteMove>& o
                     close();
                     return;
                 }
+                read += got;
                 continue;
             case RemoteRead::WouldBlock:
                 return;

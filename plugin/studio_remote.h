@@ -18,6 +18,9 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::seconds kRetry{1};
     static constexpr std::size_t kReadChunk = 4096;
+    // The most one poll reads: a studio that never pauses cannot hold the
+    // host's main thread, and the rest waits in the socket for the next tick.
+    static constexpr std::size_t kPollBudget = 64 * 1024;
 
     StudioRemote() = default;
     ~StudioRemote();
@@ -30,7 +33,8 @@ public:
 
     // One attempt; true when connected and greeted.
     bool connect(const std::string& productId);
-    // Reconnects when due, reads everything available and appends the moves
+    // Reconnects when due, reads what is available (at most kPollBudget
+    // bytes) and appends the moves
     // of the complete "set" lines to `out`, in order. Lines that arrived
     // before the studio closed the connection are kept; an unfinished line
     // is dropped with the connection, and so is a line beyond 1 MiB.

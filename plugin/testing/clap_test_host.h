@@ -175,6 +175,7 @@ private:
     ClapHostPosixFdSupport fdSupport_{};
     ClapHostThreadCheck threadCheck_{};
     ClapHostLog log_{};
+    ClapHostPresetLoad presetLoad_{};
 };
 
 }  // namespace orvane::plugin::testing
