@@ -56,10 +56,9 @@ bool Plugin::init() {
         params_.set(static_cast<int>(i), parameters[i].defaultValue);
 
     hostState_ = hostExtension<ClapHostState>(clap_id::kState);
-    presetStore_.setUserDir(product_.vendor, product_.name);
-    presetStore_.setFactory(engine_.project() ? engine_.project()->presets
-                                              : product_.project.presets);
-    matchPreset();
+    presets_.setUserDir(product_.vendor, product_.name);
+    presets_.setFactory(engine_.project() ? engine_.project()->presets : product_.project.presets);
+    presets_.match();
 
     if (hostTimer_ && hostTimer_->registerTimer &&
         hostTimer_->registerTimer(host_, kTimerMs, &timerId_))

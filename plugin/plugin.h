@@ -26,13 +26,13 @@
 #include "plugin/main_timer.h"
 #include "plugin/param_values.h"
 #include "plugin/platform_view.h"
-#include "plugin/preset_store.h"
+#include "plugin/preset_controller.h"
 #include "plugin/product.h"
 #include "plugin/studio_remote.h"
 
 namespace orvane::plugin {
 
-class Plugin : public gui::GuiHost {
+class Plugin : public gui::GuiHost, private PresetController::Owner {
 public:
     static constexpr int kMaxNotes = 256;
     static constexpr std::uint32_t kMaxChannels = 8;
@@ -129,14 +129,11 @@ public:
     // The open editor as the live link's display (plugin_gui.cpp).
     class EditorLinkDisplay;
 
-    // Presets.
-    void matchPreset();
-    void loadPreset(int index);
     // The preset-load extension: a factory preset by name (location kind
-    // plug-in, the load key) or a preset file (kind file, the location).
+    // plug-in, the load key) or a preset file (kind file, the location); a
+    // failure also reaches the host's preset-load extension.
     bool loadPresetFrom(std::uint32_t kind, const char* location, const char* loadKey);
-    int currentPreset() const { return currentPreset_; }
-    PresetStore& presetStore() { return presetStore_; }
+    PresetController& presets() { return presets_; }
 
     // Queues an edit for the host (see EditQueue) and asks the host to flush.
     void pushEdit(const ParamEdit& edit);
@@ -179,15 +176,9 @@ private:
     void handleEvent(const ClapEventHeader& event);
     void drainEdits(const ClapOutputEvents& out);
     void requestFlush();
-    std::map<std::string, double> targetValues(const Preset& preset) const;
-    std::map<std::string, double> liveValues() const;
-    bool sameValue(const ParameterSpec& spec, double a, double b) const;
-    const Preset* current() const;
-    void applyPreset(const Preset& preset);
-    void rescanUserPresets();
-    std::vector<gui::PlatformView::MenuItem> presetMenu();
-    void showPresetMenu(float x, float y, float w, float h);
-    void savePresetDialog();
+    // PresetController::Owner
+    gui::PlatformView* presetView() override;
+    void presetValuesChanged() override;
     template <typename T>
     const T* hostExtension(const char* id) const;
 
@@ -213,9 +204,7 @@ private:
     bool rescanPending_ = false;
     std::int32_t lastLatency_ = 0;
     double sampleRate_ = 48000;
-    PresetStore presetStore_;
-    int currentPreset_ = -1;
-    std::map<std::string, double> presetSnapshot_;
+    PresetController presets_{engine_, params_, *this};
     LiveLink liveLink_;
     std::string linkMessage_;
     StudioRemote remote_;

@@ -142,19 +142,7 @@ void Plugin::applyReload(const Project& project, const std::string& folder) {
     engine_.load(project);
     if (!liveLink_.folder().empty()) liveLink_.watchFirst(LiveLink::layoutFiles(project.gui));
 
-    const auto& presets = presetStore_.presets();
-    std::optional<std::pair<std::string, bool>> remembered;
-    if (currentPreset_ >= 0 && static_cast<size_t>(currentPreset_) < presets.size())
-        remembered.emplace(presets[static_cast<size_t>(currentPreset_)].name,
-                           presets[static_cast<size_t>(currentPreset_)].user);
-    presetStore_.setFactory(project.presets);
-    currentPreset_ = -1;
-    if (remembered) {
-        currentPreset_ = presetStore_.find(remembered->first, remembered->second);
-        if (currentPreset_ >= 0)
-            presetSnapshot_ =
-                targetValues(presetStore_.presets()[static_cast<size_t>(currentPreset_)]);
-    }
+    presets_.setFactory(project.presets);
 
     if (paramSignature(engine_.parameters()) != params_.signature()) {
         // Only reached while inactive (see reloadFrom), when no audio thread

@@ -71,11 +71,8 @@ std::string Plugin::stateText() const {
     for (size_t i = 0; i < parameters.size(); ++i)
         params[parameters[i].id] = engine_.parameter(static_cast<int>(i));
     state["params"] = std::move(params);
-    const auto& presets = presetStore_.presets();
-    if (currentPreset_ >= 0 && static_cast<size_t>(currentPreset_) < presets.size()) {
-        const Preset& preset = presets[static_cast<size_t>(currentPreset_)];
-        state["preset"] = {{"name", preset.name}, {"user", preset.user}};
-    }
+    if (const auto preset = presets_.currentKey())
+        state["preset"] = {{"name", preset->first}, {"user", preset->second}};
     // Invalid UTF-8 in a name must not stop the save: replace it.
     return state.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -122,22 +119,17 @@ bool Plugin::loadStateText(const std::string& text) {
                 params_.set(static_cast<int>(i), it->get<double>());
             }
         }
-        currentPreset_ = -1;
+        // A state saved without a chosen preset comes back without one, also
+        // when its values equal a preset's: the state is restored as it was saved.
+        std::optional<PresetController::Key> chosen;
         auto preset = doc.find("preset");
-        if (preset != doc.end() && preset->is_object()) {
-            const std::string name = preset->value("name", std::string());
-            const bool user = preset->value("user", false);
-            currentPreset_ = presetStore_.find(name, user);
-        }
+        if (preset != doc.end() && preset->is_object())
+            chosen.emplace(preset->value("name", std::string()), preset->value("user", false));
+        presets_.restore(chosen);
     } catch (const Json::exception& e) {
         logLine(std::string("cannot read saved state: ") + e.what());
         return false;
     }
-    // A state saved without a chosen preset comes back without one, also
-    // when its values equal a preset's: the state is restored as it was saved.
-    const auto& presets = presetStore_.presets();
-    if (currentPreset_ >= 0 && static_cast<size_t>(currentPreset_) < presets.size())
-        presetSnapshot_ = targetValues(presets[static_cast<size_t>(currentPreset_)]);
     return true;
 }
 

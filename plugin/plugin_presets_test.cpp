@@ -114,7 +114,7 @@ TEST_F(PluginPresets, MenuWithUserPresetsAndTheDeleteEntry) {
     userPreset("mine.ovpreset", R"({"name":"Mine","values":{"gain":-1}})");
     userPreset("a.ovpreset", R"({"name":"Another","values":{}})");
     // The checked category follows the current preset.
-    plugin->loadPreset(3);
+    plugin->presets().load(3);
     EXPECT_EQ(describe(menu()),
               "Init=0;Plain=4;Bass=-1*{Bass 1=1;Bass 2=3*;};Lead=-1{Lead 1=2;};---;My presets=-1;"
               "   Another=5;   Mine=6;---;Save Preset\u2026=100000;Show Presets Folder=100002;");
@@ -147,34 +147,34 @@ TEST_F(PluginPresets, PrevAndNextWrapAround) {
                           {"prev", 0}, {"prev", 4}, {"prev", 3}};
     for (const Step& s : steps) {
         plugin->presetAction(s.action, 0, 0, 0, 0);
-        EXPECT_EQ(plugin->currentPreset(), s.expected) << s.action;
+        EXPECT_EQ(plugin->presets().current(), s.expected) << s.action;
     }
     // Without a current preset: "next" takes the first, "prev" the last.
     plugin->performEdit(0, 11.0);
-    plugin->matchPreset();
-    ASSERT_EQ(plugin->currentPreset(), -1);
+    plugin->presets().match();
+    ASSERT_EQ(plugin->presets().current(), -1);
     plugin->presetAction("next", 0, 0, 0, 0);
-    EXPECT_EQ(plugin->currentPreset(), 0);
+    EXPECT_EQ(plugin->presets().current(), 0);
     plugin->performEdit(0, 11.0);
-    plugin->matchPreset();
+    plugin->presets().match();
     plugin->presetAction("prev", 0, 0, 0, 0);
-    EXPECT_EQ(plugin->currentPreset(), 4);
+    EXPECT_EQ(plugin->presets().current(), 4);
     // Stepping needs no editor.
     plugin->setView(nullptr);
     plugin->presetAction("next", 0, 0, 0, 0);
-    EXPECT_EQ(plugin->currentPreset(), 0);
+    EXPECT_EQ(plugin->presets().current(), 0);
 }
 
 TEST_F(PluginPresets, NoPresetsNoStep) {
     start("");
     plugin->presetAction("next", 0, 0, 0, 0);
-    EXPECT_EQ(plugin->currentPreset(), -1);
+    EXPECT_EQ(plugin->presets().current(), -1);
 }
 
 TEST_F(PluginPresets, ApplyingClampsAndFillsDefaultsAndTellsTheHost) {
     start();
     host.clearCalls();
-    plugin->loadPreset(3);  // Bass 2: gain 40 beyond max 12, freq 5 below min 20
+    plugin->presets().load(3);  // Bass 2: gain 40 beyond max 12, freq 5 below min 20
     EXPECT_EQ(value("gain"), 12.0);
     EXPECT_EQ(value("freq"), 20.0);
     EXPECT_EQ(value("mode"), 1.0);
@@ -185,8 +185,8 @@ TEST_F(PluginPresets, ApplyingClampsAndFillsDefaultsAndTellsTheHost) {
     OutputEvents out;
     plugin->flush(nullptr, out.list());
     EXPECT_EQ(out.size(), 0u);
-    plugin->loadPreset(9);
-    EXPECT_EQ(plugin->currentPreset(), 3);
+    plugin->presets().load(9);
+    EXPECT_EQ(plugin->presets().current(), 3);
 }
 
 TEST_F(PluginPresets, ModifiedWithinTheTolerance) {
@@ -204,7 +204,7 @@ TEST_F(PluginPresets, ModifiedWithinTheTolerance) {
         {"freq", 0.0200, true},
     };
     for (const Case& c : cases) {
-        plugin->loadPreset(0);
+        plugin->presets().load(0);
         const int index = plugin->paramIndex(c.id);
         plugin->performEdit(index, plugin->paramValue(index) + c.change);
         EXPECT_EQ(plugin->presetModified(), c.modified) << c.id << " " << c.change;
@@ -247,9 +247,9 @@ TEST_F(PluginPresets, SavingAsksOnlyWhenAnotherUserPresetHasTheName) {
     plugin->presetAction("save", 0, 0, 0, 0);
     EXPECT_EQ(view->questions.size(), 4u);
     EXPECT_EQ(plugin->presetName(), "Init");
-    EXPECT_GE(plugin->presetStore().find("Init", true), 0);
-    EXPECT_GE(plugin->presetStore().find("Init", false), 0);
-    EXPECT_EQ(plugin->currentPreset(), plugin->presetStore().find("Init", true));
+    EXPECT_GE(plugin->presets().store().find("Init", true), 0);
+    EXPECT_GE(plugin->presets().store().find("Init", false), 0);
+    EXPECT_EQ(plugin->presets().current(), plugin->presets().store().find("Init", true));
     EXPECT_FALSE(plugin->presetModified());
     EXPECT_NE(readText(userFolder() / "Init.ovpreset").find("\"gain\": -2.0"), std::string::npos);
 }
@@ -299,7 +299,7 @@ TEST_F(PluginPresets, DeletingTheCurrentUserPreset) {
     view->confirmAnswers.push_back(true);
     menu(100001);
     EXPECT_FALSE(fs::exists(userFolder() / "mine.ovpreset"));
-    EXPECT_EQ(plugin->currentPreset(), -1);
+    EXPECT_EQ(plugin->presets().current(), -1);
     EXPECT_EQ(value("gain"), -1.0);
 }
 
@@ -359,7 +359,7 @@ TEST_F(PluginPresets, LoadingByLocation) {
     writeText(outside, R"({"name":"Stranger","values":{"gain":5}})");
     EXPECT_TRUE(plugin->loadPresetFrom(kClapPresetLocationFile, outside.c_str(), nullptr));
     EXPECT_EQ(value("gain"), 5.0);
-    EXPECT_EQ(plugin->currentPreset(), -1);
+    EXPECT_EQ(plugin->presets().current(), -1);
     writeText(outside, R"({"name":"Listed","values":{"gain":4}})");
     EXPECT_TRUE(plugin->loadPresetFrom(kClapPresetLocationFile, outside.c_str(), nullptr));
     EXPECT_EQ(plugin->presetName(), "Listed");

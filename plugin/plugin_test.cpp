@@ -156,7 +156,7 @@ TEST_F(PluginTest, FlushAppliesHostEventsWithoutEcho) {
 }
 
 TEST_F(PluginTest, TheFirstPresetThatMatchesTheDefaultsIsCurrent) {
-    EXPECT_EQ(plugin.currentPreset(), 1);
+    EXPECT_EQ(plugin.presets().current(), 1);
     EXPECT_EQ(plugin.presetName(), "Default");
     EXPECT_FALSE(plugin.presetModified());
     // The tolerance is max(max - min, 1) * 1e-6 = 36e-6 for "gain".
@@ -165,11 +165,11 @@ TEST_F(PluginTest, TheFirstPresetThatMatchesTheDefaultsIsCurrent) {
     plugin.performEdit(0, 0.00004);
     EXPECT_TRUE(plugin.presetModified());
     plugin.performEdit(0, 6.0);
-    plugin.matchPreset();
+    plugin.presets().match();
     EXPECT_EQ(plugin.presetName(), "Loud");  // "mode" missing: the default 1 counts
     plugin.performEdit(1, 0.0);
-    plugin.matchPreset();
-    EXPECT_EQ(plugin.currentPreset(), -1);
+    plugin.presets().match();
+    EXPECT_EQ(plugin.presets().current(), -1);
     EXPECT_EQ(plugin.presetName(), "");
     EXPECT_FALSE(plugin.presetModified());
 }
