@@ -49,7 +49,7 @@ bool Plugin::init() {
         logLine(std::string("cannot load project: ") + e.what());
         return false;
     }
-    startLiveLink();
+    live_.start();
     params_.rebuild();
     const auto& parameters = engine_.parameters();
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -89,16 +89,7 @@ bool Plugin::activate(double sampleRate) {
 
 void Plugin::deactivate() {
     active_ = false;
-    if (pendingReload_) {
-        // The audio thread is stopped: a new parameter list can go in now.
-        PendingReload pending = std::move(*pendingReload_);
-        pendingReload_.reset();
-        try {
-            applyReload(pending.project, pending.folder);
-        } catch (const std::exception& e) {
-            reloadFailed(e.what());
-        }
-    }
+    live_.deactivated();
     if (rescanPending_ && hostParams_ && hostParams_->rescan) {
         hostParams_->rescan(host_, kClapParamRescanAll);
         rescanPending_ = false;

@@ -22,7 +22,7 @@
 #include "plugin/edit_queue.h"
 #include "plugin/edit_ring.h"
 #include "plugin/link_display.h"
-#include "plugin/live_link.h"
+#include "plugin/live_session.h"
 #include "plugin/main_timer.h"
 #include "plugin/param_values.h"
 #include "plugin/platform_view.h"
@@ -32,7 +32,7 @@
 
 namespace orvane::plugin {
 
-class Plugin : public gui::GuiHost, private PresetController::Owner {
+class Plugin : public gui::GuiHost, private PresetController::Owner, private LiveSession::Owner {
 public:
     static constexpr int kMaxNotes = 256;
     static constexpr std::uint32_t kMaxChannels = 8;
@@ -136,43 +136,23 @@ public:
     PresetController& presets() { return presets_; }
 
     // Queues an edit for the host (see EditQueue) and asks the host to flush.
-    void pushEdit(const ParamEdit& edit);
+    void pushEdit(const ParamEdit& edit) override;
     const std::vector<std::uint32_t>& paramIds() const { return params_.clapIds(); }
     ParamValues& params() { return params_; }
     Engine& engine() { return engine_; }
 
-    // Live link and studio moves (plugin_live.cpp).
-    // Loads `folder` as the plug-in's project; a failure keeps the old one
-    // playing and shows the error. A reload that changes the parameter list
-    // while active waits for the host to deactivate the plug-in.
-    void reloadFrom(const std::string& folder);
-    // Ends the studio's gestures idle for more than 300 ms, or all of them.
-    void endRemoteGestures(bool force);
-    void endRemoteGestures(bool force, std::chrono::steady_clock::time_point now);
-    // Applies the studio's moves as edits that reach the host, at `now`.
-    void applyRemoteMoves(const std::vector<RemoteMove>& moves,
-                          std::chrono::steady_clock::time_point now);
-    const std::string& linkMessage() const { return linkMessage_; }
-    const LiveLink& liveLink() const { return liveLink_; }
-    // The editor's badge: "LIVE LINK" while the link is on, else empty.
-    const char* linkBadge() const;
-    bool reloadWaiting() const { return pendingReload_.has_value(); }
-    // The editor's side of the live link; null while no editor is open.
-    void setLinkDisplay(LinkDisplay* display) { linkDisplay_ = display; }
+    // The live link and the studio's moves.
+    LiveSession& live() { return live_; }
 
 private:
-    struct PendingReload {
-        Project project;
-        std::string folder;
-    };
-    void startLiveLink();
+    // LiveSession::Owner
+    bool active() const override;
+    void projectLoaded(const Project& project) override;
+    void requestRestart() override;
     // The editor's changes that waited for a menu or dialog to close.
     void showWaitingEditorChanges();
     // Sizes the view to the GUI's design at the current scale and redraws.
     void fitView();
-    void checkLink();
-    void applyReload(const Project& project, const std::string& folder);
-    void reloadFailed(const std::string& text);
     void handleEvent(const ClapEventHeader& event);
     void drainEdits(const ClapOutputEvents& out);
     void requestFlush();
@@ -194,7 +174,6 @@ private:
     const ClapHostPosixFdSupport* hostFd_ = nullptr;
     const ClapHostPresetLoad* hostPresetLoad_ = nullptr;
     std::uint32_t timerId_ = kClapInvalidId;
-    std::uint32_t ticks_ = 0;
     bool timerMissingUnsaid_ = false;  // no timer runs; said at the first editor
     Engine engine_;
     ParamValues params_{engine_};
@@ -205,14 +184,7 @@ private:
     std::int32_t lastLatency_ = 0;
     double sampleRate_ = 48000;
     PresetController presets_{engine_, params_, *this};
-    LiveLink liveLink_;
-    std::string linkMessage_;
-    StudioRemote remote_;
-    std::vector<RemoteMove> remoteLines_;
-    std::vector<std::pair<int, double>> remoteMerged_;  // one tick's moves, one per parameter
-    std::map<int, std::chrono::steady_clock::time_point> remoteGestures_;
-    std::optional<PendingReload> pendingReload_;
-    LinkDisplay* linkDisplay_ = nullptr;
+    LiveSession live_{product_.id, engine_, params_, *this};
     MainTimer timer_;
     std::unique_ptr<gui::Gui> gui_;
     double scale_ = 1.0;

@@ -107,10 +107,10 @@ bool Plugin::guiCreate(const char* api, bool floating) {
     }
     gui_ = std::make_unique<gui::Gui>(*this);
     loadGui(engine_.project() ? *engine_.project() : product_.project);
-    gui_->setBadge(linkBadge());
-    if (!linkMessage_.empty()) gui_->setOverlayMessage(linkMessage_);
+    gui_->setBadge(live_.linkBadge());
+    if (!live_.linkMessage().empty()) gui_->setOverlayMessage(live_.linkMessage());
     editorLink_ = std::make_unique<EditorLinkDisplay>(*this);
-    setLinkDisplay(editorLink_.get());
+    live_.setLinkDisplay(editorLink_.get());
     scale_ = 1.0;
     return true;
 }
@@ -132,7 +132,7 @@ void Plugin::loadGui(const Project& project) {
 }
 
 void Plugin::guiDestroy() {
-    setLinkDisplay(nullptr);
+    live_.setLinkDisplay(nullptr);
     editorLink_.reset();
     view_.reset();
     gui_.reset();

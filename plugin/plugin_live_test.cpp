@@ -105,12 +105,12 @@ TEST_F(PluginLive, AReloadWithTheSameParameterListKeepsTheHostsList) {
     const std::string folder = folderWith(
         R"([{ "id": "gain", "min": -24, "max": 12, "default": 3, "unit": "dB", "targets": [ { "node": "g", "param": "gain" } ] }, )" +
         kMode + "]");
-    plugin.reloadFrom(folder);
+    plugin.live().reloadFrom(folder);
     EXPECT_EQ(host.count("rescan 8"), 0u);
     EXPECT_EQ(host.count("request_restart"), 0u);
     EXPECT_EQ(plugin.paramSpec(0)->defaultValue, 3.0);
     EXPECT_EQ(plugin.paramValue(0), 5.0);  // kept
-    EXPECT_EQ(plugin.linkMessage(), "");
+    EXPECT_EQ(plugin.live().linkMessage(), "");
     EXPECT_NE(log().find("Live Link: reloaded " + folder + "\n"), std::string::npos);
 }
 
@@ -121,7 +121,7 @@ TEST_F(PluginLive, ANewParameterRescansAtOnceWhileInactive) {
     plugin.performEdit(1, 2.0);
     plugin.endEdit(1);
     host.clearCalls();
-    plugin.reloadFrom(folderWith(
+    plugin.live().reloadFrom(folderWith(
         "[" + kGain + R"(, { "id": "width", "min": 0, "max": 2, "default": 1 }, )" + kMode + "]"));
     EXPECT_EQ(host.count("rescan 8"), 1u);
     EXPECT_EQ(host.count("request_restart"), 0u);
@@ -140,15 +140,15 @@ TEST_F(PluginLive, ANewParameterWhileActiveWaitsForDeactivation) {
     const auto idsBefore = plugin.paramIds();
     host.clearCalls();
     const std::string folder = folderWith("[" + kMode + ", " + kGain + "]");
-    plugin.reloadFrom(folder);
-    EXPECT_TRUE(plugin.reloadWaiting());
+    plugin.live().reloadFrom(folder);
+    EXPECT_TRUE(plugin.live().reloadWaiting());
     EXPECT_EQ(host.count("request_restart"), 1u);
     EXPECT_EQ(host.count("rescan 8"), 0u);
     // Until then the old list plays, ids and engine alike.
     EXPECT_EQ(plugin.paramIds(), idsBefore);
     EXPECT_EQ(plugin.paramSpec(0)->id, "gain");
     plugin.deactivate();
-    EXPECT_FALSE(plugin.reloadWaiting());
+    EXPECT_FALSE(plugin.live().reloadWaiting());
     EXPECT_EQ(host.count("rescan 8"), 1u);
     EXPECT_EQ(plugin.paramSpec(0)->id, "mode");
     EXPECT_EQ(plugin.paramIds()[0], clapParamId("mode"));
@@ -157,11 +157,11 @@ TEST_F(PluginLive, ANewParameterWhileActiveWaitsForDeactivation) {
 
 TEST_F(PluginLive, ABrokenProjectKeepsTheOldOneAndShowsTheError) {
     FakeDisplay display;
-    plugin.setLinkDisplay(&display);
+    plugin.live().setLinkDisplay(&display);
     const std::string folder = folderWith(kTwo);
     std::ofstream(folder + "/project.json") << "{ not json";
-    plugin.reloadFrom(folder);
-    const std::string message = plugin.linkMessage();
+    plugin.live().reloadFrom(folder);
+    const std::string message = plugin.live().linkMessage();
     EXPECT_EQ(message.rfind("Live Link — " + folder + "/project.json: invalid JSON", 0), 0u)
         << message;
     EXPECT_EQ(display.calls, std::vector<std::string>{"overlay " + message});
@@ -174,19 +174,19 @@ TEST_F(PluginLive, ABrokenProjectKeepsTheOldOneAndShowsTheError) {
         R"({ "id": "gain", "min": 0, "max": 1, "targets": [ { "node": "nope", "param": "gain" } ] })" +
         "]");
     display.calls.clear();
-    plugin.reloadFrom(folder);
-    EXPECT_EQ(plugin.linkMessage().rfind("Live Link — $.parameters[0]", 0), 0u)
-        << plugin.linkMessage();
+    plugin.live().reloadFrom(folder);
+    EXPECT_EQ(plugin.live().linkMessage().rfind("Live Link — $.parameters[0]", 0), 0u)
+        << plugin.live().linkMessage();
     EXPECT_EQ(plugin.paramCount(), 2u);
 
     // Fixed: reloaded, the message goes.
     folderWith("[" + kGain + "]");
     display.calls.clear();
-    plugin.reloadFrom(folder);
-    EXPECT_EQ(plugin.linkMessage(), "");
+    plugin.live().reloadFrom(folder);
+    EXPECT_EQ(plugin.live().linkMessage(), "");
     EXPECT_EQ(display.calls, (std::vector<std::string>{"reloaded Live", "overlay "}));
     EXPECT_EQ(plugin.paramCount(), 1u);
-    plugin.setLinkDisplay(nullptr);
+    plugin.live().setLinkDisplay(nullptr);
 }
 
 TEST_F(PluginLive, AnOpenEditorShowsTheReloadErrorAndIsRebuiltForTheFixedProject) {
@@ -201,41 +201,42 @@ TEST_F(PluginLive, AnOpenEditorShowsTheReloadErrorAndIsRebuiltForTheFixedProject
 
     const std::string folder = folderWith(kTwo);
     std::ofstream(folder + "/project.json") << "{ not json";
-    plugin.reloadFrom(folder);
+    plugin.live().reloadFrom(folder);
     EXPECT_NE(frame(), before) << "the overlay shows the error";
 
     folderWith("[" + kGain + "]");
-    plugin.reloadFrom(folder);
-    EXPECT_EQ(plugin.linkMessage(), "");
+    plugin.live().reloadFrom(folder);
+    EXPECT_EQ(plugin.live().linkMessage(), "");
     EXPECT_EQ(plugin.gui(), &editor) << "the same editor, rebuilt";
     EXPECT_NE(frame(), before) << "one control now, not two";
     plugin.guiDestroy();
-    plugin.reloadFrom(folder);  // no editor: nothing of it is left registered (ASan)
+    plugin.live().reloadFrom(folder);  // no editor: nothing of it is left registered (ASan)
 }
 
 TEST_F(PluginLive, StudioMovesMakeOneGestureThatEnds300msAfterTheLast) {
     const auto t0 = Clock::now();
-    plugin.applyRemoteMoves({{"gain", 1.0}}, t0);
-    plugin.endRemoteGestures(false, t0 + milliseconds(30));
-    plugin.applyRemoteMoves({{"gain", 50.0}, {"nope", 1.0}, {"", 2.0}}, t0 + milliseconds(100));
-    plugin.applyRemoteMoves({{"gain", std::nan("")}}, t0 + milliseconds(150));
-    plugin.applyRemoteMoves({{"gain", -2.0}}, t0 + milliseconds(200));
+    plugin.live().applyRemoteMoves({{"gain", 1.0}}, t0);
+    plugin.live().endRemoteGestures(false, t0 + milliseconds(30));
+    plugin.live().applyRemoteMoves({{"gain", 50.0}, {"nope", 1.0}, {"", 2.0}},
+                                   t0 + milliseconds(100));
+    plugin.live().applyRemoteMoves({{"gain", std::nan("")}}, t0 + milliseconds(150));
+    plugin.live().applyRemoteMoves({{"gain", -2.0}}, t0 + milliseconds(200));
     EXPECT_EQ(plugin.paramValue(0), -2.0);
-    plugin.endRemoteGestures(false, t0 + milliseconds(500));  // exactly 300 ms: still open
+    plugin.live().endRemoteGestures(false, t0 + milliseconds(500));  // exactly 300 ms: still open
     std::vector<std::uint16_t> types;
     flushed(&types);
     EXPECT_EQ(types, (std::vector<std::uint16_t>{kClapParamGestureBegin, kClapParamValue,
                                                  kClapParamValue, kClapParamValue}));
-    plugin.endRemoteGestures(false, t0 + milliseconds(500) + nanoseconds(1));
+    plugin.live().endRemoteGestures(false, t0 + milliseconds(500) + nanoseconds(1));
     types.clear();
     EXPECT_EQ(flushed(&types), std::vector<std::uint32_t>{clapParamId("gain")});
     EXPECT_EQ(types, std::vector<std::uint16_t>{kClapParamGestureEnd});
 
     // Clamped into the range; a forced end closes every open gesture at once.
-    plugin.applyRemoteMoves({{"gain", 50.0}, {"mode", -4.0}}, t0);
+    plugin.live().applyRemoteMoves({{"gain", 50.0}, {"mode", -4.0}}, t0);
     EXPECT_EQ(plugin.paramValue(0), 12.0);
     EXPECT_EQ(plugin.paramValue(1), 0.0);
-    plugin.endRemoteGestures(true, t0);
+    plugin.live().endRemoteGestures(true, t0);
     types.clear();
     flushed(&types);
     EXPECT_EQ(types, (std::vector<std::uint16_t>{kClapParamGestureBegin, kClapParamValue,
@@ -247,7 +248,7 @@ TEST_F(PluginLive, StudioMovesMakeOneGestureThatEnds300msAfterTheLast) {
 // the studio's socket only while the link is on.
 TEST_F(PluginLive, TheTickLinksShowsTheBadgeAndFollowsTheStudio) {
     FakeDisplay display;
-    plugin.setLinkDisplay(&display);
+    plugin.live().setLinkDisplay(&display);
     testing::UnixServer studio(temp.path() + "/data/Orvane/LiveLink/studio.sock");
     ASSERT_TRUE(studio.ok());
     for (int i = 0; i < 40; ++i) plugin.onTimer();
@@ -258,9 +259,9 @@ TEST_F(PluginLive, TheTickLinksShowsTheBadgeAndFollowsTheStudio) {
     std::ofstream(temp.path() + "/data/Orvane/LiveLink/com.example.live.json")
         << R"({"project": )" << Json(folder).dump() << "}";
     for (int i = 0; i < 25; ++i) plugin.onTimer();  // the 66th tick looks at the file
-    EXPECT_EQ(plugin.liveLink().folder(), "");
+    EXPECT_EQ(plugin.live().liveLink().folder(), "");
     plugin.onTimer();
-    EXPECT_EQ(plugin.liveLink().folder(), folder);
+    EXPECT_EQ(plugin.live().liveLink().folder(), folder);
     EXPECT_EQ(display.calls, (std::vector<std::string>{"reloaded Live", "badge LIVE LINK"}));
     EXPECT_EQ(plugin.paramCount(), 1u);
 
@@ -273,7 +274,7 @@ TEST_F(PluginLive, TheTickLinksShowsTheBadgeAndFollowsTheStudio) {
         plugin.onTimer();
     }
     EXPECT_EQ(plugin.paramValue(0), -7.5);
-    plugin.setLinkDisplay(nullptr);
+    plugin.live().setLinkDisplay(nullptr);
 }
 
 // The memory this process holds now, in bytes (resident set).
@@ -295,7 +296,7 @@ TEST_F(PluginLive, AStudioThatNeverPausesCannotHoldTheTick) {
     std::ofstream(temp.path() + "/data/Orvane/LiveLink/com.example.live.json")
         << R"({"project": )" << Json(folder).dump() << "}";
     for (int i = 0; i < 66; ++i) plugin.onTimer();
-    ASSERT_EQ(plugin.liveLink().folder(), folder);
+    ASSERT_EQ(plugin.live().liveLink().folder(), folder);
     ASSERT_TRUE(studio.accept());
     EXPECT_EQ(studio.readLine(), "hello com.example.live\n");
 
@@ -385,18 +386,19 @@ TEST(PluginLiveInit, ABrokenLinkedProjectAtInitKeepsTheProductsProject) {
         makeProduct(Project::fromJson(Json::parse(projectWith(kTwo)), ""), &findModuleType);
     Plugin plugin(*product, host.host());
     ASSERT_TRUE(plugin.init());
-    EXPECT_EQ(plugin.liveLink().folder(), temp.path() + "/broken");
-    EXPECT_EQ(plugin.linkMessage().rfind("Live Link — ", 0), 0u);
+    EXPECT_EQ(plugin.live().liveLink().folder(), temp.path() + "/broken");
+    EXPECT_EQ(plugin.live().linkMessage().rfind("Live Link — ", 0), 0u);
     EXPECT_EQ(plugin.paramCount(), 2u);
     const std::string log = testing::readText(temp.path() + "/data/Orvane/Logs/plugin.log");
-    EXPECT_EQ(log, "Live Link active: " + temp.path() + "/broken\n" + plugin.linkMessage() + "\n");
+    EXPECT_EQ(
+        log, "Live Link active: " + temp.path() + "/broken\n" + plugin.live().linkMessage() + "\n");
 
     // Without a per-user folder there is no link at all.
     env.set("XDG_DATA_HOME", nullptr);
     Plugin unlinked(*product, host.host());
     ASSERT_TRUE(unlinked.init());
-    EXPECT_EQ(unlinked.liveLink().folder(), "");
-    EXPECT_EQ(unlinked.linkMessage(), "");
+    EXPECT_EQ(unlinked.live().liveLink().folder(), "");
+    EXPECT_EQ(unlinked.live().linkMessage(), "");
 }
 
 // Reloads, studio-like edits and timer ticks on the main thread while an
@@ -421,8 +423,8 @@ TEST_F(PluginLive, ConcurrencyOfReloadWithProcess) {
         }
     });
     for (int i = 0; i < 60; ++i) {
-        plugin.reloadFrom(i % 3 == 2 ? wider : same);
-        plugin.applyRemoteMoves({{"gain", i % 10 - 5.0}, {"mode", 1.0}}, Clock::now());
+        plugin.live().reloadFrom(i % 3 == 2 ? wider : same);
+        plugin.live().applyRemoteMoves({{"gain", i % 10 - 5.0}, {"mode", 1.0}}, Clock::now());
         plugin.onTimer();
         if (i % 20 == 19) {
             // The host restarts the plug-in as asked: the wider list goes in.
