@@ -109,7 +109,8 @@ LiveLink::Files LiveLink::snapshot() const {
     auto lookAt = [&](const std::string& name) {
         ++looked;
         std::error_code error;
-        const fs::path path = (pathFromUtf8(folder_) / pathFromUtf8(name)).make_preferred();
+        // Joined as the walk joins names, so that both name a file alike.
+        const fs::path path = pathFromUtf8(folder_) / pathFromUtf8(name).make_preferred();
         if (!fs::is_regular_file(path, error)) return;
         const auto time = fs::last_write_time(path, error);
         if (!error) found.add(utf8FromPath(path), time);

@@ -42,7 +42,11 @@ private:
     std::string path_;
 };
 
-PrivateTempFolder gPayloadTemp;
+// Made at the first load without a cache folder; removed with the library.
+PrivateTempFolder& payloadTemp() {
+    static PrivateTempFolder folder;
+    return folder;
+}
 
 // X.clap/Contents/<platform>/X.so: the library of a bundle.
 bool inBundle(const std::string& module) {
@@ -66,7 +70,7 @@ std::string bundledProjectDir() {
     const std::string cache = userFolder(UserFolder::Cache);
     const std::string module = modulePath();
     // Without a home or cache folder the payload still unpacks, privately.
-    const std::string bundles = cache.empty() ? gPayloadTemp.path() : cache + "/Orvane/Bundles";
+    const std::string bundles = cache.empty() ? payloadTemp().path() : cache + "/Orvane/Bundles";
     return projectDirFor(module, bundles, inBundle(module));
 }
 
