@@ -17,8 +17,8 @@
 #include <fstream>
 #include <string>
 
-#include "plugin/live_link.h"
-#include "plugin/studio_remote.h"
+#include "plugin/live/live_link.h"
+#include "plugin/live/studio_remote.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "plugin/folders.h"
 #include "plugin/linux/user_folders.h"
-#include "plugin/payload.h"
+#include "plugin/product/folders.h"
+#include "plugin/product/payload.h"
 
 namespace orvane::plugin {
 namespace {

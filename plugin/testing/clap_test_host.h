@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/clap_abi.h"
+#include "plugin/clap/clap_abi.h"
 
 namespace orvane::plugin::testing {
 

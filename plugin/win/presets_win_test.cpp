@@ -9,8 +9,8 @@
 
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
-#include "plugin/log.h"
-#include "plugin/preset_store.h"
+#include "plugin/presets/preset_store.h"
+#include "plugin/product/log.h"
 #include "plugin/win/testing/scoped_variable.h"
 
 namespace orvane::plugin {

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
-#include "plugin/path_text.h"
-#include "plugin/payload.h"
-#include "plugin/preset_store.h"
+#include "plugin/presets/preset_store.h"
+#include "plugin/product/path_text.h"
+#include "plugin/product/payload.h"
 
 namespace orvane::plugin {
 
