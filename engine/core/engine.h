@@ -25,6 +25,7 @@
 #include "engine/core/graph_handoff.h"
 #include "engine/core/memory_need.h"
 #include "engine/core/module.h"
+#include "engine/dsp/sample_scan.h"
 #include "engine/project/project.h"
 
 namespace orvane {
@@ -132,6 +133,9 @@ private:
     void runSubBlock(detail::Graph& graph, int start, int frames, const float* const* input,
                      int inputChannels, float* const* output, int outputChannels,
                      const float* const* sidechain, int sidechainChannels);
+    // The output node's run into the host output, raising the output peaks.
+    void writeOutput(const float* left, const float* right, int start, int frames,
+                     float* const* output, int outputChannels);
     void writeMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
@@ -171,7 +175,7 @@ private:
     std::array<bool, 128> heldOffs_{};
 
     // Peaks of the current host block (audio side).
-    float inPeakL_ = 0, inPeakR_ = 0, outPeakL_ = 0, outPeakR_ = 0;
+    dsp::PeakLanes inPeakL_, inPeakR_, outPeakL_, outPeakR_;
 };
 
 }  // namespace orvane

@@ -456,6 +456,50 @@ TEST(ProcessMeters, PeaksAreHeldUntilReadAndPlainMetersAreNot) {
     EXPECT_EQ(h.engine.readMeter(level), 0.7f) << "first mode kept: still plain";
 }
 
+// The peaks cover every frame of the block, whichever run holds the largest
+// sample and whatever channels the host hands over; host input that is not a
+// finite number counts as the silence the graph receives.
+TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
+    constexpr int kFrames = 70;  // runs of 32, 32 and 6
+    std::vector<float> l(kFrames, 0.125f), r(kFrames, -0.0625f);
+    l[69] = -0.75f;  // the last frame of the short last run
+    r[33] = 0.5f;    // the second frame of the second run
+    l[10] = kInff;
+    r[40] = -kInff;
+    l[11] = r[41] = kNaNf;
+    struct Case {
+        const char* name;
+        int outputs;      // host output channels
+        bool nullLeft;    // output channel 0 is null
+        bool sameBuffer;  // both output channels point at one buffer
+        int inputs;       // host input channels (1: mono, the left feeds both)
+    };
+    const Case cases[] = {
+        {"stereo", 2, false, false, 2},          {"mono output", 1, false, false, 2},
+        {"four outputs", 4, false, false, 2},    {"no output", 0, false, false, 2},
+        {"null left output", 2, true, false, 2}, {"one buffer for both", 2, false, true, 2},
+        {"mono input", 2, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.start(ProjectBuilder().connect("in", "out"));
+        std::vector<std::vector<float>> out(4, std::vector<float>(kFrames, 0.0f));
+        float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+        if (c.nullLeft) outs[0] = nullptr;
+        if (c.sameBuffer) outs[1] = outs[0];
+        const float* ins[2] = {l.data(), r.data()};
+        h.engine.process(ins, c.inputs, outs, c.outputs, kFrames, nullptr, 0, nullptr, 0);
+        const float right = c.inputs == 1 ? 0.75f : 0.5f;
+        auto read = [&](const char* name) { return h.engine.readMeter(h.engine.meterSlot(name)); };
+        EXPECT_EQ(read("in.peakL"), 0.75f) << c.name;
+        EXPECT_EQ(read("in.peakR"), right) << c.name;
+        EXPECT_EQ(read("in.peak"), 0.75f) << c.name;
+        EXPECT_EQ(read("out.peakL"), 0.75f) << c.name;
+        EXPECT_EQ(read("out.peakR"), right) << c.name;
+        EXPECT_EQ(read("out.peak"), 0.75f) << c.name;
+    }
+}
+
 TEST(ProcessMeters, TheTwoHundredFiftySeventhNameGetsNoSlot) {
     Engine engine;
     for (int i = 0; i < 256; ++i)
