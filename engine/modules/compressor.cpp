@@ -326,9 +326,9 @@ private:
     // lookahead the gain reaches each peak's need before the delayed peak plays, and a
     // moving average of the gain over the lookahead smooths the approach. Writes the
     // applied gains of `n` frames (drive included) and returns the smallest metered
-    // gain (the reduction part alone). The needs, the release steps' constant part
-    // and the averages' divisions go four or two frames at a time; only the gain
-    // follower and the running sum go frame by frame.
+    // gain (the reduction part alone). The needs go four frames at a time and the
+    // averages' divisions two; the window minimum, the gain follower and the
+    // running sum go frame by frame, each in a loop of its own.
     float limiterGains(const float* sigL, const float* sigR, int n, float drive, float ceilingGain,
                        std::array<float, kChunk>& gains) {
         using dsp::Float4;
