@@ -327,8 +327,8 @@ private:
     // moving average of the gain over the lookahead smooths the approach. Writes the
     // applied gains of `n` frames (drive included) and returns the smallest metered
     // gain (the reduction part alone). The needs go four frames at a time and the
-    // averages' divisions two; the window minimum, the gain follower and the
-    // running sum go frame by frame, each in a loop of its own.
+    // averages' divisions two; the window minimum goes frame by frame in one
+    // loop, the gain follower and the running sum in another.
     float limiterGains(const float* sigL, const float* sigR, int n, float drive, float ceilingGain,
                        std::array<float, kChunk>& gains) {
         using dsp::Float4;
