@@ -247,24 +247,43 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
     outPeakR_.clear();
     const int count = events && eventCount > 0 ? eventCount : 0;
     int next = 0;
-    for (int s = 0; s < frames; s += detail::kMaxRun) {
-        const int n = std::min(detail::kMaxRun, frames - s);
-        const bool last = s + n >= frames;
-        for (; next < count; ++next) {
-            const NoteEvent& e = events[next];
-            if (!last && e.offset >= s + n) break;
-            const long long at = static_cast<long long>(e.offset) - s;
-            deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
+    // The host input enters a span of whole runs at a time, in one pass.
+    for (int span = 0; span < frames; span += kInputSpan) {
+        const int spanFrames = std::min(kInputSpan, frames - span);
+        takeInput(input, inputChannels, span, spanFrames);
+        for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
+            const int n = std::min(detail::kMaxRun, frames - s);
+            const bool last = s + n >= frames;
+            for (; next < count; ++next) {
+                const NoteEvent& e = events[next];
+                if (!last && e.offset >= s + n) break;
+                const long long at = static_cast<long long>(e.offset) - s;
+                deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
+            }
+            runSubBlock(g, s, n, s - span, output, outputChannels, sidechain, sidechainChannels);
         }
-        runSubBlock(g, s, n, input, inputChannels, output, outputChannels, sidechain,
-                    sidechainChannels);
     }
     writeMeters(g);
 }
 
-void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int inputChannels,
-                         float* const* output, int outputChannels, const float* const* sidechain,
-                         int sidechainChannels) {
+void Engine::takeInput(const float* const* input, int inputChannels, int start, int frames) {
+    // A mono input feeds both channels.
+    const float* l = nullptr;
+    const float* r = nullptr;
+    if (input) {
+        if (inputChannels >= 1 && input[0]) l = input[0] + start;
+        if (inputChannels >= 2 && input[1])
+            r = input[1] + start;
+        else
+            r = l;
+    }
+    float* to[2] = {inputSpan_.get(), inputSpan_.get() + kInputSpan};
+    const float* from[2] = {l, r};
+    dsp::copyFinite(to, from, frames, inPeakL_, inPeakR_);
+}
+
+void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* output,
+                         int outputChannels, const float* const* sidechain, int sidechainChannels) {
     const size_t controls = g.parameters.size();
     const float coef = g.coefs[static_cast<size_t>(n)];
 
@@ -317,20 +336,12 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
         }
     }
 
-    // Host input into the input node; a mono input feeds both channels.
+    // The input node's output is this run of the host input as the span took
+    // it: its channel pointers point there, so the run needs no copy.
     {
         detail::StereoBuffer& buf = g.nodes[g.inputNode].outputBuffers[0];
-        const float* l = nullptr;
-        const float* r = nullptr;
-        if (input) {
-            if (inputChannels >= 1 && input[0]) l = input[0] + s;
-            if (inputChannels >= 2 && input[1])
-                r = input[1] + s;
-            else
-                r = l;
-        }
-        const float* sides[2] = {l, r};
-        dsp::copyFinite(buf.ch, sides, n, inPeakL_, inPeakR_);
+        buf.ch[0] = inputSpan_.get() + spanOffset;
+        buf.ch[1] = inputSpan_.get() + kInputSpan + spanOffset;
     }
     if (g.sidechainNode >= 0) {
         detail::StereoBuffer& buf = g.nodes[g.sidechainNode].outputBuffers[0];

@@ -500,6 +500,45 @@ TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
     }
 }
 
+// Long host blocks enter the graph in spans of many runs: every frame arrives
+// once and in place, also where the host hands the same buffers in and out, and
+// samples that are not finite numbers read as +0 on either side of a span's end.
+TEST(ProcessInput, LongBlocksReachTheGraphFrameForFrame) {
+    for (const int frames : {1, 31, 1024, 1025, 2500}) {
+        for (const bool inPlace : {false, true}) {
+            std::vector<float> l(static_cast<size_t>(frames)), r(l.size());
+            for (int i = 0; i < frames; ++i) {
+                l[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 1000) - 0.5f;
+                r[static_cast<size_t>(i)] = -0.0005f * static_cast<float>(i % 777);
+            }
+            std::vector<float> wantL = l, wantR = r;
+            for (const int at : {0, 1023, 1024, 2047, 2499}) {
+                if (at >= frames) continue;
+                l[static_cast<size_t>(at)] = at % 2 ? kNaNf : -kInff;
+                r[static_cast<size_t>(at)] = at % 2 ? kInff : kNaNf;
+                wantL[static_cast<size_t>(at)] = wantR[static_cast<size_t>(at)] = 0.0f;
+            }
+            EngineHarness h;
+            h.start(ProjectBuilder()
+                        .node("g", "gain", {{"gain", 0.0}})
+                        .connect("in", "g")
+                        .connect("g", "out")
+                        .connect("in", "out"));
+            std::vector<float> outL(l.size(), 7.0f), outR(r.size(), 7.0f);
+            float* outs[2] = {inPlace ? l.data() : outL.data(), inPlace ? r.data() : outR.data()};
+            const float* ins[2] = {l.data(), r.data()};
+            h.engine.process(ins, 2, outs, 2, frames, nullptr, 0, nullptr, 0);
+            const std::string name = std::to_string(frames) + (inPlace ? " in place" : "");
+            for (int i = 0; i < frames; ++i) {
+                const size_t k = static_cast<size_t>(i);
+                // Both paths to the output carry the input: twice the input.
+                ASSERT_EQ(outs[0][k], 2.0f * wantL[k]) << name << ", left " << i;
+                ASSERT_EQ(outs[1][k], 2.0f * wantR[k]) << name << ", right " << i;
+            }
+        }
+    }
+}
+
 TEST(ProcessMeters, TheTwoHundredFiftySeventhNameGetsNoSlot) {
     Engine engine;
     for (int i = 0; i < 256; ++i)
