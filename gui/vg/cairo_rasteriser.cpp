@@ -16,6 +16,7 @@
 #include "gui/vg/pixel_format.h"
 #include "gui/vg/rasteriser.h"
 #include "gui/vg/straight_alpha.h"
+#include "gui/vg/svg_document.h"
 
 namespace tvg::detail {
 
@@ -131,7 +132,21 @@ cairo_pattern_t* gradientPattern(const FillState& f, double opacity) {
         cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r / 255.0, s.g / 255.0, s.b / 255.0,
                                           s.a / 255.0 * opacity);
     }
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    switch (f.spread) {
+        case FillSpread::Pad:
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            break;
+        case FillSpread::Reflect:
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REFLECT);
+            break;
+        case FillSpread::Repeat:
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+            break;
+    }
+    // cairo's pattern matrix maps user space to the gradient's space: the inverse.
+    const Matrix& t = f.transform;
+    cairo_matrix_t m{t.e11, t.e21, t.e12, t.e22, t.e13, t.e23};
+    if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pattern, &m);
     return pattern;
 }
 
@@ -158,8 +173,12 @@ bool needsLayer(const PaintState& st) {
         case PaintType::Shape: {
             // Where fill and stroke overlap, the stroke must not show the fill through it.
             const auto& s = static_cast<const ShapeState&>(st);
-            const bool filled = s.gradient || s.colour.a > 0;
-            return st.opacity < 255 && filled && s.stroke.width > 0 && s.stroke.colour.a > 0;
+            return st.opacity < 255 && s.filled() && s.stroked();
+        }
+        case PaintType::Picture: {
+            // A vector document's paints overlap: its opacity applies to the whole.
+            const auto& pic = static_cast<const PictureState&>(st);
+            return st.opacity < 255 && pic.loader && pic.loader->svg();
         }
         default:
             return false;
@@ -176,6 +195,7 @@ private:
     void drawContent(const Context& c, const Paint& paint, const Matrix& m, double opacity);
     void drawShape(const Context& c, const ShapeState& s, const Matrix& m, double opacity);
     void drawText(const Context& c, const TextState& t, const Matrix& m, double opacity);
+    void drawSvg(const Context& c, const SvgDocument& svg, const Matrix& m, float w, float h);
 
     BufferPool layers_;
     EffectScratch effectScratch_;
@@ -250,6 +270,10 @@ void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Ma
             float w = 0, h = 0;
             pic.drawnSize(w, h);
             if (!pic.loader || w <= 0 || h <= 0) break;
+            if (const SvgDocument* svg = pic.loader->svg()) {
+                drawSvg(c, *svg, m, w, h);
+                break;
+            }
             cairo_save(c.cr);
             setMatrix(c, m);
             drawPictureContent(c.cr, *pic.loader, w, h, pic.frame, opacity);
@@ -264,13 +288,15 @@ void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Ma
 
 void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Matrix& m,
                                 double opacity) {
-    const bool filled = s.gradient || s.colour.a > 0;
-    const bool stroked = s.stroke.width > 0 && s.stroke.colour.a > 0;
+    const bool filled = s.filled();
+    const bool stroked = s.stroked();
     if (s.path.empty() || (!filled && !stroked)) return;
     cairo_t* cr = c.cr;
     setMatrix(c, m);
     cairo_new_path(cr);
     appendPath(cr, s.path);
+    cairo_set_fill_rule(
+        cr, s.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (s.gradient) {
         cairo_pattern_t* pattern = gradientPattern(PaintAccess::state(*s.gradient), opacity);
         cairo_set_source(cr, pattern);
@@ -304,11 +330,37 @@ void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Mat
                 cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), k.dashOffset);
             }
         }
-        cairo_set_source_rgba(cr, k.colour.r / 255.0, k.colour.g / 255.0, k.colour.b / 255.0,
-                              k.colour.a / 255.0 * opacity * coverage);
-        cairo_stroke_preserve(cr);
+        if (s.strokeGradient) {
+            cairo_pattern_t* pattern =
+                gradientPattern(PaintAccess::state(*s.strokeGradient), opacity * coverage);
+            cairo_set_source(cr, pattern);
+            cairo_stroke_preserve(cr);
+            cairo_pattern_destroy(pattern);
+        } else {
+            cairo_set_source_rgba(cr, k.colour.r / 255.0, k.colour.g / 255.0, k.colour.b / 255.0,
+                                  k.colour.a / 255.0 * opacity * coverage);
+            cairo_stroke_preserve(cr);
+        }
     }
     cairo_new_path(cr);
+}
+
+void CairoRasteriser::drawSvg(const Context& c, const SvgDocument& svg, const Matrix& m, float w,
+                              float h) {
+    // The document's viewport stretched over the box; without a size of its own, the box is the
+    // viewport.
+    const double vw = svg.width() > 0 ? svg.width() : w;
+    const double vh = svg.height() > 0 ? svg.height() : h;
+    const Matrix vm = multiply(
+        m, Matrix{static_cast<float>(w / vw), 0, 0, 0, static_cast<float>(h / vh), 0, 0, 0, 1});
+    if (isDegenerate(vm)) return;
+    cairo_save(c.cr);
+    setMatrix(c, vm);
+    cairo_new_path(c.cr);
+    cairo_rectangle(c.cr, 0, 0, vw, vh);
+    cairo_clip(c.cr);
+    drawPaint(c, svg.root(), vm);
+    cairo_restore(c.cr);
 }
 
 void CairoRasteriser::drawText(const Context& c, const TextState& t, const Matrix& m,
