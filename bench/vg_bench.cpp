@@ -363,7 +363,11 @@ void BM_SvgDrawOurs(benchmark::State& state) {
         canvas->target(pixels.data(), pw, pw, ph, tvg::ColorSpace::ARGB8888);
         picture->transform({2, 0, 0, 0, 2, 0, 0, 0, 1});
         canvas->add(picture);
+        int frame = 0;
         for (auto _ : state) {
+            // A scale that alternates by a hair: the canvas draws the picture anew every time.
+            const float s = (++frame % 2) ? 2.0f : 1.999f;
+            picture->transform({s, 0, 0, 0, s, 0, 0, 0, 1});
             canvas->update();
             canvas->draw(true);
             canvas->sync();
