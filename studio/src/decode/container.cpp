@@ -11,6 +11,7 @@
 
 #include "decode/whitelists.h"
 #include "engine/project/utf8_text.h"
+#include "studio/src/folders/system_error.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -80,10 +81,6 @@ std::string media_error_text(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(code, text, sizeof text) < 0) return "error " + std::to_string(code);
     return text;
-}
-
-std::string system_error_text(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
 }
 
 std::unique_ptr<Container> Container::open(const std::string& path, std::string& error) {

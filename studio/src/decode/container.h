@@ -37,8 +37,4 @@ private:
 // The media library's text for one of its error codes.
 std::string media_error_text(int code);
 
-// The system's description of an error number with the number itself:
-// "No such file or directory (os error 2)".
-std::string system_error_text(int number);
-
 }  // namespace orvane_studio::decode::detail
