@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
+#include "engine/project/product_id.h"
 #include "engine/project/project.h"
 #include "plugin/folder_walk.h"
 #include "plugin/folders.h"
@@ -22,7 +23,7 @@ constexpr std::streamsize kMaxLinkFileBytes = 64 * 1024;
 std::string LiveLink::linkedProject(const std::string& productId) {
     try {
         const std::string data = userDataDir();
-        if (data.empty() || productId.empty()) return {};
+        if (data.empty() || !isSafeProductId(productId)) return {};
         std::ifstream file(pathFromUtf8(data + "/LiveLink/" + productId + ".json"),
                            std::ios::binary);
         if (!file) return {};
