@@ -34,9 +34,16 @@ void AppState::set_session(std::string_view json) {
 }
 
 void AppState::follow_controls(ov_engine* engine) {
+    follow_values([engine](const std::vector<std::string>& ids) {
+        return engine::followed_values(engine, ids);
+    });
+}
+
+void AppState::follow_values(
+    const std::function<std::vector<double>(const std::vector<std::string>&)>& read) {
     const std::lock_guard<std::mutex> guard(followed_project.lock);
     Session& session = followed_project.session;
-    std::vector<double> values = engine::followed_values(engine, session.param_ids);
+    std::vector<double> values = read(session.param_ids);
     if (session.last_values.size() != values.size()) {
         session.last_values = std::move(values);
         return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,9 @@ struct AppState {
     // and, while DAW follow is on, sends the changes as "set" lines to the
     // plug-ins of the open product. Call with no other lock of the state held.
     void follow_controls(ov_engine* engine);
+    // The same with the current values read by `read` from the followed ids.
+    void follow_values(
+        const std::function<std::vector<double>(const std::vector<std::string>& ids)>& read);
     // Drops the plug-ins that went away and counts those of the open product.
     std::uint64_t followers();
 };

@@ -58,10 +58,11 @@ public:
     audio::Audio& audio() { return *state.engine.audio; }
     ov_engine* engine() { return state.engine.audio->shared->engine; }
 
-    // Loads `project` into the live engine as opening a project does.
-    void load(const std::string& project) {
+    // Loads `project` into the live engine as opening a project does, and
+    // makes `session` (the project text itself when empty) the open project.
+    void load(const std::string& project, const std::string& session = "") {
         ASSERT_EQ(load_engine(state.engine, home_.path(), project), std::nullopt);
-        state.set_session(project);
+        state.set_session(session.empty() ? project : session);
     }
 
     const orvane::testing::TempFolder& home() const { return home_; }
