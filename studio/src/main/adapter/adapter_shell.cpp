@@ -16,6 +16,8 @@ sigset_t stop_signals() {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
     return set;
 }
 
@@ -44,9 +46,18 @@ std::optional<std::string> AdapterShell::build(Context context, Core& core) {
 void AdapterShell::run(Core& core) {
     std::thread([&core] {
         const sigset_t set = stop_signals();
-        int signal = 0;
-        sigwait(&set, &signal);
-        core.executor().stop();
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0) continue;
+            if (signal == SIGUSR1) {
+                core.emit("open-settings", nullptr);
+            } else if (signal == SIGUSR2) {
+                core.emit("open-about", nullptr);
+            } else {
+                core.executor().stop();
+                return;
+            }
+        }
     }).detach();
     core.executor().run();
 }

@@ -1,7 +1,8 @@
 // orvane-studio-ipc: the studio with the loopback adapter as its only shell,
 // for driving it from a browser or a test. It writes its URL, with the access
 // token, to the file that ORVANE_STUDIO_ADAPTER_FILE names (mode 0600), and
-// runs until SIGTERM or SIGINT.
+// runs until SIGTERM or SIGINT. SIGUSR1 and SIGUSR2 emit "open-settings" and
+// "open-about", as the menu's items do.
 //
 //   orvane-studio-ipc [--page DIR]
 //
