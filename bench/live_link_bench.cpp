@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "plugin/live_link.h"
 #include "plugin/studio_remote.h"
 
@@ -25,18 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orvane::plugin;
 
-// A temporary folder removed at the end of the benchmark.
-struct Scratch {
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~Scratch() {
-        std::error_code error;
-        if (!path.empty()) fs::remove_all(path, error);
-    }
-    std::string path;
-};
+using Scratch = orvane::bench::ScratchFolder;
 
 std::string folderOf2000Files(const Scratch& scratch) {
     const std::string folder = scratch.path + "/project";
