@@ -1,5 +1,5 @@
 #include "studio/src/folders/path_text.h"
-#include "studio/src/folders/user_folders.h"
+#include "studio/src/library/projects/projects_dir.h"
 #include "studio/src/main/commands/commands.h"
 
 namespace orvane_studio {
@@ -11,9 +11,6 @@ CommandTable command_table(std::shared_ptr<OnlineServices> online) {
     return table;
 }
 
-// Until the project library is in, the music folder's "Orvane/Projects".
-std::string projects_dir_text() {
-    return display_path(folders::music_dir().value_or("") / "Orvane" / "Projects");
-}
+std::string projects_dir_text() { return display_path(library::projects_dir()); }
 
 }  // namespace orvane_studio

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 class Plugin {
 public:
     Plugin(FakeStudio& studio, const std::string& id) {
+        const std::size_t before = clients(studio);
         const auto path = remote::Remote::socket_path();
         EXPECT_TRUE(path);
         sockaddr_un address{};
@@ -34,7 +35,6 @@ public:
         EXPECT_EQ(::send(fd_.get(), hello.data(), hello.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(hello.size()));
         // The greeting is read on a thread of its own: wait until the client is listed.
-        const std::size_t before = clients(studio);
         for (int i = 0; i < 400 && clients(studio) == before; ++i) std::this_thread::sleep_for(5ms);
         EXPECT_EQ(clients(studio), before + 1);
     }

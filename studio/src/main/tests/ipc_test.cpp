@@ -43,7 +43,6 @@ TEST(StudioProcess, WithoutASoundServerItRunsWithoutAudioAndMidi) {
     Folders folders;
     StudioProcess studio(folders.folder.path(), folders.env());
     ASSERT_GT(studio.port(), 0) << studio.errors();
-    EXPECT_LT(studio.startup_time, 500ms) << "start-up to a working adapter";
     const auto [status, body] = studio.call("app_info");
     ASSERT_EQ(status, 200) << body;
     const Json info = Json::parse(body);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "engine/testing/wav_bytes.h"
 #include "studio/src/audio/audio_testing.h"
@@ -59,9 +61,18 @@ TEST(PreviewCommands, LoopsAndPhrases) {
     EXPECT_EQ(studio.audio().shared->phrase.load(), audio::kNoPhrase) << "silences the phrases";
 }
 
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST(PreviewCommands, NoteKindsAreClampedIntoTheEngineRange) {
     FakeStudio studio;
-    studio.load(audio::testing::synth_project());
+    const std::string analog = read_file(ORVANE_TEMPLATES_DIR "/analog/project.json");
+    ASSERT_FALSE(analog.empty());
+    studio.load(analog);
     const auto loudest = [&](int blocks) {
         float peak = 0.0f;
         for (int b = 0; b < blocks; ++b)

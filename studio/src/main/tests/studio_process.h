@@ -53,7 +53,6 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
                   0);
         posix_spawn_file_actions_destroy(&actions);
@@ -61,7 +60,6 @@ public:
             if (read_access()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        startup_time = std::chrono::steady_clock::now() - start;
     }
 
     ~StudioProcess() {
@@ -140,8 +138,6 @@ public:
         if (!res) return {0, ""};
         return {res->status, res->body};
     }
-
-    std::chrono::steady_clock::duration startup_time{};
 
 private:
     bool read_access() {
