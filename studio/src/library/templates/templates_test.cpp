@@ -1,10 +1,10 @@
 // The template tree, the template list and project creation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "studio/src/library/projects/project_files.h"
 #include "studio/src/library/templates/create_project.h"
@@ -20,6 +20,22 @@ using testing::ProjectsHome;
 std::string file_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ^com\.orvane\.user\.<slug>\.[1-9a-f][0-9a-f]{0,7}$
+bool is_user_id(const std::string& id, const std::string& slug) {
+    const std::string prefix = "com.orvane.user." + slug + ".";
+    if (id.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string number = id.substr(prefix.size());
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    return !number.empty() && number.size() <= 8 && number[0] != '0' &&
+           std::all_of(number.begin(), number.end(), hex);
+}
+
+// ^[A-Z][a-z]{3}$
+bool is_subtype(const std::string& code) {
+    return code.size() == 4 && code[0] >= 'A' && code[0] <= 'Z' &&
+           std::all_of(code.begin() + 1, code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // 2023-11-14 22:13:20.123456789 UTC and process 4242; worked out by hand from
@@ -95,18 +111,16 @@ TEST(CreateProject, BlankNameTwiceGivesMyPluginAndMyPlugin2) {
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ(first.value(), (home.projects() / "My Plugin").string());
     EXPECT_EQ(second.value(), (home.projects() / "My Plugin 2").string());
-    const std::regex id("^com\\.orvane\\.user\\.my-plugin\\.[1-9a-f][0-9a-f]{0,7}$");
-    const std::regex subtype("^[A-Z][a-z]{3}$");
     for (const std::string& dir : {first.value(), second.value()}) {
         const Json project = read_json(fs::path(dir) / "project.json").value();
         const Json& product = project["product"];
         EXPECT_EQ(product["name"], "My Plugin");
         EXPECT_EQ(product["vendor"], "");
         EXPECT_EQ(product["version"], "1.0.0");
-        EXPECT_TRUE(std::regex_match(product["id"].get<std::string>(), id)) << product["id"];
+        EXPECT_TRUE(is_user_id(product["id"], "my-plugin")) << product["id"];
         EXPECT_EQ(product["au"].size(), 2u);
         EXPECT_EQ(product["au"]["manufacturer"], "Orvn");
-        EXPECT_TRUE(std::regex_match(product["au"]["subtype"].get<std::string>(), subtype));
+        EXPECT_TRUE(is_subtype(product["au"]["subtype"])) << product["au"]["subtype"];
         EXPECT_EQ(product["description"],
                   "A classic analog-style synth: oscillators, filter, envelopes, LFO");
         EXPECT_EQ(project["editor"]["kind"], "instrument");
