@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/testing/moving_square.h"
 #include "studio/src/engine/testing/projects.h"
 #include "studio/src/main/tests/fake_studio.h"
 #include "studio/src/thumbs/png.h"
@@ -31,20 +32,6 @@ std::string preset_project() {
         {{"type", "presetName"}, {"x", 10}, {"y", 50}, {"w", 120}, {"h", 30}});
     return project.dump();
 }
-
-// A 100 x 100 animation of one second at 30 frames: a red 30 x 30 square
-// whose centre moves from (20, 50) to (80, 50).
-const char* const kMovingSquare = R"({"v": "5.7.0", "fr": 30, "ip": 0, "op": 30, "w": 100, "h": 100,
-  "ddd": 0, "assets": [],
-  "layers": [{"ddd": 0, "ty": 4, "ind": 1, "ip": 0, "op": 30, "st": 0, "sr": 1,
-    "ks": {"o": {"a": 0, "k": 100}, "r": {"a": 0, "k": 0}, "a": {"a": 0, "k": [0, 0, 0]},
-           "s": {"a": 0, "k": [100, 100, 100]},
-           "p": {"a": 1, "k": [{"t": 0, "s": [20, 50, 0], "e": [80, 50, 0],
-                               "i": {"x": [1], "y": [1]}, "o": {"x": [0], "y": [0]}},
-                              {"t": 29, "s": [80, 50, 0]}]}},
-    "shapes": [{"ty": "rc", "d": 1, "p": {"a": 0, "k": [0, 0]}, "s": {"a": 0, "k": [30, 30]},
-                "r": {"a": 0, "k": 0}},
-               {"ty": "fl", "c": {"a": 0, "k": [1, 0, 0, 1]}, "o": {"a": 0, "k": 100}}]}]})";
 
 class GuiCommands : public ::testing::TestWithParam<FakeStudio::Audio> {
 protected:
@@ -85,7 +72,7 @@ TEST_P(GuiCommands, FramesAnswerPixelsOnlyWhenSomethingChanged) {
 }
 
 TEST_P(GuiCommands, AnimationsAdvanceByAtMostATenthOfASecondPerFrame) {
-    std::ofstream(studio.home().file("square.json")) << kMovingSquare;
+    std::ofstream(studio.home().file("square.json")) << orvane::gui::testing::kMovingSquare;
     auto now = std::chrono::steady_clock::time_point() + 1000s;
     studio.state.preview.now = [&] { return now; };
     Json project = Json::parse(engine::testing::project());
