@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/scratch_folder.h"
+#include "bench/studio_core.h"
 #include "studio/src/audio/fake_backend.h"
 #include "studio/src/main/adapter/adapter.h"
 #include "studio/src/main/commands/commands.h"
@@ -51,47 +52,15 @@ std::string project_of_64() {
         .dump();
 }
 
-// A studio on the scripted audio output, its user folders in a scratch
-// folder, the project of 64 parameters open and eight plug-ins of it connected.
-struct BenchStudio {
-    orvane::bench::ScratchFolder folder;
-    StudioState made;
-    std::unique_ptr<Core> core;
+// A studio with the project of 64 parameters open and eight plug-ins of it connected.
+struct BenchStudio : orvane::bench::StudioCore {
     std::vector<int> plugins;
 
     BenchStudio() {
-        ::setenv("HOME", folder.path.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (folder.path + "/data").c_str(), 1);
-        auto backend = std::make_shared<audio::FakeBackend>();
-        audio::FakeBackend::DeviceSpec speakers;
-        speakers.name = "Speakers";
-        backend->set_devices({speakers}, 0);
-        made = start_state(backend);
-        core =
-            std::make_unique<Core>(command_table(offline_services(made.pending)), made.state.get());
         const std::string project = project_of_64();
         load_engine(made.state->engine, folder.path, project);
         made.state->set_session(project);
-        const auto path = remote::Remote::socket_path();
-        for (int i = 0; i < 8 && path; ++i) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path->c_str());
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-                ::send(fd, "hello com.bench\n", 16, MSG_NOSIGNAL);
-                plugins.push_back(fd);
-            }
-        }
-        for (int i = 0; i < 400 && made.state->remote->lock_clients().clients.size() < 8; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-
-    Reply call(const std::string& name, const Json& args) {
-        Reply reply;
-        Call c{name, args, Responder(name, [&reply](Reply r) { reply = std::move(r); })};
-        core->invoke_handler(c);
-        return reply;
+        plugins = connect_plugins("com.bench", 8);
     }
 };
 

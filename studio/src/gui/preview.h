@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ struct Preview {
 struct PreviewSlot {
     std::mutex lock;
     std::optional<Preview> preview;
+    // The clock that paces the preview's animations; tests put their own.
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // The preview in `slot`, made first when there is none: on the live engine

@@ -36,11 +36,21 @@ bool strictly_inside(const std::filesystem::path& projects, const std::filesyste
 
 }  // namespace
 
-Failure delete_project_in(const std::filesystem::path& projects, const std::filesystem::path& dir,
-                          Trash& trash) {
+Failure check_project_dir_in(const std::filesystem::path& projects,
+                             const std::filesystem::path& dir) {
     if (auto nul = nul_path_error(dir)) return nul;
     if (!strictly_inside(projects, dir)) return kNotAProject;
     if (!entry_exists(dir / "project.json")) return kNotAProject;
+    return std::nullopt;
+}
+
+Failure check_project_dir(const std::filesystem::path& dir) {
+    return check_project_dir_in(projects_dir(), dir);
+}
+
+Failure delete_project_in(const std::filesystem::path& projects, const std::filesystem::path& dir,
+                          Trash& trash) {
+    if (Failure refused = check_project_dir_in(projects, dir)) return refused;
     return trash.move_to_trash(dir);
 }
 

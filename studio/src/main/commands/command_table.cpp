@@ -7,6 +7,8 @@ namespace orvane_studio {
 CommandTable command_table(std::shared_ptr<OnlineServices> online) {
     CommandTable table;
     add_preview_commands(table);
+    add_gui_commands(table);
+    add_project_commands(table);
     add_online_commands(table, std::move(online));
     return table;
 }

@@ -53,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid args `id` for command `select_loop`: command select_loop missing "
                    "required key id"},
         RejectCase{"App_Info", "{}", "Command App_Info not found"},
-        RejectCase{"gui_frame", "{}", "Command gui_frame not found"},
+        RejectCase{"gui_frame", R"({"w":1,"h":1})",
+                   "invalid args `force` for command `gui_frame`: command gui_frame missing "
+                   "required key force"},
         RejectCase{"account_start", R"({"email":"a@b.c","lang":"en","signup":{"name":"A"}})",
                    "invalid args `signup` for command `account_start`: ..."}));
 

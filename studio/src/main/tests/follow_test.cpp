@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 #include "studio/src/main/tests/fake_studio.h"
@@ -191,6 +192,31 @@ TEST_F(Follow, MetersCountThePluginsOfTheOpenProduct) {
     EXPECT_EQ(daw(), 1) << "a plug-in that went away is dropped";
     studio_.load(follow_project("com.z"));
     EXPECT_EQ(daw(), 0) << "another product's plug-ins do not count";
+}
+
+TEST_F(Follow, AKnobDragInTheGuiPreviewIsSentToThePlugins) {
+    std::ifstream in(ORVANE_TEMPLATES_DIR "/timbre/project.json");
+    const std::string timbre((std::istreambuf_iterator<char>(in)), {});
+    Plugin plugin(studio_, Json::parse(timbre)["product"]["id"]);
+    studio_.load(timbre);
+    studio_.state.remote->follow = true;
+    ASSERT_EQ(studio_.json("gui_load", Json{{"dir", ORVANE_TEMPLATES_DIR "/timbre"},
+                                            {"json", timbre}})["error"],
+              nullptr);
+    const auto mouse = [&](int kind, float y) {
+        studio_.json(
+            "gui_mouse",
+            Json{{"kind", kind}, {"x", 150}, {"y", y}, {"mods", 0}, {"clicks", 1}, {"delta", 0}});
+    };
+    mouse(3, 260);  // the first comparison after opening takes the snapshot
+    EXPECT_EQ(plugin.read(), "");
+    mouse(0, 260);  // on the drive knob
+    mouse(1, 200);
+    const std::string sent = plugin.read();
+    EXPECT_EQ(sent.rfind("set drive ", 0), 0u) << sent;
+    EXPECT_EQ(sent.find('\n'), sent.size() - 1) << "only the moved parameter: " << sent;
+    mouse(2, 200);
+    EXPECT_EQ(plugin.read(), "") << "a release moves nothing";
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// The GUI preview commands on the Timbre template (900 x 520) with audio on
+// the scripted output: gui_frame when nothing changed, a forced 900 x 520
+// frame (render and copy), and a knob drag through gui_mouse with DAW follow
+// on and one plug-in of the product connected.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "bench/studio_core.h"
+
+namespace {
+
+using namespace orvane_studio;
+using Json = nlohmann::json;
+
+// A studio with Timbre open in the engine and the GUI preview, DAW follow on
+// and one plug-in of Timbre connected.
+struct BenchStudio : orvane::bench::StudioCore {
+    int plugin = -1;
+
+    BenchStudio() {
+        std::ifstream in(ORVANE_TEMPLATES_DIR "/timbre/project.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string dir = ORVANE_TEMPLATES_DIR "/timbre";
+        load_engine(made.state->engine, dir, text.str());
+        made.state->set_session(text.str());
+        call("gui_load", {{"dir", dir}, {"json", text.str()}});
+        made.state->remote->follow = true;
+        const std::string product = Json::parse(text.str())["product"]["id"];
+        const std::vector<int> plugins = connect_plugins(product, 1);
+        if (!plugins.empty()) plugin = plugins[0];
+    }
+};
+
+BenchStudio& studio() {
+    static BenchStudio* s = new BenchStudio;  // kept: the link threads use it to the end
+    return *s;
+}
+
+void BM_GuiFrameUnchanged(benchmark::State& state) {
+    BenchStudio& s = studio();
+    const Json args = {{"w", 900}, {"h", 520}, {"force", false}};
+    s.call("gui_frame", {{"w", 900}, {"h", 520}, {"force", true}});
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes += s.call("gui_frame", args).bytes.size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_GuiFrameUnchanged)->Unit(benchmark::kMicrosecond);
+
+void BM_GuiFrameChanged900x520(benchmark::State& state) {
+    BenchStudio& s = studio();
+    ov_engine* engine = s.made.state->engine.audio->shared->engine;
+    const int drive = ov_engine_param_index(engine, "drive");
+    const Json args = {{"w", 900}, {"h", 520}, {"force", false}};
+    std::size_t bytes = 0;
+    int i = 0;
+    for (auto _ : state) {
+        // The drive knob turns between frames, so every frame redraws.
+        ov_engine_set_param(engine, drive, (i++ % 2) ? 2.0 : 8.0);
+        bytes = s.call("gui_frame", args).bytes.size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_GuiFrameChanged900x520)->Unit(benchmark::kMillisecond);
+
+void BM_GuiMouseDragWithFollow(benchmark::State& state) {
+    BenchStudio& s = studio();
+    const auto mouse = [&](int kind, float y) {
+        return s.call(
+            "gui_mouse",
+            {{"kind", kind}, {"x", 150}, {"y", y}, {"mods", 0}, {"clicks", 1}, {"delta", 0}});
+    };
+    mouse(0, 260);  // down on the drive knob
+    char drain[65536];
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mouse(1, 200.0f + static_cast<float>(i++ % 120)));
+        state.PauseTiming();
+        while (::recv(s.plugin, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+        state.ResumeTiming();
+    }
+    mouse(2, 200);
+}
+BENCHMARK(BM_GuiMouseDragWithFollow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

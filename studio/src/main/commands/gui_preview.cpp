@@ -1,0 +1,172 @@
+// The commands of the page's GUI designer and its "try" mode: the GUI preview
+// (load, frames, mouse, boxes, layer moves, presets) and the layout helpers
+// that touch no state (control cells, the default layout, picture sizes).
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "studio/src/engine/text.h"
+#include "studio/src/folders/path_text.h"
+#include "studio/src/gui/gui.h"
+#include "studio/src/gui/preview.h"
+#include "studio/src/main/commands/commands.h"
+#include "studio/src/main/state/app_state.h"
+
+namespace orvane_studio {
+
+double frame_step(std::chrono::steady_clock::time_point last,
+                  std::chrono::steady_clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - last).count();
+    return std::clamp(seconds, 0.0, kLargestFrameStep);
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr float kControlCellWidth = 104.0f;
+constexpr std::int32_t kLargestFrameSide = 8192;
+
+// A JSON text of the C interface as the answer; null for none or text that does not parse.
+Reply json_or_null(const std::optional<std::string>& text) {
+    if (!text) return Reply::null();
+    Json value = Json::parse(*text, nullptr, false);
+    return value.is_discarded() ? Reply::null() : Reply::value(value);
+}
+
+// Runs `work` on the preview under its locks; the renderer not starting rejects the call.
+template <typename Work>
+auto on_preview(App& app, Work&& work) {
+    auto done = with_preview(app.state->engine, app.state->preview, std::forward<Work>(work));
+    if (!done) throw std::runtime_error("the interface could not be drawn");
+    return std::move(*done);
+}
+
+// DAW follow after a GUI edit: only the live engine is followed.
+void follow(App& app) {
+    if (app.state->engine.audio)
+        app.state->follow_controls(app.state->engine.audio->shared->engine);
+}
+
+Reply gui_load(const Args& args, App& app) {
+    const std::string& dir = args.text("dir");
+    const std::string& json = args.text("json");
+    GuiInfo info = on_preview(app, [&](Preview& preview) {
+        if (preview.own_engine) preview.own_engine->load(json, dir);  // its error is not shown
+        std::optional<std::string> error = preview.gui.load(json, dir);
+        preview.last_width = 0;
+        preview.last_height = 0;
+        return gui_info(preview.gui.handle(), std::move(error));
+    });
+    return Reply::json(info.to_json());
+}
+
+Reply gui_frame(const Args& args, App& app) {
+    const std::int32_t w = std::clamp(args.int32("w"), 1, kLargestFrameSide);
+    const std::int32_t h = std::clamp(args.int32("h"), 1, kLargestFrameSide);
+    const bool force = args.boolean("force");
+    PreviewSlot& slot = app.state->preview;
+    Bytes pixels = on_preview(app, [&](Preview& preview) {
+        const auto now = slot.now();
+        const double step = frame_step(preview.last_tick, now);
+        preview.last_tick = now;
+        ov_gui* const gui = preview.gui.handle();
+        const bool changed = ov_gui_tick(gui, step);
+        const auto width = static_cast<std::uint32_t>(w);
+        const auto height = static_cast<std::uint32_t>(h);
+        if (!changed && !force && width == preview.last_width && height == preview.last_height)
+            return Bytes();
+        preview.last_width = width;
+        preview.last_height = height;
+        const std::uint8_t* drawn = ov_gui_render(gui, w, h);
+        if (!drawn) return Bytes();
+        return Bytes(drawn, drawn + std::size_t{width} * height * 4);
+    });
+    return Reply::raw(std::move(pixels));
+}
+
+Reply gui_mouse_command(const Args& args, App& app) {
+    MouseEvent event;
+    event.kind = args.int32("kind");
+    event.x = args.float32("x");
+    event.y = args.float32("y");
+    event.modifiers = args.int32("mods");
+    event.clicks = args.int32("clicks");
+    event.wheel_delta = args.float32("delta");
+    const MouseReply reply = gui_mouse(app.state->engine, app.state->preview, event);
+    follow(app);
+    return Reply::json(reply.to_json());
+}
+
+Reply gui_boxes(const Args&, App& app) {
+    const GuiInfo info =
+        on_preview(app, [](Preview& preview) { return gui_info(preview.gui.handle(), {}); });
+    return Reply::json(info.to_json());
+}
+
+Reply gui_move_layer(const Args& args, App& app) {
+    const std::optional<std::string> path = engine::c_text(args.text("path"));
+    const float x = args.float32("x");
+    const float y = args.float32("y");
+    const GuiInfo info = on_preview(app, [&](Preview& preview) {
+        if (path) ov_gui_move_layer(preview.gui.handle(), path->c_str(), x, y);
+        return gui_info(preview.gui.handle(), {});
+    });
+    return Reply::json(info.to_json());
+}
+
+Reply gui_preset_load(const Args& args, App& app) {
+    const std::int32_t index = args.int32("index");
+    on_preview(app, [&](Preview& preview) {
+        ov_gui_preset_load(preview.gui.handle(), index);
+        return true;
+    });
+    follow(app);
+    return Reply::null();
+}
+
+Reply gui_control_cell(const Args& args, App&) {
+    return json_or_null(
+        gui::control_cell(args.text("json"), args.text("dir"), args.text("id"), kControlCellWidth));
+}
+
+Reply gui_default_layout(const Args& args, App&) {
+    return json_or_null(gui::default_layout(args.text("json"), args.text("dir")));
+}
+
+Reply asset_size(const Args& args, App&) {
+    // An absolute rel replaces dir, as joining paths does.
+    const std::filesystem::path file = std::filesystem::path(args.text("dir")) / args.text("rel");
+    const std::optional<std::string> path = engine::c_text(display_path(file));
+    float width = 0.0f;
+    float height = 0.0f;
+    if (!path || !ov_gui_image_size(path->c_str(), &width, &height)) return Reply::null();
+    return Reply::value(Json::array({width, height}));
+}
+
+}  // namespace
+
+void add_gui_commands(CommandTable& table) {
+    using T = ArgType;
+    const auto sync = [&](const char* name, std::vector<ArgSpec> keys, Body body) {
+        table.add({name, std::move(keys), Kind::sync, std::move(body)});
+    };
+    sync("gui_load", {arg("dir", T::text), arg("json", T::text)}, gui_load);
+    sync("gui_frame", {arg("w", T::int32), arg("h", T::int32), arg("force", T::boolean)},
+         gui_frame);
+    sync("gui_mouse",
+         {arg("kind", T::int32), arg("x", T::float32), arg("y", T::float32), arg("mods", T::int32),
+          arg("clicks", T::int32), arg("delta", T::float32)},
+         gui_mouse_command);
+    sync("gui_boxes", {}, gui_boxes);
+    sync("gui_move_layer", {arg("path", T::text), arg("x", T::float32), arg("y", T::float32)},
+         gui_move_layer);
+    sync("gui_preset_load", {arg("index", T::int32)}, gui_preset_load);
+    sync("gui_control_cell", {arg("dir", T::text), arg("json", T::text), arg("id", T::text)},
+         gui_control_cell);
+    sync("gui_default_layout", {arg("dir", T::text), arg("json", T::text)}, gui_default_layout);
+    sync("asset_size", {arg("dir", T::text), arg("rel", T::text)}, asset_size);
+}
+
+}  // namespace orvane_studio
