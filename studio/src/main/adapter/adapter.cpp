@@ -186,6 +186,7 @@ Adapter::Adapter(Core& core, Context context)
     Impl& s = *impl_;
     s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     s.server.set_keep_alive_max_count(1000);
+    s.server.set_tcp_nodelay(true);
     s.server.set_pre_routing_handler(
         [&s](const httplib::Request& req, httplib::Response& res) { return s.gate(req, res); });
     s.server.Post(R"(/ipc/([^/]+))",
