@@ -88,8 +88,8 @@ TEST_F(LiveLinkTest, AnIdThatCouldNameAnotherFileIsNoLink) {
     // Valid link files one folder up ("../x") and under the ids "/p" and "./p"
     // would reach ("LiveLink//p.json" is "LiveLink/p.json").
     const std::string text = R"({"project": )" + Json(project).dump() + "}";
-    std::ofstream(temp.path() + "/home/.local/share/Orvane/x.json", std::ios::binary) << text;
     writeLink(text);
+    std::ofstream(temp.path() + "/home/.local/share/Orvane/x.json", std::ios::binary) << text;
     ASSERT_EQ(LiveLink::linkedProject("p"), project);
     for (const std::string id : {"../x", "/p", "./p", ""})
         EXPECT_EQ(LiveLink::linkedProject(id), "") << id;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -178,11 +179,14 @@ TEST_F(SocketServer, AStudioHoldingTheLockKeepsAnotherFromBinding) {
     EXPECT_FALSE(fs::exists(socket_));
 }
 
-// Run only as the child of SecondStudioInAnotherProcess.
-TEST(SocketServerChild, StartsOnce) {
-    if (!std::getenv("ORVANE_REMOTE_CHILD")) GTEST_SKIP() << "runs as a child process";
+// As the child of SecondStudioInAnotherProcess, this program is a second
+// studio starting: it starts its Remote and ends before any test runs.
+const bool kSecondStudio = [] {
+    if (!std::getenv("ORVANE_REMOTE_CHILD")) return false;
     Remote::start();
-}
+    std::fflush(stderr);
+    std::_Exit(0);
+}();
 
 TEST_F(SocketServer, SecondStudioInAnotherProcessLeavesTheLinkToTheFirst) {
     auto remote = Remote::start();
@@ -192,8 +196,7 @@ TEST_F(SocketServer, SecondStudioInAnotherProcessLeavesTheLinkToTheFirst) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::setenv("ORVANE_REMOTE_CHILD", "1", 1);
-    std::string filter = "--gtest_filter=SocketServerChild.StartsOnce";
-    char* argv[] = {const_cast<char*>("studio_remote_tests"), filter.data(), nullptr};
+    char* argv[] = {const_cast<char*>("studio_remote_tests"), nullptr};
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
     ::unsetenv("ORVANE_REMOTE_CHILD");
