@@ -1,2 +1,3 @@
 orvane_add_bench(bench_gui_controls gui_controls_bench.cpp)
 target_link_libraries(bench_gui_controls PRIVATE orvane_gui)
+target_compile_definitions(bench_gui_controls PRIVATE ORVANE_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")

@@ -2,7 +2,9 @@
 // controls: 24 knobs, 16 sliders, 12 switches and 12 menus, each with its own parameter.
 // An idle tick walks the tree and finds nothing to draw; a full redraw moves every parameter,
 // so every control redraws, then renders at 1x or 2x. A frame at 60 Hz has 16.7 ms. The same
-// parameters also run in the layout generated for a project without a "gui" section.
+// parameters also run in the layout generated for a project without a "gui" section. Last, the
+// bundled example effect's panel with a level meter added: one value change, or the meter moving,
+// redraws only what changed, beside the whole frame drawn again.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,8 +44,9 @@ public:
     std::string paramText(int i, double v) override {
         return orvane::formatParameter(params[static_cast<size_t>(i)], v);
     }
-    int meterSlot(const std::string&) override { return -1; }
-    float readMeter(int) override { return 0; }
+    float meter = 0;  // the one meter, "out.peak"
+    int meterSlot(const std::string& name) override { return name == "out.peak" ? 0 : -1; }
+    float readMeter(int) override { return meter; }
     std::string presetName() override { return {}; }
     bool presetModified() override { return false; }
     void presetAction(const std::string&, float, float, float, float) override {}
@@ -183,5 +186,75 @@ void BM_DefaultLayout(benchmark::State& state) {
 }
 // 0: idle tick only; 1 and 2: a full redraw at 1x and 2x.
 BENCHMARK(BM_DefaultLayout)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The example effect's panel (600 x 320), with a level meter beside its header's preset bar.
+struct ExamplePanel {
+    BenchHost host;
+    orvane::Project project = orvane::Project::load(ORVANE_EXAMPLES_DIR "/effect");
+
+    ExamplePanel() {
+        host.params = project.parameters;
+        for (const ParameterSpec& p : project.parameters) host.values.push_back(p.defaultValue);
+        project.gui["layers"].push_back({{"type", "meter"},
+                                         {"source", "out.peak"},
+                                         {"x", 588},
+                                         {"y", 10},
+                                         {"w", 6},
+                                         {"h", 50}});
+    }
+};
+
+// 0: the first parameter moves; 1: the meter moves; each drawn at 1x or 2x. With the third
+// argument 1, the whole frame is drawn again each time (the target is set anew).
+void BM_ExamplePanel(benchmark::State& state) {
+    const bool meter = state.range(0) == 1;
+    const int scale = static_cast<int>(state.range(1));
+    const bool whole = state.range(2) == 1;
+    ExamplePanel panel;
+    Gui gui(panel.host);
+    gui.load(panel.project);
+    gui.tick(0);
+    const int w = 600 * scale, h = 320 * scale;
+    gui.render(w, h);
+    const orvane::ParameterSpec& first = panel.host.params.front();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        if (meter)
+            panel.host.meter = step % 2 ? 0.5f : 0.05f;
+        else
+            panel.host.values[0] = first.min + (first.max - first.min) * (step % 2 ? 0.25 : 0.75);
+        if (whole) gui.setRgbaOutput(false);
+        if (!gui.tick(1.0 / 60)) state.SkipWithError("a change did not ask for a redraw");
+        benchmark::DoNotOptimize(gui.render(w, h));
+    }
+}
+BENCHMARK(BM_ExamplePanel)
+    ->ArgNames({"meter", "scale", "whole"})
+    ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// A text at the layout's limit (4096 bytes on one line) in a 64-unit box near the top left:
+// the load and its first frame, most of the line lying beyond the window.
+void BM_TextAtTheLimit(benchmark::State& state) {
+    BenchHost host;
+    orvane::Project project;
+    project.gui = {{"size", {400, 300}},
+                   {"layers",
+                    {{{"type", "text"},
+                      {"text", std::string(4096, 'W')},
+                      {"x", 10},
+                      {"y", 10},
+                      {"w", 64},
+                      {"h", 64},
+                      {"align", "left"}}}}};
+    for (auto _ : state) {
+        Gui gui(host);
+        gui.load(project);
+        gui.tick(0);
+        benchmark::DoNotOptimize(gui.render(400, 300));
+    }
+}
+BENCHMARK(BM_TextAtTheLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

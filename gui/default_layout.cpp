@@ -16,6 +16,13 @@ namespace {
 constexpr float kCellWidth = 104;
 constexpr float kRowPitch = 150;
 constexpr int kMaxColumns = 6;
+// Beyond this many places the grid widens to kMaxWideColumns, and its rows close up to
+// kDenseRowPitch (a cell is 124 high), so that 64 parameters stay about 1100 units tall.
+constexpr int kWideAfter = 36;
+constexpr int kMaxWideColumns = 8;
+constexpr float kDenseRowPitch = 128;
+// Texts of a cell shrink down to this size to fit its width, then end in an ellipsis.
+constexpr float kLeastTextSize = 9;
 
 double f(float value) { return static_cast<double>(value); }
 
@@ -41,13 +48,22 @@ bool alternativeOf(const ParameterSpec& spec, const ParameterSpec& previous) {
 Json Gui::controlCell(const ParameterSpec& spec, float width) {
     const std::string& id = spec.id;
     auto nameLabel = [&] {
-        return Json{{"type", "label"}, {"param", id}, {"format", "{name}"},
-                    {"x", 0},          {"y", f(86)},  {"w", f(width)},
-                    {"h", 20},         {"size", 13},  {"color", "#ecedef"}};
+        return Json{{"type", "label"},
+                    {"param", id},
+                    {"format", "{name}"},
+                    {"x", 0},
+                    {"y", f(86)},
+                    {"w", f(width)},
+                    {"h", 20},
+                    {"size", 13},
+                    {"minSize", f(kLeastTextSize)},
+                    {"color", "#ecedef"}};
     };
     auto valueLabel = [&](float y) {
-        return Json{{"type", "label"}, {"param", id}, {"x", 0},     {"y", f(y)},
-                    {"w", f(width)},   {"h", 18},     {"size", 12}, {"color", "#b996f4"}};
+        return Json{
+            {"type", "label"},   {"param", id}, {"x", 0},     {"y", f(y)},
+            {"w", f(width)},     {"h", 18},     {"size", 12}, {"minSize", f(kLeastTextSize)},
+            {"color", "#b996f4"}};
     };
 
     const std::string widget = widgetFor(spec);
@@ -90,8 +106,24 @@ Json Gui::controlCell(const ParameterSpec& spec, float width) {
                         {"style", {{"border", {{"color", "#34343c"}, {"width", 1}}}}}});
         cell.push_back(nameLabel());
     } else if (widget == "selector") {
-        cell.push_back(
-            {{"type", "switch"}, {"param", id}, {"x", 22}, {"y", 30}, {"w", 60}, {"h", 26}});
+        // A track with its thumb at the left (off) or the right (on).
+        auto state = [](const char* track, float thumbX, const char* thumb) {
+            const Json trackLayer{
+                {"type", "rect"}, {"w", 60},
+                {"h", 26},        {"radius", 13},
+                {"fill", track},  {"stroke", {{"color", "#3e424a"}, {"width", 1}}}};
+            const Json thumbLayer{{"type", "ellipse"}, {"x", f(thumbX)}, {"y", 3},
+                                  {"w", 20},           {"h", 20},        {"fill", thumb}};
+            return Json{{"type", "group"}, {"children", Json::array({trackLayer, thumbLayer})}};
+        };
+        cell.push_back({{"type", "switch"},
+                        {"param", id},
+                        {"x", 22},
+                        {"y", 30},
+                        {"w", 60},
+                        {"h", 26},
+                        {"states", Json::array({state("#2a2d33", 3, "#8a8a96"),
+                                                state("#7c3aed", 37, "#f2f2f2")})}});
         cell.push_back(nameLabel());
         cell.push_back(valueLabel(106));
     } else if (widget == "menu") {
@@ -102,6 +134,7 @@ Json Gui::controlCell(const ParameterSpec& spec, float width) {
                         {"w", f(width - 8)},
                         {"h", 28},
                         {"size", f(12.5f)},
+                        {"minSize", f(kLeastTextSize)},
                         {"color", "#ececf1"}});
         cell.push_back(nameLabel());
     } else if (widget == "segmented") {
@@ -117,8 +150,14 @@ Json Gui::controlCell(const ParameterSpec& spec, float width) {
         auto state = [](const char* fill) {
             return Json{{"type", "rect"}, {"w", 80}, {"h", 32}, {"radius", 8}, {"fill", fill}};
         };
-        const Json caption{{"type", "label"}, {"param", id},      {"format", "{name}"}, {"w", 80},
-                           {"h", 32},         {"size", f(12.5f)}, {"color", "#ececf1"}};
+        const Json caption{{"type", "label"},
+                           {"param", id},
+                           {"format", "{name}"},
+                           {"w", 80},
+                           {"h", 32},
+                           {"size", f(12.5f)},
+                           {"minSize", f(kLeastTextSize)},
+                           {"color", "#ececf1"}};
         cell.push_back({{"type", "button"},
                         {"param", id},
                         {"mode", widget == "button" ? "toggle" : "momentary"},
@@ -181,11 +220,13 @@ Json Gui::defaultLayout(const Project& project) {
     for (size_t i = 0; i < params.size(); ++i)
         slotOf[i] = i > 0 && alternativeOf(params[i], params[i - 1]) ? slotOf[i - 1] : slots++;
 
-    const int cols = slots < 2 ? 1 : std::min(slots, kMaxColumns);
+    const bool wide = slots > kWideAfter;
+    const int cols = slots < 2 ? 1 : std::min(slots, wide ? kMaxWideColumns : kMaxColumns);
     const int rows = std::max((slots + cols - 1) / cols, 1);
+    const float pitch = wide ? kDenseRowPitch : kRowPitch;
     const float W = std::max(kCellWidth * static_cast<float>(cols) + 40, 320.0f);
     const float top = project.presets.empty() ? 64.0f : 104.0f;
-    const float H = static_cast<float>(rows) * kRowPitch + top + 24;
+    const float H = static_cast<float>(rows) * pitch + top + 24;
     const float x0 = (W - kCellWidth * static_cast<float>(cols)) * 0.5f;
 
     Json layers = Json::array();
@@ -207,7 +248,7 @@ Json Gui::defaultLayout(const Project& project) {
         Json cell{{"type", "group"},
                   {"name", spec.name},
                   {"x", f(x0 + kCellWidth * static_cast<float>(column))},
-                  {"y", f(top + kRowPitch * static_cast<float>(row))},
+                  {"y", f(top + pitch * static_cast<float>(row))},
                   {"w", f(kCellWidth)},
                   {"h", 124},
                   {"children", controlCell(spec, kCellWidth)}};

@@ -204,10 +204,10 @@ TEST(DefaultLayout, WidgetChoiceAndCellContents) {
         R"({"h":80,"param":"k","style":{"body":{"fill":"#2a2d33","stroke":{"color":"#3e424a","width":1}},"kind":"vector"},"type":"knob","w":80,"x":12,"y":0})");
     EXPECT_EQ(
         knob[1].dump(),
-        R"({"color":"#ecedef","format":"{name}","h":20,"param":"k","size":13,"type":"label","w":104.0,"x":0,"y":86.0})");
+        R"({"color":"#ecedef","format":"{name}","h":20,"minSize":9.0,"param":"k","size":13,"type":"label","w":104.0,"x":0,"y":86.0})");
     EXPECT_EQ(
         knob[2].dump(),
-        R"({"color":"#b996f4","h":18,"param":"k","size":12,"type":"label","w":104.0,"x":0,"y":106.0})");
+        R"({"color":"#b996f4","h":18,"minSize":9.0,"param":"k","size":12,"type":"label","w":104.0,"x":0,"y":106.0})");
 
     ParameterSpec sliderSpec = makeParam("s");
     sliderSpec.widget = "slider";
@@ -218,16 +218,104 @@ TEST(DefaultLayout, WidgetChoiceAndCellContents) {
     const Json menu = Gui::controlCell(labelled("five", 5), 104);
     EXPECT_EQ(
         menu[0].dump(),
-        R"({"color":"#ececf1","h":28,"param":"five","size":12.5,"type":"menu","w":96.0,"x":4,"y":26})");
+        R"({"color":"#ececf1","h":28,"minSize":9.0,"param":"five","size":12.5,"type":"menu","w":96.0,"x":4,"y":26})");
     const Json toggle = Gui::controlCell(labelled("tog", 2, "button"), 104);
     EXPECT_EQ(toggle[0]["mode"], "toggle");
     EXPECT_EQ(toggle[0]["states"][1].dump(),
               R"({"fill":"#7c3aed","h":32,"radius":8,"type":"rect","w":80})");
     EXPECT_EQ(
         toggle[0]["children"][0].dump(),
-        R"({"color":"#ececf1","format":"{name}","h":32,"param":"tog","size":12.5,"type":"label","w":80})");
+        R"({"color":"#ececf1","format":"{name}","h":32,"minSize":9.0,"param":"tog","size":12.5,"type":"label","w":80})");
     EXPECT_EQ(toggle[1]["y"].dump(), "86.0");
     EXPECT_EQ(Gui::controlCell(labelled("mom", 2, "momentary"), 104)[0]["mode"], "momentary");
+}
+
+TEST(DefaultLayout, BeyondThirtySixPlacesTheGridWidensToEightColumnsAndClosesUp) {
+    const Json doc = Gui::defaultLayout(projectWith(plainParams(64), false));
+    EXPECT_EQ(doc["size"].dump(), "[872.0,1112.0]");
+    const std::vector<Json> c = cells(doc);
+    ASSERT_EQ(c.size(), 64u);
+    EXPECT_EQ(c[7]["x"].dump(), "748.0") << "the eighth column";
+    EXPECT_EQ(c[8]["y"].dump(), "192.0") << "rows 128 apart";
+    EXPECT_EQ(c[63]["y"].dump(), "960.0");
+    // 36 places keep six columns, 150 apart.
+    const Json six = Gui::defaultLayout(projectWith(plainParams(36), false));
+    EXPECT_EQ(six["size"].dump(), "[664.0,988.0]");
+}
+
+// The generated layout drawn as a plug-in shows it, its parameters at their defaults.
+class GeneratedLayout : public ::testing::Test {
+protected:
+    testing::RecordingHost host;
+    Gui gui{host};
+    std::vector<Json> cellsShown;
+    const uint32_t* px = nullptr;
+    int width = 0;
+
+    void show(std::vector<ParameterSpec> params) {
+        for (const ParameterSpec& p : params) host.addParam(p);
+        Project project = projectWith(params, false);
+        cellsShown = cells(Gui::defaultLayout(project));
+        gui.load(project);
+        gui.tick(0);
+        width = static_cast<int>(gui.designWidth());
+        px = gui.render(width, static_cast<int>(gui.designHeight()));
+        ASSERT_NE(px, nullptr);
+    }
+    testing::Rgba at(int x, int y) const { return testing::pixelAt(px, width, x, y, false); }
+    // Text ink: far brighter than the panel (#1c1e22) and the controls' greys.
+    bool ink(int x, int y) const { return at(x, y).r > 150 && at(x, y).g > 150; }
+    int cellX(size_t i) const { return static_cast<int>(cellsShown[i]["x"].get<float>()); }
+    int cellY(size_t i) const { return static_cast<int>(cellsShown[i]["y"].get<float>()); }
+};
+
+TEST_F(GeneratedLayout, ALongNameShrinksOrEndsInAnEllipsisInsideItsCell) {
+    ParameterSpec thirty = makeParam("long", 0, 1, 0);
+    thirty.name = "Low Frequency Oscillator Depth";  // 30 characters
+    ParameterSpec sixty = makeParam("longer", 0, 1, 0);
+    sixty.name = "Low Frequency Oscillator Depth for the Second Filter Envelope";
+    // Between cells with short names, whose ink stays far from the cells' edges.
+    show({makeParam("a"), thirty, makeParam("b"), sixty, makeParam("c")});
+    for (size_t i : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(cellsShown[i]["name"].get<std::string>());
+        const int x0 = cellX(i), y0 = cellY(i) + 86;
+        int inside = 0, outside = 0;
+        for (int y = y0; y < y0 + 20; ++y) {
+            for (int x = x0 - 10; x < x0 + 114; ++x) {
+                if (!ink(x, y)) continue;
+                (x >= x0 && x < x0 + 104 ? inside : outside) += 1;
+            }
+        }
+        EXPECT_GT(inside, 60) << "the name is drawn";
+        EXPECT_EQ(outside, 0) << "no ink outside the cell";
+    }
+}
+
+TEST_F(GeneratedLayout, AMenuTextEndsLeftOfItsChevron) {
+    ParameterSpec menu = labelled("mode", 5);
+    menu.labels[0] = "Extremely long choice name";
+    show({menu});
+    // The menu spans 4..100 of the cell by 26..54; its chevron starts at 4 + 78.4.
+    const int x0 = cellX(0) + 4, y0 = cellY(0) + 26;
+    int text = 0, pastChevronStart = 0;
+    for (int y = y0; y < y0 + 28; ++y) {
+        for (int x = x0; x < x0 + 96; ++x) {
+            if (!ink(x, y) || at(x, y).r < 200) continue;  // the chevron is a darker grey
+            ++text;
+            if (x >= x0 + 78) ++pastChevronStart;
+        }
+    }
+    EXPECT_GT(text, 40);
+    EXPECT_EQ(pastChevronStart, 0);
+}
+
+TEST_F(GeneratedLayout, ASwitchShowsItsThumbWhenOff) {
+    show({labelled("bypass", 2)});
+    // The thumb: a grey disc at the track's left end, at 22 + 3 .. 22 + 23 by 30 + 3 .. 30 + 23.
+    const testing::Rgba thumb = at(cellX(0) + 35, cellY(0) + 43);
+    EXPECT_TRUE(testing::near(thumb, {0x8a, 0x8a, 0x96, 255})) << thumb;
+    const testing::Rgba track = at(cellX(0) + 70, cellY(0) + 43);
+    EXPECT_TRUE(testing::near(track, {0x2a, 0x2d, 0x33, 255})) << track;
 }
 
 TEST(DefaultLayout, APresetBarWithoutControlsLoadsAndDraws) {

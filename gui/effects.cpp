@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/gui_impl.h"
+#include "gui/layout_limits.h"
 #include "gui/paint_style.h"
 
 namespace orvane::gui {
@@ -19,6 +20,10 @@ Color colorOf(const Json& effect, const char* key, const char* fallback, const s
 
 void Gui::Impl::parseEffects(tvg::Scene* scene, const Json& effects, const std::string& path) {
     if (!effects.is_array()) fail(path, "must be an array of effects");
+    if (effects.size() > kMaxLayerEffects)
+        fail(path, "holds " + std::to_string(effects.size()) +
+                       " effects (a layer may have at most " + std::to_string(kMaxLayerEffects) +
+                       ")");
     for (size_t i = 0; i < effects.size(); ++i) {
         const Json& e = effects[i];
         const std::string p = path + "[" + std::to_string(i) + "]";

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "gui/gui_impl.h"
+#include "gui/layout_limits.h"
 #include "gui/playback.h"
 
 namespace orvane::gui {
@@ -66,11 +67,10 @@ Gui::Impl::MeterSource Gui::Impl::meterSource(const std::string& name, const std
     m.low = m.db ? -60.0f : 0.0f;
     m.high = m.db ? 0.0f : 24.0f;
     if (object.contains("range")) {
-        const Json& range = object["range"];
-        if (!range.is_array() || range.size() != 2)
-            fail(objectPath + ".range", "must be [low, high]");
-        m.low = range[0].get<float>();
-        m.high = range[1].get<float>();
+        const std::vector<float> range =
+            numbers(object["range"], 2, objectPath + ".range", "must be [low, high]");
+        m.low = range[0];
+        m.high = range[1];
     }
     return m;
 }
@@ -86,10 +86,12 @@ float Gui::Impl::meterValue(int slot) {
 void Gui::Impl::updateLayer(Layer& layer, const Affine& parent, double seconds) {
     evaluateBindings(layer);
 
-    auto showText = [&](const std::string& s) {
+    auto showText = [&](const std::string& made) {
+        // A format fills in texts of the project (names, units, value texts) of any length.
+        const std::string s = boundedText(made);
         if (s == layer.lastText) return;
         layer.lastText = s;
-        layer.text->text(s.c_str());
+        showFitted(layer.text, s, layer.fit);
         dirty = true;
     };
     switch (layer.kind) {

@@ -1,6 +1,7 @@
 // The facade: every public operation takes the process-wide lock (except the plain getters)
 // and forwards to Gui::Impl. Also construction, tick and render.
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "gui/gui_impl.h"
@@ -48,7 +49,14 @@ const uint32_t* Gui::Impl::render(int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
         return nullptr;
     if (width != lastWidth || height != lastHeight) {
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+        try {
+            pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+        } catch (const std::bad_alloc&) {
+            // The frame does not fit in memory: no frame, and the next render tries again.
+            pixels = {};
+            lastWidth = lastHeight = 0;
+            return nullptr;
+        }
         if (canvas->target(pixels.data(), static_cast<uint32_t>(width),
                            static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                            colorSpace) != tvg::Result::Success) {
@@ -90,7 +98,12 @@ Gui::~Gui() {
 
 void Gui::load(const Project& project) {
     Lock lock(vgLock());
-    impl_->load(project);
+    try {
+        impl_->load(project);
+    } catch (const std::bad_alloc&) {
+        // Before the load changed anything (the document could not be copied).
+        fail("$.gui", "the layout needs more memory than is available");
+    }
 }
 
 void Gui::setOverlayMessage(const std::string& text) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,8 @@ struct Gui::Impl {
     struct Build {
         std::vector<std::unique_ptr<tvg::Animation>> animations;
         std::unordered_map<std::string, Layer*> ids;
-        int depth = 0;  // layers being built, nested (see kMaxDepth)
+        int depth = 0;   // layers being built, nested (see kMaxDepth)
+        int layers = 0;  // layers built (see kMaxLayers)
     };
 
     // Layers nest at most this deep (children, a control's own sub-layers and masks alike).
@@ -89,6 +91,7 @@ struct Gui::Impl {
     std::unique_ptr<Layer> pendingLayer;  // a layer built without a parent, until taken
     std::vector<std::unique_ptr<Layer>> maskLayers;
     std::map<std::string, std::string> fonts;  // layout font name -> registered name
+    std::set<std::string> registeredFonts;     // what this Gui registered, one per file content
 
     tvg::Scene* overlay = nullptr;  // owned by the canvas
     std::string overlayText;
@@ -131,6 +134,8 @@ struct Gui::Impl {
 
     // paint_style.cpp (applyFill and applyStroke: paint_style.h)
     tvg::Text* makeText(const Json& json, const Layer& layer, const std::string& path);
+    // The text keys' "size" and "minSize" for a box `width` wide.
+    static TextFit textFit(const Json& json, float width, const std::string& path);
     int paramFor(const Json& json, const std::string& path, bool required, const char* key);
 
     // effects.cpp
@@ -154,8 +159,9 @@ struct Gui::Impl {
     void buildMenu(Layer& layer, const Json& json, const std::string& path);
     // controls/number.cpp
     void buildNumber(Layer& layer, const Json& json, const std::string& path);
-    // The value text of a menu or number: the layer's text keys and its "format".
-    void addValueText(Layer& layer, const Json& json, const std::string& path);
+    // The value text of a menu or number: the layer's text keys and its "format", laid out in
+    // the first `width` units of the layer.
+    void addValueText(Layer& layer, const Json& json, const std::string& path, float width);
     // controls/meter.cpp
     void buildMeter(Layer& layer, const Json& json, const std::string& path, Build& build);
     // controls/segmented.cpp

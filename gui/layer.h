@@ -10,6 +10,7 @@
 
 #include "gui/affine.h"
 #include "gui/binding.h"
+#include "gui/text_fit.h"
 #include "gui/vg/vector_graphics.h"
 
 namespace orvane::gui {
@@ -67,6 +68,7 @@ struct Layer {
     float meterHeld = -1000;
 
     tvg::Text* text = nullptr;  // value text (owned by the scene)
+    TextFit fit;                // how the value text keeps within the box ("minSize")
     std::string format;
     std::string lastText;
 

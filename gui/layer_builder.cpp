@@ -5,6 +5,7 @@
 #include <map>
 
 #include "gui/gui_impl.h"
+#include "gui/layout_limits.h"
 #include "gui/paint_style.h"
 
 namespace orvane::gui {
@@ -89,6 +90,9 @@ Layer* Gui::Impl::buildLayer(const Json& json, const std::string& path, Layer* p
         explicit DepthGuard(int& d) : depth(d) { ++depth; }
         ~DepthGuard() { --depth; }
     } depthGuard(build.depth);
+    if (++build.layers > kMaxLayers)
+        fail(path, "one layer too many (a layout may have at most " + std::to_string(kMaxLayers) +
+                       " layers)");
 
     auto layer = std::make_unique<Layer>();
     Layer& L = *layer;
@@ -108,11 +112,10 @@ Layer* Gui::Impl::buildLayer(const Json& json, const std::string& path, Layer* p
         L.opacity = std::clamp(num(json, "opacity", 1, path), 0.0f, 1.0f);
         L.visible = flag(json, "visible", true, path);
         if (json.contains("anchor")) {
-            const Json& anchor = json["anchor"];
-            if (!anchor.is_array() || anchor.size() != 2)
-                fail(path + ".anchor", "must be [x, y] in 0..1 of the layer box");
-            L.anchorX = anchor[0].get<float>();
-            L.anchorY = anchor[1].get<float>();
+            const std::vector<float> anchor = numbers(json["anchor"], 2, path + ".anchor",
+                                                      "must be [x, y] in 0..1 of the layer box");
+            L.anchorX = anchor[0];
+            L.anchorY = anchor[1];
         }
         scene.reset(tvg::Scene::gen());
         L.scene = scene.get();
@@ -120,13 +123,14 @@ Layer* Gui::Impl::buildLayer(const Json& json, const std::string& path, Layer* p
         const std::string& type = L.type;
         if (type == "group") {
             if (json.contains("content")) {
-                const Json& content = json["content"];
-                if (!content.is_array() || content.size() != 2 || !content[0].is_number() ||
-                    !content[1].is_number() || content[0].get<float>() <= 0 ||
-                    content[1].get<float>() <= 0)
-                    fail(path + ".content", "must be [width, height] of the group's content");
-                L.contentScaleX = L.w / content[0].get<float>();
-                L.contentScaleY = L.h / content[1].get<float>();
+                const char* message = "must be [width, height] of the group's content";
+                const Json& given = json["content"];
+                for (const Json& side : given.is_array() ? given : Json::array())
+                    if (!side.is_number()) fail(path + ".content", message);
+                const std::vector<float> content = numbers(given, 2, path + ".content", message);
+                if (!(content[0] > 0) || !(content[1] > 0)) fail(path + ".content", message);
+                L.contentScaleX = L.w / content[0];
+                L.contentScaleY = L.h / content[1];
             }
         } else if (type == "image") {
             if (hasPicture(json, "src"))
@@ -147,21 +151,23 @@ Layer* Gui::Impl::buildLayer(const Json& json, const std::string& path, Layer* p
             scene->add(shape.release());
         } else if (type == "text") {
             PaintPtr<tvg::Text> text(makeText(json, L, path));
-            text->text(str(json, "text", "", path).c_str());
+            showFitted(text.get(), layoutText(json, "text", "", path), textFit(json, L.w, path));
             scene->add(text.release());
         } else if (type == "label") {
             L.kind = ControlKind::Label;
             L.param = paramFor(json, path, true, "param");
             PaintPtr<tvg::Text> text(makeText(json, L, path));
-            L.format = str(json, "format", "{text}", path);
+            L.fit = textFit(json, L.w, path);
+            L.format = layoutText(json, "format", "{text}", path);
             L.text = text.get();
             scene->add(text.release());
         } else if (type == "presetName") {
             L.kind = ControlKind::PresetName;
             PaintPtr<tvg::Text> text(makeText(json, L, path));
-            L.format = str(json, "format", "{name}{modified}", path);
-            L.modifiedMark = str(json, "modifiedMark", " *", path);
-            L.emptyText = str(json, "empty", "Default", path);
+            L.fit = textFit(json, L.w, path);
+            L.format = layoutText(json, "format", "{name}{modified}", path);
+            L.modifiedMark = layoutText(json, "modifiedMark", " *", path);
+            L.emptyText = layoutText(json, "empty", "Default", path);
             L.text = text.get();
             scene->add(text.release());
         } else if (type == "presetButton") {

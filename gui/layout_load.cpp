@@ -1,12 +1,15 @@
 // Loading a layout: the document's top-level keys, its fonts, asset files, and the
 // transactional build that either installs a whole new layer tree or changes nothing.
 #include <functional>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
 #include "engine/project/file_read.h"
 #include "engine/project/project_files.h"
 #include "gui/gui_impl.h"
+#include "gui/layout_limits.h"
 
 namespace orvane::gui {
 
@@ -38,18 +41,38 @@ void Gui::Impl::loadFonts(const Json& document) {
     if (it == document.end()) return;
     if (!it->is_object())
         fail("$.gui.fonts", "must map font names to files: {\"display\": \"assets/Oswald.ttf\"}");
+    // Each file content is registered once, under a name made from it; the layout's names for
+    // it are aliases. Files named again are not read again.
+    std::map<std::string, std::string> byFile;
+    std::set<std::string> contents;
+    size_t total = 0;
     for (const auto& [name, value] : it->items()) {
         const std::string path = "$.gui.fonts." + name;
         if (!value.is_string()) fail(path, "must be a font file path");
         const std::string file = value.get<std::string>();
+        if (const auto known = byFile.find(file); known != byFile.end()) {
+            fonts[name] = known->second;
+            continue;
+        }
         const std::vector<unsigned char> bytes = readAsset(file, path);
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::string registered =
-            name + "#" + std::to_string(std::hash<std::string_view>{}(view));
-        const char* type = fileExt(file) == "otf" ? "otf" : "ttf";
-        if (tvg::Text::load(registered.c_str(), view.data(), static_cast<uint32_t>(view.size()),
-                            type, true) != tvg::Result::Success)
-            fail(path, "cannot load font '" + file + "' (ttf or otf)");
+            "font#" + std::to_string(std::hash<std::string_view>{}(view));
+        if (contents.insert(registered).second) {
+            total += bytes.size();
+            if (total > kMaxFontBytes)
+                fail(path, "the layout's fonts come to more than " +
+                               std::to_string(kMaxFontBytes >> 20) + " MiB (at most " +
+                               std::to_string(kMaxFontBytes >> 20) + " MiB of font files in all)");
+        }
+        if (!registeredFonts.count(registered)) {
+            const char* type = fileExt(file) == "otf" ? "otf" : "ttf";
+            if (tvg::Text::load(registered.c_str(), view.data(), static_cast<uint32_t>(view.size()),
+                                type, true) != tvg::Result::Success)
+                fail(path, "cannot load font '" + file + "' (ttf or otf)");
+            registeredFonts.insert(registered);
+        }
+        byFile[file] = registered;
         fonts[name] = registered;
     }
 }
@@ -97,6 +120,9 @@ void Gui::Impl::load(const Project& project) {
             designHeight = size[1].get<float>();
         }
         if (designWidth < 50 || designHeight < 50) fail("$.gui.size", "must be at least 50 x 50");
+        if (!(designWidth <= kMaxDesignSide) || !(designHeight <= kMaxDesignSide))
+            fail("$.gui.size", "must be at most " + std::to_string(int(kMaxDesignSide)) + " x " +
+                                   std::to_string(int(kMaxDesignSide)));
         resizable = flag(document, "resizable", true, "$.gui");
         minScale = num(document, "minScale", 0.5f, "$.gui");
         maxScale = num(document, "maxScale", 2, "$.gui");
@@ -128,6 +154,9 @@ void Gui::Impl::load(const Project& project) {
         // A value the JSON library could not convert outside any layer.
         restoreAfterFailure();
         fail("$.gui", e.what());
+    } catch (const std::bad_alloc&) {
+        restoreAfterFailure();
+        fail("$.gui", "the layout needs more memory than is available");
     } catch (...) {
         restoreAfterFailure();
         throw;

@@ -92,8 +92,8 @@ const ErrorCase kErrors[] = {
      "$.gui.layers[0]: missing 'param' (the id of a parameter)"},
     {"LabelUnknownParam", R"({"layers": [{"type": "label", "param": "volume"}]})",
      "$.gui.layers[0].param: unknown parameter 'volume'"},
-    {"JsonLibraryErrorAtItsLayer", R"({"layers": [{"type": "rect", "anchor": ["a", 1]}]})",
-     "$.gui.layers[0]: [json.exception.type_error.302] type must be number, but is string"},
+    {"AnchorElementNotANumber", R"({"layers": [{"type": "rect", "anchor": ["a", 1]}]})",
+     "$.gui.layers[0].anchor: must be [x, y] in 0..1 of the layer box"},
 };
 // clang-format on
 

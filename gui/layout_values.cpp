@@ -48,6 +48,17 @@ std::string str(const Json& json, const char* key, const std::string& fallback,
     return v->get<std::string>();
 }
 
+std::vector<float> numbers(const Json& value, size_t count, const std::string& path,
+                           const std::string& message) {
+    if (!value.is_array() || value.size() != count) fail(path, message);
+    std::vector<float> out;
+    for (const Json& element : value) {
+        if (!element.is_number() && !element.is_boolean()) fail(path, message);
+        out.push_back(element.get<float>());
+    }
+    return out;
+}
+
 Color parseColor(const Json& value, const std::string& path) {
     if (!value.is_string()) fail(path, "colour must be a string like \"#ff8800\" or \"#ff880080\"");
     const std::string text = value.get<std::string>();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/project/project.h"
 
@@ -25,6 +26,11 @@ float num(const Json& json, const char* key, float fallback, const std::string& 
 bool flag(const Json& json, const char* key, bool fallback, const std::string& path);
 std::string str(const Json& json, const char* key, const std::string& fallback,
                 const std::string& path);
+
+// An array of exactly `count` numbers (true and false count as 1 and 0); anything else fails
+// at `path` with `message`.
+std::vector<float> numbers(const Json& value, size_t count, const std::string& path,
+                           const std::string& message);
 
 // "#rgb", "#rrggbb", "#rrggbbaa", "transparent" or "none".
 Color parseColor(const Json& value, const std::string& path);

@@ -2,6 +2,7 @@
 // panel across the top) and the badge (a red pill in the bottom-right corner). Both live in
 // scenes of their own on the canvas, above the layer tree, and survive loads.
 #include <algorithm>
+#include <cmath>
 
 #include "gui/gui_impl.h"
 
@@ -38,13 +39,20 @@ void Gui::Impl::setOverlay(const std::string& text) {
         overlay = nullptr;
     }
     if (!text.empty()) {
+        // The panel holds the lines as they are laid out, wrapped at its width: 16 units a line
+        // feed and 18 more, or the height of the laid-out lines and 5 above and below them.
         const float lines = 1.0f + static_cast<float>(std::count(text.begin(), text.end(), '\n'));
-        const float height = 16 * lines + 18;
+        const float width = std::max(designWidth - 24, 0.0f);
+        tvg::Text* message = whiteText(text, 13, 12, 0, width, 0);
+        message->wrap(tvg::TextWrap::Word);
+        message->align(0, 0);
+        float inkHeight = 0;
+        message->bounds(nullptr, nullptr, nullptr, &inkHeight);
+        const float height = std::max(16 * lines + 18, std::ceil(inkHeight) + 10);
+        message->layout(width, height);
+        message->align(0, 0.5f);
         auto* scene = tvg::Scene::gen();
         scene->add(filledRect(0, 0, designWidth, height, 0, 170, 32, 40, 235));
-        tvg::Text* message = whiteText(text, 13, 12, 0, std::max(designWidth - 24, 0.0f), height);
-        message->align(0, 0.5f);
-        message->wrap(tvg::TextWrap::Word);
         scene->add(message);
         canvas->add(scene);
         overlay = scene;

@@ -49,6 +49,33 @@ TEST_F(Overlay, PanelHeightFollowsTheLineCount) {
     EXPECT_TRUE(panelAt(px, 599, 1)) << "across the whole width";
 }
 
+TEST_F(Overlay, AWrappingInterfaceErrorKeepsEveryLineOnThePanel) {
+    loadSize(320, 240);
+    frame();
+    // The plug-in's message for a layout it could not load.
+    const std::string error = errorOf(
+        [&] { gui.load(projectWithGui(R"({"size": [320, 240], "layers": [{"type": "Rect"}]})")); });
+    gui.setOverlayMessage("Interface error \u2014 " + error);
+    EXPECT_TRUE(gui.tick(0));
+    const uint32_t* px = frame();
+    // The panel ends where the left margin, which no text reaches, stops being panel.
+    int panelEnd = 0;
+    while (panelEnd < 240 && panelAt(px, 4, panelEnd)) ++panelEnd;
+    ASSERT_GT(panelEnd, 16 * 1 + 18) << "the message wraps onto several lines";
+    int firstInk = -1, lastInk = -1;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (at(px, x, y).g > 200) {  // white text
+                if (firstInk < 0) firstInk = y;
+                lastInk = y;
+            }
+    ASSERT_GE(firstInk, 0);
+    EXPECT_GT(lastInk - firstInk, 4 * 16) << "five lines or more";
+    // Panel colour above the first line and below the last.
+    for (int y : {0, firstInk - 2, lastInk + 2}) EXPECT_TRUE(panelAt(px, 4, y)) << y;
+    EXPECT_LT(lastInk, panelEnd);
+}
+
 TEST_F(Overlay, SameTextIsNoChangeAndAnEmptyTextRemovesThePanel) {
     frame();
     gui.setOverlayMessage("");

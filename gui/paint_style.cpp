@@ -29,20 +29,18 @@ void applyFill(tvg::Shape* shape, const Json& value, float w, float h, const std
     }
     tvg::Fill* gradient = nullptr;
     if (value.contains("linear")) {
-        const Json& p = value["linear"];
-        if (!p.is_array() || p.size() != 4)
-            fail(path + ".linear", "must be [x1, y1, x2, y2] in 0..1 of the layer box");
-        const float x1 = p[0].get<float>() * w, y1 = p[1].get<float>() * h;
-        const float x2 = p[2].get<float>() * w, y2 = p[3].get<float>() * h;
+        const std::vector<float> p = numbers(value["linear"], 4, path + ".linear",
+                                             "must be [x1, y1, x2, y2] in 0..1 of the layer box");
+        const float x1 = p[0] * w, y1 = p[1] * h;
+        const float x2 = p[2] * w, y2 = p[3] * h;
         auto* linear = tvg::LinearGradient::gen();
         linear->linear(x1, y1, x2, y2);
         gradient = linear;
     } else if (value.contains("radial")) {
-        const Json& p = value["radial"];
-        if (!p.is_array() || p.size() != 3)
-            fail(path + ".radial", "must be [cx, cy, r] in 0..1 of the layer box");
-        const float cx = p[0].get<float>() * w, cy = p[1].get<float>() * h;
-        const float r = p[2].get<float>() * std::max(w, h);
+        const std::vector<float> p = numbers(value["radial"], 3, path + ".radial",
+                                             "must be [cx, cy, r] in 0..1 of the layer box");
+        const float cx = p[0] * w, cy = p[1] * h;
+        const float r = p[2] * std::max(w, h);
         auto* radial = tvg::RadialGradient::gen();
         radial->radial(cx, cy, r, cx, cy, 0);
         gradient = radial;
@@ -100,6 +98,10 @@ tvg::Text* Gui::Impl::makeText(const Json& json, const Layer& layer, const std::
     if (spaced) text->spacing(letter, line);
     if (c.a != 255) text->opacity(c.a);
     return text.release();
+}
+
+TextFit Gui::Impl::textFit(const Json& json, float width, const std::string& path) {
+    return {num(json, "size", 14, path), num(json, "minSize", 0, path), width};
 }
 
 int Gui::Impl::paramFor(const Json& json, const std::string& path, bool required, const char* key) {

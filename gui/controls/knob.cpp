@@ -23,10 +23,13 @@ void readAngles(const Json& style, const std::string& path, float& start, float&
     end = 135;
     if (!style.is_object() || !style.contains("angle")) return;
     const Json& angle = style["angle"];
-    if (!angle.is_array() || angle.size() < 2)
-        fail(path + ".angle", "must be [start, end] in degrees");
-    start = angle[0].get<float>();
-    end = angle[1].get<float>();
+    const char* message = "must be [start, end] in degrees";
+    if (!angle.is_array() || angle.size() < 2) fail(path + ".angle", message);
+    // Elements past the second are not read.
+    const std::vector<float> pair =
+        numbers(Json::array({angle[0], angle[1]}), 2, path + ".angle", message);
+    start = pair[0];
+    end = pair[1];
 }
 
 // The matrix that rotates by `degrees` about (cx, cy).
@@ -191,8 +194,10 @@ void Gui::Impl::buildLottieControl(Layer& layer, const Json& style, const std::s
     layer.scene->add(animation->picture());
     float first = 0, last = animation->totalFrame() - 1;
     if (style.contains("frames") && style["frames"].is_array() && style["frames"].size() == 2) {
-        first = style["frames"][0].get<float>();
-        last = style["frames"][1].get<float>();
+        const std::vector<float> frames =
+            numbers(style["frames"], 2, stylePath + ".frames", "must be [first, last] frames");
+        first = frames[0];
+        last = frames[1];
     }
     layer.onNorm = [animation, first, last](float n) {
         animation->frame(first + (last - first) * n);

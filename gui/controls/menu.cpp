@@ -13,6 +13,8 @@ void Gui::Impl::buildMenu(Layer& layer, const Json& json, const std::string& pat
     const std::string stylePath = path + ".style";
     addBackground(layer, style, stylePath, "#2a2d33", -1);
 
+    // The value text keeps clear of the chevron.
+    float textWidth = layer.w;
     if (flag(style, "arrow", true, stylePath)) {
         const float h = layer.h;
         const float s = std::min(6.0f, 0.18f * h);
@@ -29,8 +31,9 @@ void Gui::Impl::buildMenu(Layer& layer, const Json& json, const std::string& pat
         chevron->strokeCap(tvg::StrokeCap::Round);
         chevron->strokeJoin(tvg::StrokeJoin::Round);
         layer.scene->add(chevron);
+        textWidth = std::max(x0 - s - 4, 0.0f);
     }
-    addValueText(layer, json, path);
+    addValueText(layer, json, path, textWidth);
 }
 
 }  // namespace orvane::gui

@@ -74,8 +74,10 @@ void Gui::Impl::buildMeter(Layer& layer, const Json& json, const std::string& pa
         Layer* needle = buildLayer(style["needle"], stylePath + ".needle", &layer, build);
         float start = -50, end = 50;
         if (style.contains("angle")) {
-            start = style["angle"].at(0).get<float>();
-            end = style["angle"].at(1).get<float>();
+            const std::vector<float> angle =
+                numbers(style["angle"], 2, stylePath + ".angle", "must be [start, end] in degrees");
+            start = angle[0];
+            end = angle[1];
         }
         layer.onNorm = [needle, start, end](float n) {
             needle->rotation = start + (end - start) * n;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/gui_impl.h"
+#include "gui/layout_limits.h"
 #include "gui/paint_style.h"
 
 namespace orvane::gui {
@@ -81,7 +82,7 @@ void Gui::Impl::buildSegmented(Layer& layer, const Json& json, const std::string
         };
         auto cellText = [&](const Color& c) {
             PaintPtr<tvg::Text> text(makeText(textJson, cellBox, path));
-            text->text(labels[static_cast<size_t>(i)].c_str());
+            text->text(boundedText(labels[static_cast<size_t>(i)]).c_str());
             text->fill(c.r, c.g, c.b);
             return text;
         };

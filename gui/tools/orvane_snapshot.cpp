@@ -10,6 +10,21 @@
 #include "gui/tools/png_file.h"
 #include "gui/tools/snapshot_options.h"
 
+namespace {
+
+// Why Gui::render gave no frame of that size.
+std::string renderFailure(int width, int height) {
+    const std::string what =
+        "cannot render " + std::to_string(width) + " x " + std::to_string(height) + " pixels: ";
+    if (width <= 0 || height <= 0) return what + "a side of less than one pixel";
+    if (width > orvane::gui::Gui::kMaxRenderSide || height > orvane::gui::Gui::kMaxRenderSide)
+        return what + "a side may be at most " + std::to_string(orvane::gui::Gui::kMaxRenderSide) +
+               " pixels";
+    return what + "the drawing failed (not enough memory for the frame and its layers)";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace orvane::gui;
     SnapshotOptions options;
@@ -36,9 +51,7 @@ int main(int argc, char** argv) {
         }
         gui.tick(0);
         const uint32_t* pixels = gui.render(width, height);
-        if (!pixels)
-            throw std::runtime_error("cannot render " + std::to_string(width) + " x " +
-                                     std::to_string(height) + " pixels");
+        if (!pixels) throw std::runtime_error(renderFailure(width, height));
         writeRgbaPng(options.output, pixels, width, height);
         std::printf("wrote %s: %d x %d\n", options.output.c_str(), width, height);
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/project/project.h"
 #include "engine/testing/temp_folder.h"
 #include "gui/tools/snapshot_options.h"
 
@@ -58,6 +59,24 @@ TEST(Snapshot, FailuresExitWithOne) {
     EXPECT_EQ(run(std::string(ORVANE_EXAMPLES_DIR) + "/effect -o " + folder.file("no/such/x.png")),
               1);
     EXPECT_FALSE(std::ifstream(folder.file("x.png")).good());
+}
+
+TEST(Snapshot, SaysWhyAFrameCannotBeRendered) {
+    orvane::testing::TempFolder folder;
+    std::ifstream in(std::string(ORVANE_EXAMPLES_DIR) + "/effect/project.json");
+    orvane::Json project = orvane::Json::parse(in, nullptr, true, true);
+    project["gui"] = {{"size", {2000, 60}}, {"layers", orvane::Json::array()}};
+    const std::string text = project.dump();
+    folder.write("wide/project.json", std::vector<std::uint8_t>(text.begin(), text.end()));
+    const std::string errors = folder.file("errors.txt");
+    const std::string command = std::string(ORVANE_SNAPSHOT_EXE) + " " + folder.file("wide") +
+                                " -o " + folder.file("w.png") + " --scale 16 2>" + errors +
+                                " >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::ifstream said(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), {}),
+              "cannot render 32000 x 960 pixels: a side may be at most 16384 pixels\n");
 }
 
 TEST(SnapshotOptions, RefusesBadValues) {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "gui/vg/cairo_layer.h"
@@ -166,28 +169,68 @@ bool needsLayer(const PaintState& st) {
     }
 }
 
+// The largest kept drawing of a picture, in pixels.
+constexpr double kMaxKeptPixels = 4 << 20;
+
+}  // namespace
+
+// A vector picture drawn into device pixels: redrawing the document on every frame costs far more
+// than copying its pixels.
+struct DrawnPicture {
+    const PictureLoader* loader = nullptr;
+    float w = 0, h = 0;
+    Matrix place{};  // the scale and the offset within the first pixel
+    double opacity = 0;
+    cairo_surface_t* surface = nullptr;
+
+    DrawnPicture() = default;
+    DrawnPicture(const DrawnPicture&) = delete;
+    DrawnPicture& operator=(const DrawnPicture&) = delete;
+    ~DrawnPicture() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+namespace {
+
 class CairoRasteriser final : public Rasteriser {
 public:
     Result draw(const std::list<Paint*>& paints, const RenderTarget& target, bool clear) override;
+    Result drawAreas(const std::list<Paint*>& paints, const RenderTarget& target,
+                     const std::vector<DrawArea>& areas) override;
 
 private:
+    Result drawTarget(const std::list<Paint*>& paints, const RenderTarget& target,
+                      const std::vector<DrawArea>& areas, bool clear);
+    // Whether a device box reaches the pixels being drawn.
+    bool reaches(const PixelBox& box) const { return !box.intersected(drawing_).empty(); }
+
     void drawPaint(const Context& c, const Paint& paint, const Matrix& parent);
-    void drawLayered(const Context& c, const Paint& paint, const Matrix& parent, const Matrix& m);
+    void drawLayered(const Context& c, const Paint& paint, const Matrix& m);
     void drawContent(const Context& c, const Paint& paint, const Matrix& m, double opacity);
     void drawShape(const Context& c, const ShapeState& s, const Matrix& m, double opacity);
     void drawText(const Context& c, const TextState& t, const Matrix& m, double opacity);
+    // Draws a still vector picture from its kept drawing, made anew when its size, place
+    // within a pixel or opacity changed; false when the picture is not kept.
+    bool drawKept(const Context& c, const PictureState& pic, const Matrix& m, float w, float h,
+                  double opacity);
 
     BufferPool layers_;
     EffectScratch effectScratch_;
+    // The device pixels the current context draws: the area being drawn, or a layer's box.
+    PixelBox drawing_;
+    bool failed_ = false;  // an offscreen layer could not be made or drawn
 };
 
 void CairoRasteriser::drawPaint(const Context& c, const Paint& paint, const Matrix& parent) {
     const PaintState& st = PaintAccess::state(paint);
     if (!st.visible || st.opacity == 0) return;
+    // The bounds were brought up to date before this draw.
+    if (!reaches(toPixels(st.drawn))) return;
     const Matrix m = multiply(parent, st.transform);
     if (isDegenerate(m)) return;
     if (needsLayer(st)) {
-        drawLayered(c, paint, parent, m);
+        drawLayered(c, paint, m);
         return;
     }
     cairo_save(c.cr);
@@ -196,15 +239,23 @@ void CairoRasteriser::drawPaint(const Context& c, const Paint& paint, const Matr
     cairo_restore(c.cr);
 }
 
-void CairoRasteriser::drawLayered(const Context& c, const Paint& paint, const Matrix& parent,
-                                  const Matrix& m) {
+void CairoRasteriser::drawLayered(const Context& c, const Paint& paint, const Matrix& m) {
     const PaintState& st = PaintAccess::state(paint);
     const int reach = std::min(sceneEffectSpread(st, m), kMaxEffectReach);
-    const PixelBox area =
-        toPixels(paintBounds(paint, parent)).intersected(visibleBox(c).expanded(reach));
+    const PixelBox bounds = toPixels(st.drawn);
+    PixelBox area = bounds.intersected(visibleBox(c).expanded(reach));
     if (area.empty()) return;
+    // A layer cut short by the area being drawn keeps the pixel pairs of the whole one, which a
+    // wide blur works on at half resolution.
+    area.x0 -= (area.x0 - bounds.x0) % 2;
+    area.y0 -= (area.y0 - bounds.y0) % 2;
     Layer layer(area, layers_);
-    if (!layer.ok()) return;
+    if (!layer.ok()) {
+        failed_ = true;
+        return;
+    }
+    const PixelBox outside = drawing_;
+    drawing_ = area;
     drawContent(layer.context(), paint, m, 1.0);
     if (st.type() == PaintType::Scene) {
         const auto& effects = static_cast<const SceneState&>(st).effects;
@@ -216,11 +267,17 @@ void CairoRasteriser::drawLayered(const Context& c, const Paint& paint, const Ma
     }
     if (st.mask) {
         Layer mask(area, layers_);
-        if (!mask.ok()) return;
+        if (!mask.ok()) {
+            failed_ = true;
+            drawing_ = outside;
+            return;
+        }
         drawPaint(mask.context(), *st.mask, m);
         applyMask(layer.pixels(), mask.pixels(), st.maskMethod);
         layer.markDirty();
     }
+    drawing_ = outside;
+    if (cairo_status(layer.context().cr) != CAIRO_STATUS_SUCCESS) failed_ = true;
     cairo_t* cr = c.cr;
     cairo_save(cr);
     if (st.clipper) applyClip(c, *st.clipper, m);
@@ -250,6 +307,7 @@ void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Ma
             float w = 0, h = 0;
             pic.drawnSize(w, h);
             if (!pic.loader || w <= 0 || h <= 0) break;
+            if (drawKept(c, pic, m, w, h, opacity)) break;
             cairo_save(c.cr);
             setMatrix(c, m);
             drawPictureContent(c.cr, *pic.loader, w, h, pic.frame, opacity);
@@ -260,6 +318,50 @@ void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Ma
             drawText(c, static_cast<const TextState&>(st), m, opacity);
             break;
     }
+}
+
+bool CairoRasteriser::drawKept(const Context& c, const PictureState& pic, const Matrix& m, float w,
+                               float h, double opacity) {
+    // Only still vector content under a scale and a move: anything else is drawn as it comes.
+    if (!pic.loader->svg() || m.e12 != 0 || m.e21 != 0 || !(m.e11 > 0) || !(m.e22 > 0))
+        return false;
+    const double x0 = std::floor(m.e13), y0 = std::floor(m.e23);
+    const double pw = std::ceil(m.e13 + w * m.e11) - x0, ph = std::ceil(m.e23 + h * m.e22) - y0;
+    if (!(pw >= 1 && ph >= 1) || pw * ph > kMaxKeptPixels) return false;
+    const Matrix place{m.e11, 0,     static_cast<float>(m.e13 - x0),
+                       0,     m.e22, static_cast<float>(m.e23 - y0),
+                       0,     0,     1};
+    std::shared_ptr<DrawnPicture>& kept = pic.drawing;
+    if (!kept || kept->loader != pic.loader.get() || kept->w != w || kept->h != h ||
+        std::memcmp(&kept->place, &place, sizeof place) != 0 || kept->opacity != opacity) {
+        auto made = std::make_shared<DrawnPicture>();
+        made->loader = pic.loader.get();
+        made->w = w;
+        made->h = h;
+        made->place = place;
+        made->opacity = opacity;
+        made->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw),
+                                                   static_cast<int>(ph));
+        cairo_t* cr = cairo_create(made->surface);
+        const cairo_matrix_t cm{place.e11, 0, 0, place.e22, place.e13, place.e23};
+        cairo_set_matrix(cr, &cm);
+        drawPictureContent(cr, *pic.loader, w, h, pic.frame, opacity);
+        const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(made->surface);
+        if (!drawn || cairo_surface_status(made->surface) != CAIRO_STATUS_SUCCESS) {
+            failed_ = true;
+            return true;
+        }
+        kept = std::move(made);
+    }
+    cairo_t* cr = c.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, kept->surface, x0 - c.ox, y0 - c.oy);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
 }
 
 void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Matrix& m,
@@ -323,6 +425,16 @@ void CairoRasteriser::drawText(const Context& c, const TextState& t, const Matri
     const float s = layout.scale;
     for (const PlacedGlyph& g : layout.glyphs) {
         const Matrix gm = multiply(m, Matrix{s, 0, g.x, 0, -s, g.y, 0, 0, 1});
+        // Only glyphs that reach the pixels being drawn go into the path.
+        const Box& ink = g.outline->box;
+        Box box;
+        for (Point corner : {Point{ink.x0, ink.y0}, Point{ink.x1, ink.y0}, Point{ink.x1, ink.y1},
+                             Point{ink.x0, ink.y1}}) {
+            const Point q = apply(gm, corner);
+            box.add(q.x, q.y);
+        }
+        box.expand(1);
+        if (!reaches(toPixels(box))) continue;
         const Path& path = g.outline->path;
         size_t p = 0;
         auto pt = [&](size_t i) {
@@ -360,16 +472,29 @@ void CairoRasteriser::drawText(const Context& c, const TextState& t, const Matri
 
 Result CairoRasteriser::draw(const std::list<Paint*>& paints, const RenderTarget& target,
                              bool clear) {
+    const DrawArea all{0, 0, static_cast<int>(target.width), static_cast<int>(target.height)};
+    return drawTarget(paints, target, {all}, clear);
+}
+
+Result CairoRasteriser::drawAreas(const std::list<Paint*>& paints, const RenderTarget& target,
+                                  const std::vector<DrawArea>& areas) {
+    return drawTarget(paints, target, areas, true);
+}
+
+Result CairoRasteriser::drawTarget(const std::list<Paint*>& paints, const RenderTarget& target,
+                                   const std::vector<DrawArea>& areas, bool clear) {
     const int w = static_cast<int>(target.width);
     const int h = static_cast<int>(target.height);
     const bool straightTarget = target.space == ColorSpace::ABGR8888S;
     auto row = [&](int y) { return target.buffer + static_cast<size_t>(y) * target.stride; };
     // A straight-alpha target is drawn premultiplied in place and converted back afterwards.
-    for (int y = 0; y < h; ++y) {
-        if (clear) {
-            std::fill_n(row(y), w, 0u);
-        } else if (straightTarget) {
-            premultiplyRow(row(y), static_cast<size_t>(w));
+    for (const DrawArea& a : areas) {
+        for (int y = a.y0; y < a.y1; ++y) {
+            if (clear) {
+                std::fill_n(row(y) + a.x0, a.x1 - a.x0, 0u);
+            } else if (straightTarget) {
+                premultiplyRow(row(y) + a.x0, static_cast<size_t>(a.x1 - a.x0));
+            }
         }
     }
 
@@ -377,20 +502,35 @@ Result CairoRasteriser::draw(const std::list<Paint*>& paints, const RenderTarget
         reinterpret_cast<unsigned char*>(target.buffer), CAIRO_FORMAT_ARGB32, w, h,
         static_cast<int>(target.stride) * 4);
     cairo_t* cr = cairo_create(surface);
-    Result result = cairo_status(cr) == CAIRO_STATUS_SUCCESS ? Result::Success : Result::Unknown;
-    if (result == Result::Success) {
+    failed_ = false;
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    for (size_t i = 0; ok && i < areas.size(); ++i) {
+        const DrawArea& a = areas[i];
+        cairo_save(cr);
+        cairo_rectangle(cr, a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0);
+        cairo_clip(cr);
+        drawing_ = {a.x0, a.y0, a.x1, a.y1};
         const Context c{cr, 0, 0};
-        for (const Paint* paint : paints) drawPaint(c, *paint, identityMatrix());
-        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) result = Result::Unknown;
+        try {
+            for (const Paint* paint : paints) drawPaint(c, *paint, identityMatrix());
+        } catch (const std::bad_alloc&) {
+            failed_ = true;
+        }
+        cairo_restore(cr);
+        // An error status (cairo's out-of-memory among them) ends the draw as failed; the
+        // context draws nothing more once it has one.
+        ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && !failed_;
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
 
     if (straightTarget) {
-        for (int y = 0; y < h; ++y) unpremultiplyRow(row(y), static_cast<size_t>(w));
+        for (const DrawArea& a : areas)
+            for (int y = a.y0; y < a.y1; ++y)
+                unpremultiplyRow(row(y) + a.x0, static_cast<size_t>(a.x1 - a.x0));
     }
-    return result;
+    return ok ? Result::Success : Result::Unknown;
 }
 
 }  // namespace

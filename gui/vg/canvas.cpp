@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "gui/vg/damage.h"
 #include "gui/vg/engine_state.h"
 #include "gui/vg/paint_state.h"
 #include "gui/vg/rasteriser.h"
@@ -17,6 +18,10 @@ struct CanvasState {
     RenderTarget target;
     bool hasTarget = false;
     std::unique_ptr<Rasteriser> rasteriser;
+    // The next clearing draw covers the whole target: it is new, or the last draw failed.
+    bool drawAll = true;
+    Box removed;              // where paints taken off the canvas since the last draw were drawn
+    std::vector<Box> damage;  // scratch of each draw
 };
 
 }  // namespace detail
@@ -51,12 +56,16 @@ Result Canvas::remove(Paint* paint) noexcept {
     if (!paint) {
         std::list<Paint*> removed;
         removed.swap(paints);
-        for (Paint* p : removed) PaintAccess::release(p);
+        for (Paint* p : removed) {
+            state_->removed.add(PaintAccess::state(*p).drawn);
+            PaintAccess::release(p);
+        }
         return Result::Success;
     }
     auto found = std::find(paints.begin(), paints.end(), paint);
     if (found == paints.end()) return Result::InvalidArguments;
     paints.erase(found);
+    state_->removed.add(PaintAccess::state(*paint).drawn);
     PaintAccess::release(paint);
     return Result::Success;
 }
@@ -70,11 +79,34 @@ Result Canvas::update() noexcept {
 
 Result Canvas::draw(bool clear) noexcept {
     if (!state_->hasTarget) return Result::InsufficientCondition;
+    detail::CanvasState& cs = *state_;
+    const auto w = static_cast<int>(cs.target.width), h = static_cast<int>(cs.target.height);
+    Result result = Result::Success;
     try {
-        return state_->rasteriser->draw(state_->paints, state_->target, clear);
+        // A clearing draw redraws only where the paints changed since the last one.
+        cs.damage.clear();
+        cs.damage.push_back(cs.removed);
+        cs.removed = {};
+        detail::collectDamage(cs.paints, cs.damage);
+        if (!clear || cs.drawAll) {
+            result = cs.rasteriser->draw(cs.paints, cs.target, clear);
+        } else {
+            const std::vector<detail::DrawArea> areas = detail::damageAreas(cs.damage, w, h);
+            int64_t covered = 0;
+            for (const detail::DrawArea& a : areas)
+                covered += int64_t{a.x1 - a.x0} * int64_t{a.y1 - a.y0};
+            if (covered * 2 > int64_t{w} * h)
+                result = cs.rasteriser->draw(cs.paints, cs.target, true);
+            else if (!areas.empty())
+                result = cs.rasteriser->drawAreas(cs.paints, cs.target, areas);
+        }
     } catch (const std::bad_alloc&) {
-        return Result::FailedAllocation;
+        result = Result::FailedAllocation;
     }
+    // What a failed draw left on the target is unknown, and a draw over the old pixels leaves
+    // them in: the next clearing draw draws it all.
+    cs.drawAll = !clear || result != Result::Success;
+    return result;
 }
 
 Result Canvas::sync() noexcept {
@@ -89,6 +121,7 @@ Result SwCanvas::target(uint32_t* buffer, uint32_t stride, uint32_t w, uint32_t 
     // A refused target leaves none: the caller may have freed the previous buffer already.
     state_->target = {};
     state_->hasTarget = false;
+    state_->drawAll = true;
     if (!buffer || w == 0 || h == 0 || stride < w) return Result::InvalidArguments;
     if (w > detail::kMaxTargetSide || h > detail::kMaxTargetSide ||
         stride > detail::kMaxTargetStride)
@@ -96,6 +129,7 @@ Result SwCanvas::target(uint32_t* buffer, uint32_t stride, uint32_t w, uint32_t 
     if (cs != ColorSpace::ARGB8888 && cs != ColorSpace::ABGR8888S) return Result::NonSupport;
     state_->target = {buffer, stride, w, h, cs};
     state_->hasTarget = true;
+    state_->drawAll = true;
     return Result::Success;
 }
 

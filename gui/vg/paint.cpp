@@ -1,9 +1,11 @@
 // Paint: ownership, reference counting, transform, opacity, visibility, clip, mask, blend and deep
 // copies.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
+#include "gui/vg/paint_bounds.h"
 #include "gui/vg/paint_state.h"
 
 namespace tvg {
@@ -16,6 +18,7 @@ Paint::~Paint() = default;
 
 Result Paint::transform(const Matrix& m) noexcept {
     if (!detail::isFinite(m)) return Result::InvalidArguments;
+    if (std::memcmp(&state_->transform, &m, sizeof m) != 0) detail::markChanged(*state_);
     state_->transform = m;
     return Result::Success;
 }
@@ -24,12 +27,24 @@ Matrix Paint::transform() const noexcept { return state_->transform; }
 
 Result Paint::translate(float x, float y) noexcept {
     if (!std::isfinite(x) || !std::isfinite(y)) return Result::InvalidArguments;
+    if (x != state_->transform.e13 || y != state_->transform.e23) detail::markChanged(*state_);
     state_->transform.e13 = x;
     state_->transform.e23 = y;
     return Result::Success;
 }
 
+Result Paint::bounds(float* x, float* y, float* w, float* h) const noexcept {
+    const detail::Box b = detail::paintBounds(*this, detail::identityMatrix());
+    if (b.empty()) return Result::InsufficientCondition;
+    if (x) *x = b.x0;
+    if (y) *y = b.y0;
+    if (w) *w = b.x1 - b.x0;
+    if (h) *h = b.y1 - b.y0;
+    return Result::Success;
+}
+
 Result Paint::opacity(uint8_t o) noexcept {
+    if (o != state_->opacity) detail::markChanged(*state_);
     state_->opacity = o;
     return Result::Success;
 }
@@ -37,6 +52,7 @@ Result Paint::opacity(uint8_t o) noexcept {
 uint8_t Paint::opacity() const noexcept { return state_->opacity; }
 
 Result Paint::visible(bool on) noexcept {
+    if (on != state_->visible) detail::markChanged(*state_);
     state_->visible = on;
     return Result::Success;
 }
@@ -50,6 +66,7 @@ Result Paint::clip(Shape* clipper) noexcept {
     }
     if (state_->clipper) PaintAccess::release(state_->clipper);
     state_->clipper = clipper;
+    detail::markChanged(*state_);
     return Result::Success;
 }
 
@@ -63,12 +80,14 @@ Result Paint::mask(Paint* target, MaskMethod method) noexcept {
     if (state_->mask) PaintAccess::release(state_->mask);
     state_->mask = target;
     state_->maskMethod = target ? method : MaskMethod::None;
+    detail::markChanged(*state_);
     return Result::Success;
 }
 
 Result Paint::blend(BlendMethod method) noexcept {
     if (static_cast<uint8_t>(method) > static_cast<uint8_t>(BlendMethod::Add))
         return Result::InvalidArguments;
+    if (method != state_->blend) detail::markChanged(*state_);
     state_->blend = method;
     return Result::Success;
 }
@@ -133,6 +152,18 @@ void Paint::rel(Paint* paint) noexcept {
 
 namespace detail {
 
+void markChanged(PaintState& state) {
+    state.changed = true;
+    markHoldersChanged(state);
+}
+
+void markHoldersChanged(const PaintState& state) {
+    // Every holder up to the top: flags below a hidden scene may stay set across draws, so an
+    // already flagged holder says nothing about the ones above it.
+    for (Paint* p = state.ownerPaint; p; p = PaintAccess::state(*p).ownerPaint)
+        PaintAccess::state(*p).innerChanged = true;
+}
+
 PaintState::~PaintState() {
     if (clipper) PaintAccess::release(clipper);
     if (mask) PaintAccess::release(mask);
@@ -150,6 +181,7 @@ Result PaintAccess::adopt(Paint* child, const void* owner, Paint* ownerPaint, bo
     st.ownerPaint = ownerPaint;
     st.isChild = isChild;
     ++st.refs;
+    markChanged(st);  // drawn where it now is
     return Result::Success;
 }
 

@@ -40,34 +40,29 @@ int sceneEffectSpread(const PaintState& state, const Matrix& world) {
     return spread;
 }
 
-Box paintBounds(const Paint& paint, const Matrix& parent) {
-    const PaintState& st = PaintAccess::state(paint);
-    if (!st.visible || st.opacity == 0) return {};
-    const Matrix m = multiply(parent, st.transform);
-    if (isDegenerate(m)) return {};
-    Box b;
+Box contentBounds(const PaintState& st, const Matrix& m) {
     switch (st.type()) {
         case PaintType::Shape:
-            b = shapeBounds(static_cast<const ShapeState&>(st), m);
-            break;
-        case PaintType::Scene:
-            for (const Paint* child : static_cast<const SceneState&>(st).children)
-                b.add(paintBounds(*child, m));
-            b.expand(static_cast<float>(sceneEffectSpread(st, m)));
-            break;
+            return shapeBounds(static_cast<const ShapeState&>(st), m);
         case PaintType::Picture: {
             const auto& pic = static_cast<const PictureState&>(st);
             float w = 0, h = 0;
             pic.drawnSize(w, h);
-            if (pic.loader && w > 0 && h > 0) b = boxThrough(m, 0, 0, w, h);
-            break;
+            if (pic.loader && w > 0 && h > 0) return boxThrough(m, 0, 0, w, h);
+            return {};
         }
         case PaintType::Text: {
             const Box& ink = static_cast<const TextState&>(st).layout().ink;
-            if (!ink.empty()) b = boxThrough(m, ink.x0, ink.y0, ink.x1, ink.y1);
-            break;
+            if (!ink.empty()) return boxThrough(m, ink.x0, ink.y0, ink.x1, ink.y1);
+            return {};
         }
+        case PaintType::Scene:
+            break;
     }
+    return {};
+}
+
+Box clippedBounds(const PaintState& st, const Matrix& m, Box b, const Box& maskBounds) {
     if (b.empty()) return b;
     if (st.clipper) {
         const PaintState& clip = PaintAccess::state(*st.clipper);
@@ -76,9 +71,25 @@ Box paintBounds(const Paint& paint, const Matrix& parent) {
         b.intersect(static_cast<const ShapeState&>(clip).path.bounds(cm));
     }
     if (st.mask && (st.maskMethod == MaskMethod::Alpha || st.maskMethod == MaskMethod::Luma))
-        b.intersect(paintBounds(*st.mask, m));
+        b.intersect(maskBounds);
     b.expand(1);  // antialiased edges
     return b;
+}
+
+Box paintBounds(const Paint& paint, const Matrix& parent) {
+    const PaintState& st = PaintAccess::state(paint);
+    if (!st.visible || st.opacity == 0) return {};
+    const Matrix m = multiply(parent, st.transform);
+    if (isDegenerate(m)) return {};
+    Box b;
+    if (st.type() == PaintType::Scene) {
+        for (const Paint* child : static_cast<const SceneState&>(st).children)
+            b.add(paintBounds(*child, m));
+        b.expand(static_cast<float>(sceneEffectSpread(st, m)));
+    } else {
+        b = contentBounds(st, m);
+    }
+    return clippedBounds(st, m, b, st.mask && !b.empty() ? paintBounds(*st.mask, m) : Box{});
 }
 
 }  // namespace tvg::detail

@@ -15,6 +15,8 @@
 namespace tvg::detail {
 
 class PictureLoader;
+// A back end's drawing of a picture kept for the next draw (the cairo back end's own type).
+struct DrawnPicture;
 
 enum class PaintType : uint8_t { Shape, Scene, Picture, Text };
 
@@ -51,7 +53,18 @@ struct PaintState {
     Paint* ownerPaint = nullptr;  // the owner when it is a paint
     bool isChild = false;         // the owner is a scene holding this paint as a child
     uint16_t refs = 0;
+
+    // What the canvas redraws (damage.h): whether this paint changed since the last draw, whether
+    // a paint inside it (a child, its clip or its mask) did, and its device bounds at that draw.
+    bool changed = true;
+    bool innerChanged = false;
+    Box drawn;
 };
+
+// Marks the paint as changed and every paint that holds it as holding a change.
+void markChanged(PaintState& state);
+// Marks every paint that holds this one as holding a change.
+void markHoldersChanged(const PaintState& state);
 
 struct Stroke {
     float width = 0;
@@ -80,6 +93,7 @@ struct SceneState final : PaintState {
 
     std::list<Paint*> children;  // each held (one reference), bottom to top
     std::vector<EffectSpec> effects;
+    Box removed;  // device bounds of the children removed since the last draw
 };
 
 struct PictureState final : PaintState {
@@ -90,6 +104,8 @@ struct PictureState final : PaintState {
     bool sized = false;  // size(w, h) was called
     float width = 0, height = 0;
     uint32_t frame = 0;
+    // The last drawing of a still vector picture, for the back end; not copied.
+    mutable std::shared_ptr<DrawnPicture> drawing;
 
     // The size drawn: the size set, else the natural size.
     void drawnSize(float& w, float& h) const;

@@ -19,7 +19,12 @@ using detail::PictureState;
 
 namespace {
 
-PictureState& pictureOf(Picture* p) { return PaintAccess::as<PictureState>(*p); }
+PictureState& pictureOf(Picture* p) {
+    // Every caller changes what the paint draws.
+    auto& state = PaintAccess::as<PictureState>(*p);
+    detail::markChanged(state);
+    return state;
+}
 
 Result install(Picture* picture, std::shared_ptr<detail::PictureLoader> loader, bool knownType) {
     if (!loader) return knownType ? Result::Unknown : Result::NonSupport;
@@ -166,7 +171,7 @@ Picture* Animation::picture() const noexcept { return state_->picture; }
 
 Result Animation::frame(float no) noexcept {
     if (!std::isfinite(no)) return Result::InvalidArguments;
-    PictureState& s = pictureOf(state_->picture);
+    PictureState& s = PaintAccess::as<PictureState>(*state_->picture);
     const double total = s.loader ? s.loader->totalFrame() : 0;
     if (!(total >= 1)) return Result::InsufficientCondition;
     // Clamped in double and to the range of the frame number, so no value converts out of range.
@@ -174,6 +179,7 @@ Result Animation::frame(float no) noexcept {
     const auto frame = static_cast<uint32_t>(std::clamp(std::round(double{no}), 0.0, last));
     if (frame == s.frame) return Result::InsufficientCondition;
     s.frame = frame;
+    detail::markChanged(s);
     return Result::Success;
 }
 

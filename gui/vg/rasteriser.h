@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "gui/vg/vector_graphics.h"
 
@@ -23,12 +24,24 @@ constexpr uint32_t kMaxTargetSide = 16384;
 // Row strides (pixels) the back ends accept.
 constexpr uint32_t kMaxTargetStride = uint32_t{1} << 24;
 
+// A box of whole target pixels, [x0, x1) x [y0, y1).
+struct DrawArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 class Rasteriser {
 public:
     virtual ~Rasteriser() = default;
     // Draws the paints, bottom to top, over the target; clears it first when asked.
     virtual Result draw(const std::list<Paint*>& paints, const RenderTarget& target,
                         bool clear) = 0;
+    // Clears the areas and draws the paints in them only; the rest of the target keeps its
+    // pixels. Each paint's drawn bounds are current. A back end that can't draws it all.
+    virtual Result drawAreas(const std::list<Paint*>& paints, const RenderTarget& target,
+                             const std::vector<DrawArea>& areas) {
+        (void)areas;
+        return draw(paints, target, true);
+    }
 };
 
 std::unique_ptr<Rasteriser> makeRasteriser();

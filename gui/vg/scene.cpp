@@ -14,7 +14,12 @@ using detail::SceneState;
 
 namespace {
 
-SceneState& sceneOf(Scene* s) { return PaintAccess::as<SceneState>(*s); }
+SceneState& sceneOf(Scene* s) {
+    // Every caller changes what the paint draws.
+    auto& state = PaintAccess::as<SceneState>(*s);
+    detail::markChanged(state);
+    return state;
+}
 
 uint8_t channel(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -61,7 +66,8 @@ Scene* Scene::gen() noexcept {
 
 Result Scene::add(Paint* target, Paint* at) noexcept {
     if (!target) return Result::InvalidArguments;
-    auto& children = sceneOf(this).children;
+    // Only the added paint is new to draw: adopting it marks it.
+    auto& children = PaintAccess::as<SceneState>(*this).children;
     auto position = children.end();
     if (at) {
         position = std::find(children.begin(), children.end(), at);
@@ -79,17 +85,25 @@ Result Scene::add(Paint* target, Paint* at) noexcept {
 }
 
 Result Scene::remove(Paint* paint) noexcept {
-    auto& children = sceneOf(this).children;
+    SceneState& s = PaintAccess::as<SceneState>(*this);
+    auto& children = s.children;
+    // Where a removed child was drawn is redrawn.
+    auto forget = [&](Paint* child) {
+        s.removed.add(PaintAccess::state(*child).drawn);
+        PaintAccess::release(child);
+    };
     if (!paint) {
         std::list<Paint*> removed;
         removed.swap(children);
-        for (Paint* child : removed) PaintAccess::release(child);
-        return Result::Success;
+        for (Paint* child : removed) forget(child);
+    } else {
+        auto found = std::find(children.begin(), children.end(), paint);
+        if (found == children.end()) return Result::InvalidArguments;
+        children.erase(found);
+        forget(paint);
     }
-    auto found = std::find(children.begin(), children.end(), paint);
-    if (found == children.end()) return Result::InvalidArguments;
-    children.erase(found);
-    PaintAccess::release(paint);
+    s.innerChanged = true;
+    detail::markHoldersChanged(s);
     return Result::Success;
 }
 

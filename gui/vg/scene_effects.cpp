@@ -1,6 +1,7 @@
 #include "gui/vg/scene_effects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -216,14 +217,16 @@ void dropShadow(const EffectSpec& e, const PixelView& v, const Matrix& world,
 
     const uint32_t shadowAlpha = static_cast<uint32_t>(std::clamp(e.alpha, 0, 255));
     const Rgb8 c = e.colours[0];
+    // The shadow pixel for each content alpha.
+    std::array<uint32_t, 256> shade{};
+    for (uint32_t alpha = 0; alpha < 256; ++alpha)
+        shade[alpha] = premultiplied(mul255(alpha, shadowAlpha), c.r, c.g, c.b);
     std::vector<uint32_t>& shadow = scratch.shadow;
     shadow.resize(static_cast<size_t>(v.width) * v.height);
     for (int y = 0; y < v.height; ++y) {
         const uint32_t* row = v.pixels + static_cast<ptrdiff_t>(y) * v.stride;
-        for (int x = 0; x < v.width; ++x) {
-            const uint32_t a8 = mul255(alphaOf(row[x]), shadowAlpha);
-            shadow[static_cast<size_t>(y) * v.width + x] = premultiplied(a8, c.r, c.g, c.b);
-        }
+        uint32_t* out = shadow.data() + static_cast<size_t>(y) * v.width;
+        for (int x = 0; x < v.width; ++x) out[x] = shade[alphaOf(row[x])];
     }
     blur({shadow.data(), v.width, v.height, v.width}, sigma, 0, false, e.quality, scratch);
 
@@ -231,11 +234,13 @@ void dropShadow(const EffectSpec& e, const PixelView& v, const Matrix& world,
     for (int y = 0; y < v.height; ++y) {
         uint32_t* row = v.pixels + static_cast<ptrdiff_t>(y) * v.stride;
         const int sy = y - dy;
-        for (int x = 0; x < v.width; ++x) {
-            const int sx = x - dx;
-            if (sx < 0 || sy < 0 || sx >= v.width || sy >= v.height) continue;
-            const uint32_t s = shadow[static_cast<size_t>(sy) * v.width + sx];
+        if (sy < 0 || sy >= v.height) continue;
+        const uint32_t* shadowRow = shadow.data() + static_cast<size_t>(sy) * v.width;
+        for (int x = std::max(dx, 0); x < std::min(v.width + dx, v.width); ++x) {
+            const uint32_t s = shadowRow[x - dx];
             const uint32_t d = row[x];
+            // No shadow, or opaque content over it, leaves the pixel as it is.
+            if (s == 0 || alphaOf(d) == 255) continue;
             row[x] = d + scaled(s, 255 - alphaOf(d));
         }
     }

@@ -17,7 +17,12 @@ bool finite(std::initializer_list<float> values) {
     return true;
 }
 
-ShapeState& shapeOf(Shape* s) { return PaintAccess::as<ShapeState>(*s); }
+ShapeState& shapeOf(Shape* s) {
+    // Every caller changes what the paint draws.
+    auto& state = PaintAccess::as<ShapeState>(*s);
+    detail::markChanged(state);
+    return state;
+}
 
 // Path edits may allocate; running out of memory is reported instead of thrown.
 template <typename F>

@@ -13,7 +13,12 @@ using detail::TextState;
 
 namespace {
 
-TextState& textOf(Text* t) { return PaintAccess::as<TextState>(*t); }
+TextState& textOf(Text* t) {
+    // Every caller changes what the paint draws.
+    auto& state = PaintAccess::as<TextState>(*t);
+    detail::markChanged(state);
+    return state;
+}
 
 bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 

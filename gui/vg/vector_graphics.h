@@ -95,6 +95,9 @@ public:
     Matrix transform() const noexcept;
     // Sets the translation part (e13, e23) of the transform; the rest stays.
     Result translate(float x, float y) noexcept;
+    // The box that holds what the paint draws, under its own transform (its parent's
+    // coordinates), antialiased edges included. InsufficientCondition when it draws nothing.
+    Result bounds(float* x, float* y, float* w, float* h) const noexcept;
 
     Result opacity(uint8_t o) noexcept;
     uint8_t opacity() const noexcept;
