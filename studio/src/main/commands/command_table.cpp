@@ -4,12 +4,14 @@
 
 namespace orvane_studio {
 
-CommandTable command_table(std::shared_ptr<OnlineServices> online) {
+CommandTable command_table(std::shared_ptr<OnlineServices> online,
+                           std::shared_ptr<AppServices> app) {
     CommandTable table;
     add_preview_commands(table);
     add_gui_commands(table);
     add_project_commands(table);
     add_online_commands(table, std::move(online));
+    add_app_commands(table, std::move(app));
     return table;
 }
 

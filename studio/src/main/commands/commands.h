@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "studio/src/main/commands/app_commands.h"
 #include "studio/src/main/commands/online.h"
 #include "studio/src/main/core/table.h"
 
@@ -35,7 +36,8 @@ std::optional<std::string> load_project(AppState& state, std::string_view folder
                                         std::string_view json);
 
 // Every command the studio answers, the online ones through `online`.
-CommandTable command_table(std::shared_ptr<OnlineServices> online);
+CommandTable command_table(std::shared_ptr<OnlineServices> online,
+                           std::shared_ptr<AppServices> app = std::make_shared<AppServices>());
 
 // The projects folder that app_info reports, as text.
 std::string projects_dir_text();

@@ -3,12 +3,32 @@
 namespace orvane_studio {
 
 void Executor::post(Job job) {
+    std::function<void()> wake;
     {
         const std::lock_guard<std::mutex> guard(lock_);
         if (stopped_) return;
         jobs_.push_back(std::move(job));
+        wake = wake_;
     }
     ready_.notify_one();
+    if (wake) wake();
+}
+
+void Executor::attach(std::function<void()> wake) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    loop_ = std::this_thread::get_id();
+    wake_ = std::move(wake);
+}
+
+void Executor::run_ready() {
+    std::unique_lock<std::mutex> guard(lock_);
+    std::deque<Job> ready;
+    if (!stopped_) ready.swap(jobs_);
+    guard.unlock();
+    for (Job& job : ready) {
+        job();
+        job = nullptr;
+    }
 }
 
 void Executor::run() {

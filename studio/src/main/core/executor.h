@@ -24,12 +24,20 @@ public:
     // Whether the caller is the thread inside run().
     bool on_loop() const;
 
+    // For a toolkit's own event loop instead of run(): the calling thread
+    // becomes the loop's thread, and `wake` is called after every post, from
+    // the posting thread, so that the toolkit calls run_ready() soon.
+    void attach(std::function<void()> wake);
+    // On the attached thread: runs the jobs queued now, in order.
+    void run_ready();
+
 private:
     mutable std::mutex lock_;
     std::condition_variable ready_;
     std::deque<Job> jobs_;
     bool stopped_ = false;
     std::thread::id loop_;
+    std::function<void()> wake_;
 };
 
 }  // namespace orvane_studio

@@ -18,6 +18,13 @@ public:
     virtual std::optional<std::string> build(Context context, Core& core) = 0;
     // Runs the event loop on the calling thread until the user quits.
     virtual void run(Core& core) = 0;
+    // Builds the menu for the language code `lang` and installs it as the
+    // application menu: none, or the error's text. A shell without a menu
+    // installs nothing.
+    virtual std::optional<std::string> install_menu(const std::string& lang) {
+        (void)lang;
+        return std::nullopt;
+    }
 };
 
 }  // namespace orvane_studio

@@ -82,8 +82,10 @@ void run_studio(Shell& shell, Startup startup) {
     StudioState made = start_state(startup.audio_backend);
 
     // 5, 6. The state registered with the command core, which dispatches every call.
-    auto core =
-        std::make_unique<Core>(command_table(offline_services(made.pending)), made.state.get());
+    auto app = std::make_shared<AppServices>();
+    app->install_menu = [&shell](const std::string& lang) { return shell.install_menu(lang); };
+    auto core = std::make_unique<Core>(command_table(offline_services(made.pending), app),
+                                       made.state.get());
 
     // 7. The context on a thread with a large stack, then the application and its loop.
     std::variant<Context, std::string> context;

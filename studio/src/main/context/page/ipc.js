@@ -1,6 +1,6 @@
-// The page's command client. Both transports of the studio speak the same
-// protocol: the window answers it under its own "orvane:" scheme, the loopback
-// adapter over HTTP on 127.0.0.1.
+// The page's command client. In the studio's window the commands go through
+// its "ipc" message handler (window.__ovIpc) and events arrive by
+// window.__ovEmit; the loopback adapter answers over HTTP on 127.0.0.1:
 //   POST /ipc/<command>  JSON arguments, or raw bytes as application/octet-stream;
 //                        a JSON or byte answer, or the error text with status 400
 //   GET /events          one JSON line {"event", "payload"} per event
@@ -9,6 +9,10 @@ const base = location.protocol === "orvane:" ? "orvane://localhost" : "";
 // Calls `name` with `args` (an object, or bytes); resolves with the answer
 // (JSON, or a Uint8Array for byte answers) and rejects with the error text.
 export async function invoke(name, args = {}) {
+  if (window.__ovIpc) {
+    const answer = await window.__ovIpc(name, args);
+    return answer instanceof ArrayBuffer ? new Uint8Array(answer) : answer;
+  }
   const bytes = args instanceof Uint8Array || args instanceof ArrayBuffer;
   const response = await fetch(`${base}/ipc/${encodeURIComponent(name)}`, {
     method: "POST",
@@ -26,6 +30,7 @@ export async function invoke(name, args = {}) {
 // Calls `handler(event, payload)` for every event the studio emits from now
 // on; resolves once the studio has opened the event stream.
 export async function listen(handler) {
+  if (window.__ovListen) return window.__ovListen(handler);
   const response = await fetch(`${base}/events`);
   if (!response.ok || !response.body) throw await response.text();
   const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
