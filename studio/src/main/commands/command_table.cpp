@@ -1,0 +1,16 @@
+#include "studio/src/folders/path_text.h"
+#include "studio/src/library/projects/projects_dir.h"
+#include "studio/src/main/commands/commands.h"
+
+namespace orvane_studio {
+
+CommandTable command_table(std::shared_ptr<OnlineServices> online) {
+    CommandTable table;
+    add_preview_commands(table);
+    add_online_commands(table, std::move(online));
+    return table;
+}
+
+std::string projects_dir_text() { return display_path(library::projects_dir()); }
+
+}  // namespace orvane_studio
