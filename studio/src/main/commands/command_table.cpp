@@ -1,4 +1,5 @@
 #include "studio/src/folders/path_text.h"
+#include "studio/src/fonts/commands.h"
 #include "studio/src/library/projects/projects_dir.h"
 #include "studio/src/main/commands/commands.h"
 
@@ -8,6 +9,7 @@ CommandTable command_table(std::shared_ptr<OnlineServices> online) {
     CommandTable table;
     add_preview_commands(table);
     add_online_commands(table, std::move(online));
+    add_font_commands(table, fonts::font_service());
     return table;
 }
 
