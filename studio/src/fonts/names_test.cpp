@@ -1,10 +1,15 @@
 // Font keys, variant keys, file parts, the family in a query, and the reading
-// of the metadata answer and of the cached catalogue.
+// of the metadata answer and of the cached catalogue, and the settings.
 #include "studio/src/fonts/names.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "plugin/testing/scoped_env.h"
+#include "studio/src/folders/testing/folder_env.h"
+#include "studio/src/fonts/cache.h"
 #include "studio/src/fonts/family.h"
+#include "studio/src/fonts/transfer.h"
 
 namespace orvane_studio::fonts {
 namespace {
@@ -107,6 +112,51 @@ TEST(FontCatalogue, CachedListsWithAMissingOrMistypedKeyAreUnusable) {
              "[",
          })
         EXPECT_FALSE(read_catalogue_json(text)) << text;
+}
+
+TEST(FontSettings, TheCacheFolderAndItsFallback) {
+    {
+        orvane_studio::testing::FolderEnv env({{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}});
+        EXPECT_EQ(cache_dir(), "/c/Orvane/GoogleFonts");
+    }
+    {
+        orvane_studio::testing::FolderEnv env(std::map<std::string, std::string>{{"HOME", "/h"}});
+        EXPECT_EQ(cache_dir(), "/h/.cache/Orvane/GoogleFonts");
+    }
+    {
+        orvane_studio::testing::FolderEnv env(std::map<std::string, std::string>{{"TMPDIR", "/t"}});
+        EXPECT_EQ(cache_dir(), "/t/orvane-" + std::to_string(getuid()) + "/Orvane/GoogleFonts")
+            << "the per-user temporary folder, never one shared by all users";
+    }
+}
+
+TEST(FontSettings, EndpointsReplacedOnlyBySafeAddresses) {
+    const struct {
+        const char* value;
+        bool allowed;
+    } cases[] = {
+        {"https://fonts.example.com", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost/", true},
+        {"http://[::1]:1", true},
+        {"http://fonts.example.com", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://localhost@evil", false},
+        {"file:///etc", false},
+        {"https://", false},
+        {"https://a\nurl = x", false},
+        {"https://a\rb", false},
+        {"https://a\x7f", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(allowed_base(c.value), c.allowed) << c.value;
+
+    orvane::plugin::testing::ScopedEnv env;
+    env.set("ORVANE_FONTS_METADATA_URL", "http://127.0.0.1:9/");
+    env.set("ORVANE_FONTS_CSS_URL", "http://fonts.example.com");
+    const FontService service = font_service();
+    EXPECT_EQ(service.metadata_base, "http://127.0.0.1:9");
+    EXPECT_EQ(service.css_base, "https://fonts.googleapis.com");
+    EXPECT_EQ(service.tool, "/usr/bin/curl");
 }
 
 }  // namespace
