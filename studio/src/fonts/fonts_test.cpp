@@ -122,6 +122,28 @@ TEST_F(FontsFixture, AMissingToolIsNamed) {
     EXPECT_EQ(stand_in_.requests(), 0u);
 }
 
+TEST_F(FontsFixture, FailedTransfersShowCurlsMessageAndNoBody) {
+    const struct {
+        const char* prints;
+        const char* error;
+    } cases[] = {
+        {"partial body\\ncurl: (28) Operation timed out after 90000 milliseconds\\n",
+         "cannot reach Google Fonts (curl: (28) Operation timed out after 90000 milliseconds): "
+         "check the internet connection"},
+        {"partial body", "cannot reach Google Fonts (): check the internet connection"},
+        {"\\377curl: (6) bad \\377\\n",
+         "cannot reach Google Fonts (curl: (6) bad \xEF\xBF\xBD): check the internet connection"},
+    };
+    for (const auto& c : cases) {
+        const fs::path tool = fs::path(folder_.path()) / "tool";
+        write_file(tool,
+                   std::string("#!/bin/sh\ncat >/dev/null\nprintf '") + c.prints + "'\nexit 28\n");
+        fs::permissions(tool, fs::perms::owner_all);
+        service_.tool = tool;
+        EXPECT_EQ(catalogue(service_).error(), c.error) << c.prints;
+    }
+}
+
 TEST_F(FontsFixture, CatalogueCacheAges) {
     const std::string old_list =
         R"([{"family":"Old","category":"","variants":["400"],"popularity":3}])";

@@ -77,9 +77,11 @@ library::Result<std::string> curl(const FontService& service, std::string_view u
         return R::failed("curl: the transfer could not be run");
     }
     if (run->status != 0) {
-        const std::size_t at = run->output.rfind("curl: (");
+        // curl's own message ("curl: (7) Failed to connect ...") comes after
+        // whatever part of the body arrived; without one the body is not shown.
+        const std::size_t at = run->output.rfind("curl: ");
         const std::string message =
-            orvane::lossyUtf8(at == std::string::npos ? std::string_view(run->output)
+            orvane::lossyUtf8(at == std::string::npos ? std::string_view()
                                                       : std::string_view(run->output).substr(at));
         return R::failed("cannot reach Google Fonts (" +
                          std::string(text::trim_white_space(message)) +
