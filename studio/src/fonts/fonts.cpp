@@ -10,6 +10,7 @@
 #include "engine/project/utf8_text.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
+#include "studio/src/folders/user_folders.h"
 #include "studio/src/fonts/cache.h"
 #include "studio/src/fonts/names.h"
 
@@ -54,6 +55,17 @@ std::optional<std::string> first_url(std::string_view sheet) {
     return std::string(url);
 }
 
+// Writes into the cache; a cache in the temporary folder is written only
+// once that folder is a private one of this user.
+library::Failure write_to_cache(const FontService& service, const std::filesystem::path& file,
+                                std::string_view bytes) {
+    if (service.cache_in_temp) {
+        const folders::Folder temp = folders::user_temp_dir();
+        if (!temp.ok()) return temp.error;
+    }
+    return write_atomic(file, bytes);
+}
+
 }  // namespace
 
 library::Result<Families> catalogue(const FontService& service) {
@@ -70,7 +82,7 @@ library::Result<Families> catalogue(const FontService& service) {
     auto families = parse_metadata(body.value());
     if (!families.ok()) return fallback(families.error());
     // A cache that cannot be written only costs the next call a transfer.
-    (void)write_atomic(file, catalogue_json(families.value()));
+    (void)write_to_cache(service, file, catalogue_json(families.value()));
     return families;
 }
 
@@ -99,7 +111,7 @@ library::Result<std::filesystem::path> font_file(const FontService& service,
     if (!body.ok()) return R::failed(body.error());
     if (body.value().size() < kSmallestFontFile)
         return R::failed("the download of " + std::string(family) + " failed");
-    if (auto failed = write_atomic(path, body.value())) return R::failed(*failed);
+    if (auto failed = write_to_cache(service, path, body.value())) return R::failed(*failed);
     return path;
 }
 

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <future>
 
 #include "engine/testing/temp_folder.h"
+#include "studio/src/folders/testing/folder_env.h"
 #include "studio/src/fonts/cache.h"
 #include "studio/src/fonts/testing/font_stand_in.h"
 #include "studio/src/remote/fd.h"
@@ -282,6 +284,28 @@ TEST_F(FontsFixture, RedirectionsStayWithinTheScheme) {
     ASSERT_FALSE(path.ok());
     EXPECT_TRUE(path.error().starts_with("cannot reach Google Fonts (curl: (1)")) << path.error();
     EXPECT_EQ(cache_files(service_.cache), std::vector<std::string>{});
+}
+
+TEST_F(FontsFixture, ACacheInTheTemporaryFolderIsWrittenOnlyWhenPrivate) {
+    const std::string temp = folder_.file("tmp");
+    fs::create_directories(temp);
+    orvane_studio::testing::FolderEnv env(std::map<std::string, std::string>{{"TMPDIR", temp}});
+    FontService service = font_service();
+    ASSERT_TRUE(service.cache_in_temp);
+    service.css_base = stand_in_.base();
+    const fs::path mine = fs::path(temp) / ("orvane-" + std::to_string(getuid()));
+    EXPECT_EQ(service.cache, mine / "Orvane" / "GoogleFonts");
+
+    fs::create_directory_symlink(folder_.file("elsewhere"), mine);
+    const auto refused = font_file(service, "Open Sans", "700i");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "the temporary folder " + mine.string() + " is not a private folder of this user");
+    EXPECT_FALSE(fs::exists(folder_.file("elsewhere")));
+
+    fs::remove(mine);
+    ASSERT_TRUE(font_file(service, "Open Sans", "700i").ok());
+    EXPECT_EQ(fs::status(mine).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(FontsFixture, InstallCopiesOnceAndLeavesAnotherFileAsItIs) {

@@ -9,6 +9,7 @@
 #include "studio/src/account/curl_config.h"
 #include "studio/src/account/tool_run.h"
 #include "studio/src/folders/system_error.h"
+#include "studio/src/folders/user_folders.h"
 #include "studio/src/fonts/cache.h"
 #include "studio/src/text/white_space.h"
 
@@ -30,6 +31,7 @@ FontService font_service() {
     service.metadata_base = base_setting("ORVANE_FONTS_METADATA_URL", service.metadata_base);
     service.css_base = base_setting("ORVANE_FONTS_CSS_URL", service.css_base);
     service.cache = cache_dir();
+    service.cache_in_temp = !folders::cache_dir();
     return service;
 }
 

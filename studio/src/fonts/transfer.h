@@ -16,6 +16,9 @@ struct FontService {
     std::string metadata_base = "https://fonts.google.com";  // + "/metadata/fonts"
     std::string css_base = "https://fonts.googleapis.com";   // + "/css2?..."
     std::filesystem::path cache;                             // the font cache folder
+    // The cache lies in the per-user temporary folder (there is no cache
+    // folder): that folder is made private, or checked, before each write.
+    bool cache_in_temp = false;
 };
 
 // The public service's endpoints, each replaced by ORVANE_FONTS_METADATA_URL
