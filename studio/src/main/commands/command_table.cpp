@@ -1,4 +1,5 @@
 #include "studio/src/folders/path_text.h"
+#include "studio/src/fonts/commands.h"
 #include "studio/src/library/projects/projects_dir.h"
 #include "studio/src/main/commands/commands.h"
 
@@ -12,6 +13,7 @@ CommandTable command_table(std::shared_ptr<OnlineServices> online,
     add_project_commands(table);
     add_online_commands(table, std::move(online));
     add_app_commands(table, std::move(app));
+    add_font_commands(table, fonts::font_service());
     return table;
 }
 

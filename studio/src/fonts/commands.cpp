@@ -1,0 +1,47 @@
+#include "studio/src/fonts/commands.h"
+
+#include <stdexcept>
+
+#include "studio/src/folders/path_text.h"
+#include "studio/src/fonts/fonts.h"
+#include "studio/src/fonts/names.h"
+
+namespace orvane_studio {
+namespace {
+
+template <typename T>
+const T& or_throw(const library::Result<T>& result) {
+    if (!result.ok()) throw std::runtime_error(result.error());
+    return result.value();
+}
+
+}  // namespace
+
+void add_font_commands(CommandTable& table, fonts::FontService service) {
+    using T = ArgType;
+    table.add({"google_fonts", {}, Kind::async, [service](const Args&, App&) {
+                   return Reply::json(fonts::catalogue_json(or_throw(fonts::catalogue(service))));
+               }});
+    table.add({"google_font_preview",
+               {arg("family", T::text), arg("variant", T::text)},
+               Kind::async,
+               [service](const Args& a, App&) {
+                   const auto& family = a.text("family");
+                   const auto& variant = a.text("variant");
+                   const auto path = or_throw(fonts::font_file(service, family, variant));
+                   return Reply::json(
+                       font_ref_json({fonts::font_key(family, variant), display_path(path)}));
+               }});
+    table.add({"google_font_install",
+               {arg("dir", T::text), arg("family", T::text), arg("variant", T::text)},
+               Kind::async,
+               [service](const Args& a, App&) {
+                   const auto& family = a.text("family");
+                   const auto& variant = a.text("variant");
+                   const auto relative =
+                       or_throw(fonts::install(service, a.text("dir"), family, variant));
+                   return Reply::json(font_ref_json({fonts::font_key(family, variant), relative}));
+               }});
+}
+
+}  // namespace orvane_studio
