@@ -322,10 +322,10 @@ TEST_F(StudioWindow, WithoutADisplayTheStudioStops) {
 TEST_F(StudioWindow, QuitWithAPageThatNeverAnswersEndsTheProcess) {
     const std::string err = studio->home.file("quit.err");
     const pid_t pid = start_studio(studio->x.display().c_str(), err);
-    ASSERT_TRUE(pump_until([] { return testing::has_window_named("Orvane Studio"); }))
+    ASSERT_TRUE(pump_until([pid] { return testing::has_window_named("Orvane Studio", pid); }))
         << read_file(err);
     std::this_thread::sleep_for(1s);  // the page loads
-    ASSERT_TRUE(testing::type_control_key_to("Orvane Studio", "q"));
+    ASSERT_TRUE(testing::type_control_key_to("Orvane Studio", pid, "q"));
     const auto start = Clock::now();
     EXPECT_EQ(wait_exit(pid, 5s), 0) << read_file(err);
     // The close wait is 2 s; the margin covers a loaded machine.

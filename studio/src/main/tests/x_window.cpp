@@ -1,6 +1,7 @@
 #include "studio/src/main/tests/x_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -30,21 +31,46 @@ void type_control(Display* display, Window window, int x, int y, KeySym key) {
     XFlush(display);
 }
 
-Window find_named(Display* display, const char* title) {
+// The process that made `window`, from the _NET_WM_PID that GTK sets on its
+// top-level windows; 0 when it has none.
+long window_pid(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+// A mapped top-level window titled `title` made by process `pid`. Windows of
+// other programs come and go meanwhile, so X errors about windows that are
+// gone are expected here and ignored.
+Window find_named(Display* display, const char* title, long pid) {
+    GdkDisplay* gdk = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdk);
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes{};
-        char* name = nullptr;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name) {
-            if (std::string_view(name) == title) found = children[i];
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes attributes{};
+            char* name = nullptr;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && XFetchName(display, children[i], &name) &&
+                name && std::string_view(name) == title && window_pid(display, children[i]) == pid)
+                found = children[i];
+            if (name) XFree(name);
         }
-        if (name) XFree(name);
     }
     if (children) XFree(children);
+    gdk_x11_display_error_trap_pop_ignored(gdk);
     return found;
 }
 
@@ -65,18 +91,22 @@ void type_control_comma(GtkWidget* window) {
     type_control(display_of(window), xid_of(window), x + 600, y + 400, XK_comma);
 }
 
-bool has_window_named(const char* title) {
-    return find_named(gdk_x11_display_get_xdisplay(gdk_display_get_default()), title) != 0;
+bool has_window_named(const char* title, long pid) {
+    return find_named(gdk_x11_display_get_xdisplay(gdk_display_get_default()), title, pid) != 0;
 }
 
-bool type_control_key_to(const char* title, const char* key) {
+bool type_control_key_to(const char* title, long pid, const char* key) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    const Window window = find_named(display, title);
+    const Window window = find_named(display, title, pid);
     if (window == 0) return false;
+    GdkDisplay* gdk = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdk);
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    type_control(display, window, attributes.x + 600, attributes.y + 400, XStringToKeysym(key));
-    return true;
+    const bool placed = XGetWindowAttributes(display, window, &attributes) != 0;
+    if (placed)
+        type_control(display, window, attributes.x + 600, attributes.y + 400, XStringToKeysym(key));
+    gdk_x11_display_error_trap_pop_ignored(gdk);
+    return placed;
 }
 
 }  // namespace orvane_studio::testing

@@ -17,9 +17,10 @@ std::optional<std::pair<int, int>> min_size_hint(GtkWidget* window);
 void type_control_comma(GtkWidget* window);
 
 // On the display of the default GDK display: whether a mapped top-level
-// window titled `title` exists; and typing Ctrl+`key` (a Latin letter or
+// window titled `title` made by process `pid` exists (the test program's own
+// window has the same title); and typing Ctrl+`key` (a Latin letter or
 // punctuation keysym name such as "q") into it, false when there is none.
-bool has_window_named(const char* title);
-bool type_control_key_to(const char* title, const char* key);
+bool has_window_named(const char* title, long pid);
+bool type_control_key_to(const char* title, long pid, const char* key);
 
 }  // namespace orvane_studio::testing
