@@ -7,6 +7,15 @@
 
 #include "plugin/testing/file_text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// These tests load and unload the shell and test packs many times while their
+// threads run. At exit the leak checker walks every thread's dynamic TLS, and on
+// this glibc it then reads the slots of libraries already unloaded and crashes
+// ("Tracer caught signal 11"). Thread-local storage is therefore not taken as a
+// root of reachable memory here; leaks are still checked everywhere else.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
 namespace orvane::plugin::testing {
 namespace {
 
