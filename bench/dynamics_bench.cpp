@@ -28,6 +28,17 @@ void BM_LimiterLookahead10ms192k(benchmark::State& state) {
               192000.0);
 }
 
+// The limiter as a mastering chain uses it: 6 dB of drive into a -1 dB ceiling,
+// 5 ms of lookahead at 48 kHz.
+void BM_LimiterLookahead5ms48k(benchmark::State& state) {
+    runModule(state, dynamics(),
+              {{"mode", 1.0f},
+               {"threshold", -7.0f},
+               {"ceiling", -1.0f},
+               {"release", 50.0f},
+               {"lookahead", 5.0f}});
+}
+
 void BM_Gate(benchmark::State& state) {
     runModule(state, dynamics(), {{"mode", 2.0f}, {"threshold", -10.0f}});
 }
@@ -54,6 +65,7 @@ BENCHMARK(BM_CompressorDefault);
 BENCHMARK(BM_CompressorLookahead192k);
 BENCHMARK(BM_LimiterNoLookahead);
 BENCHMARK(BM_LimiterLookahead10ms192k);
+BENCHMARK(BM_LimiterLookahead5ms48k);
 BENCHMARK(BM_Gate);
 BENCHMARK(BM_Expander);
 BENCHMARK(BM_TransientShaper);

@@ -1,12 +1,12 @@
 // Engine overhead: a chain of 8 gain modules run through Engine::process
 // against the same 8 modules called directly on the same 32-frame runs, at
-// several host block sizes, reported as a ratio from one run; and the cost of
-// 512 controls, idle and all moving.
+// several host block sizes, reported as a ratio from one run, with the cost of
+// the empty graph beside it; and the cost of 512 controls, idle and all moving.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +39,24 @@ Project gainChain() {
     }
     p.connections.push_back({previous, "", "out", ""});
     return p;
+}
+
+// in -> out: what the engine costs around no module at all.
+Project emptyGraph() {
+    Project p;
+    p.product.id = "bench";
+    p.nodes.push_back({"in", "input", orvane::Json::object(), orvane::Json::object()});
+    p.nodes.push_back({"out", "output", orvane::Json::object(), orvane::Json::object()});
+    p.connections.push_back({"in", "", "out", ""});
+    return p;
+}
+
+// CPU time of the calling thread: on a shared machine the three sides of one
+// measurement lose different shares of wall time to other processes.
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
 struct HostBuffers {
@@ -107,25 +125,35 @@ void EngineOverheadRatio(benchmark::State& state) {
     engine.load(gainChain());
     engine.prepare(48000.0);
     DirectChain direct;
-    using Clock = std::chrono::steady_clock;
-    double engineNs = 0, directNs = 0;
+    Engine empty;
+    empty.load(emptyGraph());
+    empty.prepare(48000.0);
+    double engineNs = 0, directNs = 0, emptyNs = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = threadCpuNs();
         for (int r = 0; r < reps; ++r)
             engine.process(host.ins, 2, host.outs, 2, frames, nullptr, 0, nullptr, 0);
         benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
+        const double t1 = threadCpuNs();
         for (int r = 0; r < reps; ++r) direct.process(host, frames);
         benchmark::ClobberMemory();
-        const auto t2 = Clock::now();
-        engineNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        directNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        const double t2 = threadCpuNs();
+        for (int r = 0; r < reps; ++r)
+            empty.process(host.ins, 2, host.outs, 2, frames, nullptr, 0, nullptr, 0);
+        benchmark::ClobberMemory();
+        const double t3 = threadCpuNs();
+        engineNs += t1 - t0;
+        directNs += t2 - t1;
+        emptyNs += t3 - t2;
         benchmark::DoNotOptimize(host.outL.data());
     }
     const double totalFrames = static_cast<double>(state.iterations()) * reps * frames;
     state.counters["engine_ns_per_frame"] = engineNs / totalFrames;
     state.counters["direct_ns_per_frame"] = directNs / totalFrames;
     state.counters["ratio"] = directNs > 0 ? engineNs / directNs : 0.0;
+    // The empty graph (in -> out) at the same block size, in microseconds of CPU
+    // per second of 48 kHz audio.
+    state.counters["empty_us_per_s"] = emptyNs / totalFrames * 48000.0 / 1000.0;
 }
 BENCHMARK(EngineOverheadRatio)->Arg(32)->Arg(256)->Arg(2048);
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench/scratch_folder.h"
-#include "plugin/live_link.h"
-#include "plugin/studio_remote.h"
+#include "plugin/live/live_link.h"
+#include "plugin/live/studio_remote.h"
 
 namespace {
 

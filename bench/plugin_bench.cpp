@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "plugin/param_ids.h"
-#include "plugin/plugin.h"
+#include "plugin/clap/param_ids.h"
+#include "plugin/object/plugin.h"
 
 namespace {
 

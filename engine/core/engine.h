@@ -25,6 +25,7 @@
 #include "engine/core/graph_handoff.h"
 #include "engine/core/memory_need.h"
 #include "engine/core/module.h"
+#include "engine/dsp/sample_scan.h"
 #include "engine/project/project.h"
 
 namespace orvane {
@@ -129,9 +130,17 @@ private:
     void drainChanges() noexcept;
     void drainEvents();
     void deliver(detail::Graph& graph, const NoteEvent& event, int offset);
-    void runSubBlock(detail::Graph& graph, int start, int frames, const float* const* input,
-                     int inputChannels, float* const* output, int outputChannels,
-                     const float* const* sidechain, int sidechainChannels);
+    // Takes `frames` frames of the host input from `start` on into the input
+    // span, every sample that is not a finite number read as 0, raising the
+    // input peaks.
+    void takeInput(const float* const* input, int inputChannels, int start, int frames);
+    // One run; `spanOffset` is where it starts in the input span.
+    void runSubBlock(detail::Graph& graph, int start, int frames, int spanOffset,
+                     float* const* output, int outputChannels, const float* const* sidechain,
+                     int sidechainChannels);
+    // The output node's run into the host output, raising the output peaks.
+    void writeOutput(const float* left, const float* right, int start, int frames,
+                     float* const* output, int outputChannels);
     void writeMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
@@ -171,7 +180,11 @@ private:
     std::array<bool, 128> heldOffs_{};
 
     // Peaks of the current host block (audio side).
-    float inPeakL_ = 0, inPeakR_ = 0, outPeakL_ = 0, outPeakR_ = 0;
+    dsp::PeakLanes inPeakL_, inPeakR_, outPeakL_, outPeakR_;
+    // The host input of up to kInputSpan frames (left, then right), as the input
+    // node hands it on; a whole number of runs.
+    static constexpr int kInputSpan = 32 * detail::kMaxRun;
+    std::unique_ptr<float[]> inputSpan_ = std::make_unique<float[]>(2 * kInputSpan);
 };
 
 }  // namespace orvane

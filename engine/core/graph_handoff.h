@@ -23,8 +23,12 @@ public:
     std::unique_ptr<Graph> exchange(std::unique_ptr<Graph> graph) noexcept {
         return std::unique_ptr<Graph>(slot_.exchange(graph.release(), std::memory_order_acq_rel));
     }
-    // Empties the slot and returns what it held.
-    std::unique_ptr<Graph> take() noexcept { return exchange(nullptr); }
+    // Empties the slot and returns what it held. An empty slot is seen with a
+    // plain load, so the audio side pays for the exchange only when a graph waits.
+    std::unique_ptr<Graph> take() noexcept {
+        if (!slot_.load(std::memory_order_acquire)) return nullptr;
+        return exchange(nullptr);
+    }
 
 private:
     std::atomic<Graph*> slot_{nullptr};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,10 +12,7 @@
 #include "engine/core/denormal_guard.h"
 #include "engine/core/engine.h"
 #include "engine/dsp/math.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/dsp/sample_scan.h"
 
 namespace orvane {
 namespace {
@@ -45,44 +43,28 @@ float modulatedSetting(const ParamState& st) {
     return std::clamp(v, lo, hi);
 }
 
-// Copies `frames` samples, or writes zeros when the source is null; every
-// sample that is not a finite number is read as 0. Host audio enters the
-// graph only through here, so no module ever receives such a sample from it.
-void copyFinite(float* dst, const float* src, int frames) {
-    if (!src) {
-        std::fill(dst, dst + frames, 0.0f);
-        return;
+// Moves the node's settings one run toward their targets and hands the module
+// those that moved; kept out of the node loop, which mostly skips it.
+[[gnu::noinline]] void settle(Node& node, float coef) {
+    bool settling = false;
+    for (size_t i = 0; i < node.states.size(); ++i) {
+        ParamState& st = node.states[i];
+        if (st.current != st.target) {
+            const float x = st.target + (st.current - st.target) * coef;
+            const float tolerance = 0.00001f * std::max(std::fabs(st.target), 1.0f);
+            st.current = std::fabs(x - st.target) <= tolerance ? st.target : x;
+            st.dirty = true;
+        }
+        if (st.modulated) {
+            node.module->setParam(static_cast<int>(i), modulatedSetting(st));
+            st.dirty = false;
+        } else if (st.dirty) {
+            node.module->setParam(static_cast<int>(i), st.current);
+            st.dirty = false;
+        }
+        settling = settling || st.modulated || st.current != st.target;
     }
-    for (int i = 0; i < frames; ++i) {
-        const std::uint32_t bits = std::bit_cast<std::uint32_t>(src[i]);
-        const bool finite = (bits & 0x7f800000u) != 0x7f800000u;
-        dst[i] = finite ? src[i] : 0.0f;
-    }
-}
-
-// Raises `peak` to the largest absolute sample; samples that are not numbers
-// are ignored.
-void raisePeak(float& peak, const float* x, int frames) {
-    int i = 0;
-    float m = peak;
-#if defined(__SSE2__)
-    // maxps(a, b) yields b when either lane is not a number.
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 m0 = _mm_set1_ps(m);
-    __m128 m1 = m0;
-    for (; i + 8 <= frames; i += 8) {
-        m0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x + i), absMask), m0);
-        m1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(x + i + 4), absMask), m1);
-    }
-    float lanes[4];
-    _mm_storeu_ps(lanes, _mm_max_ps(m0, m1));
-    for (float lane : lanes) m = lane > m ? lane : m;
-#endif
-    for (; i < frames; ++i) {
-        const float a = std::fabs(x[i]);
-        m = a > m ? a : m;
-    }
-    peak = m;
+    node.settling = settling;
 }
 
 // Delays one connection's signal through its ring into `out`.
@@ -101,6 +83,30 @@ void runDelay(detail::AlignmentDelay& d, const float* const* src, float* const* 
         }
     }
     d.pos = (d.pos + frames) % d.size;
+}
+
+// Sums the connections of the node's summed ports into its input buffers, each
+// through its alignment delay when it has one.
+[[gnu::noinline]] void sumPorts(Graph& g, Node& node, int n) {
+    for (size_t p = 0; node.summedPorts >> p; ++p) {
+        if (!((node.summedPorts >> p) & 1u)) continue;
+        auto& conns = node.inputs[p];
+        detail::StereoBuffer& sum = node.inputBuffers[p];
+        for (size_t k = 0; k < conns.size(); ++k) {
+            detail::Conn& c = conns[k];
+            const float* const* src = g.nodes[c.node].outputBuffers[c.port].ch;
+            if (c.delay) {
+                runDelay(*c.delay, src, g.scratch.ch, n);
+                src = g.scratch.ch;
+            }
+            for (int ch = 0; ch < 2; ++ch) {
+                if (k == 0)
+                    std::memcpy(sum.ch[ch], src[ch], sizeof(float) * static_cast<size_t>(n));
+                else
+                    for (int i = 0; i < n; ++i) sum.ch[ch][i] += src[ch][i];
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -233,27 +239,51 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
             if (g.nodes[n].module) g.nodes[n].module->setPosition(position, playing);
     }
 
-    inPeakL_ = inPeakR_ = outPeakL_ = outPeakR_ = 0.0f;
+    // The peaks cover the whole block: raised run by run while the samples pass,
+    // folded once when the meters are written.
+    inPeakL_.clear();
+    inPeakR_.clear();
+    outPeakL_.clear();
+    outPeakR_.clear();
     const int count = events && eventCount > 0 ? eventCount : 0;
     int next = 0;
-    for (int s = 0; s < frames; s += detail::kMaxRun) {
-        const int n = std::min(detail::kMaxRun, frames - s);
-        const bool last = s + n >= frames;
-        for (; next < count; ++next) {
-            const NoteEvent& e = events[next];
-            if (!last && e.offset >= s + n) break;
-            const long long at = static_cast<long long>(e.offset) - s;
-            deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
+    // The host input enters a span of whole runs at a time, in one pass.
+    for (int span = 0; span < frames; span += kInputSpan) {
+        const int spanFrames = std::min(kInputSpan, frames - span);
+        takeInput(input, inputChannels, span, spanFrames);
+        for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
+            const int n = std::min(detail::kMaxRun, frames - s);
+            const bool last = s + n >= frames;
+            for (; next < count; ++next) {
+                const NoteEvent& e = events[next];
+                if (!last && e.offset >= s + n) break;
+                const long long at = static_cast<long long>(e.offset) - s;
+                deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
+            }
+            runSubBlock(g, s, n, s - span, output, outputChannels, sidechain, sidechainChannels);
         }
-        runSubBlock(g, s, n, input, inputChannels, output, outputChannels, sidechain,
-                    sidechainChannels);
     }
     writeMeters(g);
 }
 
-void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int inputChannels,
-                         float* const* output, int outputChannels, const float* const* sidechain,
-                         int sidechainChannels) {
+void Engine::takeInput(const float* const* input, int inputChannels, int start, int frames) {
+    // A mono input feeds both channels.
+    const float* l = nullptr;
+    const float* r = nullptr;
+    if (input) {
+        if (inputChannels >= 1 && input[0]) l = input[0] + start;
+        if (inputChannels >= 2 && input[1])
+            r = input[1] + start;
+        else
+            r = l;
+    }
+    float* to[2] = {inputSpan_.get(), inputSpan_.get() + kInputSpan};
+    const float* from[2] = {l, r};
+    dsp::copyFinite(to, from, frames, inPeakL_, inPeakR_);
+}
+
+void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* output,
+                         int outputChannels, const float* const* sidechain, int sidechainChannels) {
     const size_t controls = g.parameters.size();
     const float coef = g.coefs[static_cast<size_t>(n)];
 
@@ -306,22 +336,12 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
         }
     }
 
-    // Host input into the input node; a mono input feeds both channels.
+    // The input node's output is this run of the host input as the span took
+    // it: its channel pointers point there, so the run needs no copy.
     {
         detail::StereoBuffer& buf = g.nodes[g.inputNode].outputBuffers[0];
-        const float* l = nullptr;
-        const float* r = nullptr;
-        if (input) {
-            if (inputChannels >= 1 && input[0]) l = input[0] + s;
-            if (inputChannels >= 2 && input[1])
-                r = input[1] + s;
-            else
-                r = l;
-        }
-        copyFinite(buf.ch[0], l, n);
-        copyFinite(buf.ch[1], r, n);
-        raisePeak(inPeakL_, buf.ch[0], n);
-        raisePeak(inPeakR_, buf.ch[1], n);
+        buf.ch[0] = inputSpan_.get() + spanOffset;
+        buf.ch[1] = inputSpan_.get() + kInputSpan + spanOffset;
     }
     if (g.sidechainNode >= 0) {
         detail::StereoBuffer& buf = g.nodes[g.sidechainNode].outputBuffers[0];
@@ -331,8 +351,8 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
             l = sidechain[0] ? sidechain[0] + s : nullptr;
             r = sidechainChannels >= 2 && sidechain[1] ? sidechain[1] + s : l;
         }
-        copyFinite(buf.ch[0], l, n);
-        copyFinite(buf.ch[1], r, n);
+        dsp::copyFinite(buf.ch[0], l, n);
+        dsp::copyFinite(buf.ch[1], r, n);
     }
 
     for (int index : g.order) {
@@ -341,66 +361,14 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
 
         // Settled settings (target reached, not dirty, not modulated) need no
         // work; `settling` says whether any setting of the node is otherwise.
-        if (node.settling) {
-            bool settling = false;
-            for (size_t i = 0; i < node.states.size(); ++i) {
-                ParamState& st = node.states[i];
-                if (st.current != st.target) {
-                    const float x = st.target + (st.current - st.target) * coef;
-                    const float tolerance = 0.00001f * std::max(std::fabs(st.target), 1.0f);
-                    st.current = std::fabs(x - st.target) <= tolerance ? st.target : x;
-                    st.dirty = true;
-                }
-                if (st.modulated) {
-                    node.module->setParam(static_cast<int>(i), modulatedSetting(st));
-                    st.dirty = false;
-                } else if (st.dirty) {
-                    node.module->setParam(static_cast<int>(i), st.current);
-                    st.dirty = false;
-                }
-                settling = settling || st.modulated || st.current != st.target;
-            }
-            node.settling = settling;
-        }
-
+        if (node.settling) settle(node, coef);
         // Unconnected and single undelayed ports were resolved when compiling;
         // the others are summed here, with their alignment delays.
+        if (node.summedPorts) sumPorts(g, node, n);
         const PortInputs& in = node.portView;
-        for (size_t p = 0; node.summedPorts >> p; ++p) {
-            if (!((node.summedPorts >> p) & 1u)) continue;
-            auto& conns = node.inputs[p];
-            detail::StereoBuffer& sum = node.inputBuffers[p];
-            for (size_t k = 0; k < conns.size(); ++k) {
-                detail::Conn& c = conns[k];
-                const float* const* src = g.nodes[c.node].outputBuffers[c.port].ch;
-                if (c.delay) {
-                    runDelay(*c.delay, src, g.scratch.ch, n);
-                    src = g.scratch.ch;
-                }
-                for (int ch = 0; ch < 2; ++ch) {
-                    if (k == 0)
-                        std::memcpy(sum.ch[ch], src[ch], sizeof(float) * static_cast<size_t>(n));
-                    else
-                        for (int i = 0; i < n; ++i) sum.ch[ch][i] += src[ch][i];
-                }
-            }
-        }
 
         if (node.isOutput) {
-            const float* l = in.ports[0][0];
-            const float* r = in.ports[0][1];
-            raisePeak(outPeakL_, l, n);
-            raisePeak(outPeakR_, r, n);
-            if (!output || outputChannels <= 0) continue;
-            if (outputChannels == 1) {
-                if (output[0])
-                    for (int i = 0; i < n; ++i) output[0][s + i] = (l[i] + r[i]) * 0.5f;
-                continue;
-            }
-            if (output[0]) std::memcpy(output[0] + s, l, sizeof(float) * static_cast<size_t>(n));
-            if (output[1]) std::memcpy(output[1] + s, r, sizeof(float) * static_cast<size_t>(n));
-            for (int c = 2; c < outputChannels; ++c)
-                if (output[c]) std::fill(output[c] + s, output[c] + s + n, 0.0f);
+            writeOutput(in.ports[0][0], in.ports[0][1], s, n, output, outputChannels);
             continue;
         }
 
@@ -412,7 +380,37 @@ void Engine::runSubBlock(Graph& g, int s, int n, const float* const* input, int 
     }
 }
 
+void Engine::writeOutput(const float* l, const float* r, int s, int n, float* const* output,
+                         int outputChannels) {
+    const int channels = output ? outputChannels : 0;
+    if (channels >= 2) {
+        // The left and the right go out as they are, raising the peaks on the way.
+        const float* sides[2] = {l, r};
+        if (output[0] && output[1]) {
+            float* const outs[2] = {output[0] + s, output[1] + s};
+            dsp::copyRaisingPeak(outs, sides, n, outPeakL_, outPeakR_);
+        } else {
+            dsp::PeakLanes* peaks[2] = {&outPeakL_, &outPeakR_};
+            for (int c = 0; c < 2; ++c) {
+                if (output[c])
+                    dsp::copyRaisingPeak(output[c] + s, sides[c], n, *peaks[c]);
+                else
+                    dsp::raisePeak(*peaks[c], sides[c], n);
+            }
+        }
+        for (int c = 2; c < channels; ++c)
+            if (output[c]) std::fill(output[c] + s, output[c] + s + n, 0.0f);
+        return;
+    }
+    dsp::raisePeak(outPeakL_, l, n);
+    dsp::raisePeak(outPeakR_, r, n);
+    if (channels == 1 && output[0])
+        for (int i = 0; i < n; ++i) output[0][s + i] = (l[i] + r[i]) * 0.5f;
+}
+
 void Engine::writeMeters(const Graph& g) {
+    const float inL = inPeakL_.value(), inR = inPeakR_.value();
+    const float outL = outPeakL_.value(), outR = outPeakR_.value();
     for (const detail::MeterTap& tap : g.taps) {
         std::atomic<std::uint32_t>& word = meterValues_[tap.slot];
         float v = 0.0f;
@@ -422,22 +420,22 @@ void Engine::writeMeters(const Graph& g) {
                            std::memory_order_relaxed);
                 continue;
             case detail::TapKind::InputPeakLeft:
-                v = inPeakL_;
+                v = inL;
                 break;
             case detail::TapKind::InputPeakRight:
-                v = inPeakR_;
+                v = inR;
                 break;
             case detail::TapKind::InputPeak:
-                v = std::max(inPeakL_, inPeakR_);
+                v = std::max(inL, inR);
                 break;
             case detail::TapKind::OutputPeakLeft:
-                v = outPeakL_;
+                v = outL;
                 break;
             case detail::TapKind::OutputPeakRight:
-                v = outPeakR_;
+                v = outR;
                 break;
             case detail::TapKind::OutputPeak:
-                v = std::max(outPeakL_, outPeakR_);
+                v = std::max(outL, outR);
                 break;
         }
         // Peaks are held until read: store only a larger value.

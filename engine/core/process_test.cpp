@@ -456,6 +456,89 @@ TEST(ProcessMeters, PeaksAreHeldUntilReadAndPlainMetersAreNot) {
     EXPECT_EQ(h.engine.readMeter(level), 0.7f) << "first mode kept: still plain";
 }
 
+// The peaks cover every frame of the block, whichever run holds the largest
+// sample and whatever channels the host hands over; host input that is not a
+// finite number counts as the silence the graph receives.
+TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
+    constexpr int kFrames = 70;  // runs of 32, 32 and 6
+    std::vector<float> l(kFrames, 0.125f), r(kFrames, -0.0625f);
+    l[69] = -0.75f;  // the last frame of the short last run
+    r[33] = 0.5f;    // the second frame of the second run
+    l[10] = kInff;
+    r[40] = -kInff;
+    l[11] = r[41] = kNaNf;
+    struct Case {
+        const char* name;
+        int outputs;      // host output channels
+        bool nullLeft;    // output channel 0 is null
+        bool sameBuffer;  // both output channels point at one buffer
+        int inputs;       // host input channels (1: mono, the left feeds both)
+    };
+    const Case cases[] = {
+        {"stereo", 2, false, false, 2},          {"mono output", 1, false, false, 2},
+        {"four outputs", 4, false, false, 2},    {"no output", 0, false, false, 2},
+        {"null left output", 2, true, false, 2}, {"one buffer for both", 2, false, true, 2},
+        {"mono input", 2, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        EngineHarness h;
+        h.start(ProjectBuilder().connect("in", "out"));
+        std::vector<std::vector<float>> out(4, std::vector<float>(kFrames, 0.0f));
+        float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+        if (c.nullLeft) outs[0] = nullptr;
+        if (c.sameBuffer) outs[1] = outs[0];
+        const float* ins[2] = {l.data(), r.data()};
+        h.engine.process(ins, c.inputs, outs, c.outputs, kFrames, nullptr, 0, nullptr, 0);
+        const float right = c.inputs == 1 ? 0.75f : 0.5f;
+        auto read = [&](const char* name) { return h.engine.readMeter(h.engine.meterSlot(name)); };
+        EXPECT_EQ(read("in.peakL"), 0.75f) << c.name;
+        EXPECT_EQ(read("in.peakR"), right) << c.name;
+        EXPECT_EQ(read("in.peak"), 0.75f) << c.name;
+        EXPECT_EQ(read("out.peakL"), 0.75f) << c.name;
+        EXPECT_EQ(read("out.peakR"), right) << c.name;
+        EXPECT_EQ(read("out.peak"), 0.75f) << c.name;
+    }
+}
+
+// Long host blocks enter the graph in spans of many runs: every frame arrives
+// once and in place, also where the host hands the same buffers in and out, and
+// samples that are not finite numbers read as +0 on either side of a span's end.
+TEST(ProcessInput, LongBlocksReachTheGraphFrameForFrame) {
+    for (const int frames : {1, 31, 1024, 1025, 2500}) {
+        for (const bool inPlace : {false, true}) {
+            std::vector<float> l(static_cast<size_t>(frames)), r(l.size());
+            for (int i = 0; i < frames; ++i) {
+                l[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 1000) - 0.5f;
+                r[static_cast<size_t>(i)] = -0.0005f * static_cast<float>(i % 777);
+            }
+            std::vector<float> wantL = l, wantR = r;
+            for (const int at : {0, 1023, 1024, 2047, 2499}) {
+                if (at >= frames) continue;
+                l[static_cast<size_t>(at)] = at % 2 ? kNaNf : -kInff;
+                r[static_cast<size_t>(at)] = at % 2 ? kInff : kNaNf;
+                wantL[static_cast<size_t>(at)] = wantR[static_cast<size_t>(at)] = 0.0f;
+            }
+            EngineHarness h;
+            h.start(ProjectBuilder()
+                        .node("g", "gain", {{"gain", 0.0}})
+                        .connect("in", "g")
+                        .connect("g", "out")
+                        .connect("in", "out"));
+            std::vector<float> outL(l.size(), 7.0f), outR(r.size(), 7.0f);
+            float* outs[2] = {inPlace ? l.data() : outL.data(), inPlace ? r.data() : outR.data()};
+            const float* ins[2] = {l.data(), r.data()};
+            h.engine.process(ins, 2, outs, 2, frames, nullptr, 0, nullptr, 0);
+            const std::string name = std::to_string(frames) + (inPlace ? " in place" : "");
+            for (int i = 0; i < frames; ++i) {
+                const size_t k = static_cast<size_t>(i);
+                // Both paths to the output carry the input: twice the input.
+                ASSERT_EQ(outs[0][k], 2.0f * wantL[k]) << name << ", left " << i;
+                ASSERT_EQ(outs[1][k], 2.0f * wantR[k]) << name << ", right " << i;
+            }
+        }
+    }
+}
+
 TEST(ProcessMeters, TheTwoHundredFiftySeventhNameGetsNoSlot) {
     Engine engine;
     for (int i = 0; i < 256; ++i)

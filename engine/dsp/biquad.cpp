@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/dsp/math.h"
 
@@ -95,21 +96,85 @@ void BiquadState::process(const Biquad& c, float* data, int frames) {
     z2 = s2;
 }
 
-void processStereo(const Biquad& c, BiquadState& left, BiquadState& right, float* leftData,
-                   float* rightData, int frames) {
-    double l1 = left.z1, l2 = left.z2, r1 = right.z1, r2 = right.z2;
-    for (int i = 0; i < frames; ++i) {
-        const double xl = leftData[i], xr = rightData[i];
-        const double yl = c.b0 * xl + l1;
-        const double yr = c.b0 * xr + r1;
-        l1 = c.b1 * xl - c.a1 * yl + l2;
-        r1 = c.b1 * xr - c.a1 * yr + r2;
-        l2 = c.b2 * xl - c.a2 * yl;
-        r2 = c.b2 * xr - c.a2 * yr;
-        leftData[i] = static_cast<float>(yl);
-        rightData[i] = static_cast<float>(yr);
+namespace {
+
+using Double2 = double __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// G sections in series over `frames` stereo frames, in place, as a
+// wavefront: in step t, section k filters frame t - k, so the G sections of one
+// step do not wait for each other; each hands its result, rounded to a float,
+// to the next section for the next step. The states stay in registers for the
+// whole pass.
+template <int G>
+void runGroup(const StereoSection* sections, float* left, float* right, int frames) {
+    Double2 b0[G], b1[G], b2[G], a1[G], a2[G], z1[G], z2[G], carry[G];
+#pragma GCC unroll 4
+    for (int k = 0; k < G; ++k) {
+        const Biquad& c = *sections[k].coefficients;
+        b0[k] = Double2{} + c.b0;
+        b1[k] = Double2{} + c.b1;
+        b2[k] = Double2{} + c.b2;
+        a1[k] = Double2{} + c.a1;
+        a2[k] = Double2{} + c.a2;
+        z1[k] = Double2{sections[k].left->z1, sections[k].right->z1};
+        z2[k] = Double2{sections[k].left->z2, sections[k].right->z2};
+        carry[k] = Double2{};
     }
-    left.z1 = l1, left.z2 = l2, right.z1 = r1, right.z2 = r2;
+    // Step t: section k filters frame t - k. In the first and last G - 1 steps
+    // some sections have no frame; the steps between need no check.
+    auto step = [&]<bool kChecked>(int t) {
+    // The last section first, so that each reads what its predecessor left
+    // in the step before.
+#pragma GCC unroll 4
+        for (int k = G - 1; k >= 0; --k) {
+            const int i = t - k;
+            if constexpr (kChecked)
+                if (static_cast<unsigned>(i) >= static_cast<unsigned>(frames)) continue;
+            Double2 x = carry[k];
+            if (k == 0) x = Double2{left[i], right[i]};
+            const Double2 y = b0[k] * x + z1[k];
+            z1[k] = b1[k] * x - a1[k] * y + z2[k];
+            z2[k] = b2[k] * x - a2[k] * y;
+            const Float2 out = __builtin_convertvector(y, Float2);
+            if (k == G - 1)
+                left[i] = out[0], right[i] = out[1];
+            else
+                carry[k + 1] = __builtin_convertvector(out, Double2);
+        }
+    };
+    int t = 0;
+    for (; t < G - 1; ++t) step.template operator()<true>(t);
+    for (; t < frames; ++t) step.template operator()<false>(t);
+    for (; t < frames + G - 1; ++t) step.template operator()<true>(t);
+#pragma GCC unroll 4
+    for (int k = 0; k < G; ++k) {
+        sections[k].left->z1 = z1[k][0];
+        sections[k].right->z1 = z1[k][1];
+        sections[k].left->z2 = z2[k][0];
+        sections[k].right->z2 = z2[k][1];
+    }
+}
+
+}  // namespace
+
+void processChain(const StereoSection* sections, int count, float* leftData, float* rightData,
+                  int frames) {
+    int k = 0;
+    for (; k + 4 <= count; k += 4) runGroup<4>(sections + k, leftData, rightData, frames);
+    switch (count - k) {
+        case 3:
+            runGroup<3>(sections + k, leftData, rightData, frames);
+            break;
+        case 2:
+            runGroup<2>(sections + k, leftData, rightData, frames);
+            break;
+        case 1:
+            runGroup<1>(sections + k, leftData, rightData, frames);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace orvane::dsp

@@ -42,9 +42,20 @@ struct BiquadState {
     void process(const Biquad& c, float* data, int frames);
 };
 
-// Filters two channels with the same coefficients, each with its own state; the
-// same result as two `process` calls, with the two recursions interleaved.
-void processStereo(const Biquad& c, BiquadState& left, BiquadState& right, float* leftData,
-                   float* rightData, int frames);
+// One section of a stereo chain: its coefficients and its left and right memories.
+struct StereoSection {
+    const Biquad* coefficients;
+    BiquadState* left;
+    BiquadState* right;
+};
+
+// Filters two channels in place through `count` sections in series, each
+// result stored as a float before the next section reads it: the same results,
+// bit for bit, as `process` of every section in turn on each channel. The two
+// channels share one vector of two doubles, and each sample passes through up
+// to four sections before the next sample enters, so that the sections'
+// recursions overlap.
+void processChain(const StereoSection* sections, int count, float* leftData, float* rightData,
+                  int frames);
 
 }  // namespace orvane::dsp

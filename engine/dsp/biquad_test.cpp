@@ -181,11 +181,50 @@ TEST(BiquadState, StereoRunEqualsTwoSeparateRunsBitExact) {
     r.process(c, expectedRight.data() + 60, 40);
 
     BiquadState sl, sr;
-    processStereo(c, sl, sr, left.data(), right.data(), 60);
-    processStereo(c, sl, sr, left.data() + 60, right.data() + 60, 40);
+    const StereoSection section{&c, &sl, &sr};
+    processChain(&section, 1, left.data(), right.data(), 60);
+    processChain(&section, 1, left.data() + 60, right.data() + 60, 40);
     for (size_t i = 0; i < left.size(); ++i) {
         ASSERT_EQ(left[i], expectedLeft[i]) << i;
         ASSERT_EQ(right[i], expectedRight[i]) << i;
+    }
+}
+
+// A chain of any number of sections gives, bit for bit, what running each
+// section over each channel in turn gives, its memories carried from call to
+// call, whatever the call lengths.
+TEST(BiquadState, ChainOfSectionsEqualsEachSectionInTurnBitExact) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const FilterKind kinds[] = {FilterKind::Highpass, FilterKind::Peak,    FilterKind::LowShelf,
+                                FilterKind::Notch,    FilterKind::Tilt,    FilterKind::Lowpass,
+                                FilterKind::Bandpass, FilterKind::Allpass, FilterKind::HighShelf};
+    const int calls[] = {1, 5, 32, 64, 65, 150, 7};
+    for (int count = 1; count <= 9; ++count) {
+        std::vector<Biquad> coefficients;
+        for (int k = 0; k < count; ++k)
+            coefficients.push_back(
+                design(kinds[k], 48000, 80.0 * (k + 1) * (k + 1), 0.4 + 0.3 * k, 6.0 - 2.0 * k));
+        std::vector<BiquadState> left(static_cast<size_t>(count)), right(left.size());
+        std::vector<BiquadState> wantLeft(left.size()), wantRight(left.size());
+        std::vector<StereoSection> chain;
+        for (int k = 0; k < count; ++k) chain.push_back({&coefficients[k], &left[k], &right[k]});
+        for (int frames : calls) {
+            std::vector<float> l(static_cast<size_t>(frames)), r(l.size());
+            for (size_t i = 0; i < l.size(); ++i) l[i] = noise(rng), r[i] = 0.25f * noise(rng);
+            std::vector<float> expectL = l, expectR = r;
+            for (int k = 0; k < count; ++k) {
+                wantLeft[k].process(coefficients[k], expectL.data(), frames);
+                wantRight[k].process(coefficients[k], expectR.data(), frames);
+            }
+            processChain(chain.data(), count, l.data(), r.data(), frames);
+            ASSERT_EQ(l, expectL) << count << " sections, a call of " << frames;
+            ASSERT_EQ(r, expectR) << count << " sections, a call of " << frames;
+        }
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(left[k].z1, wantLeft[k].z1) << count << " sections, memory of " << k;
+            EXPECT_EQ(right[k].z2, wantRight[k].z2) << count << " sections, memory of " << k;
+        }
     }
 }
 

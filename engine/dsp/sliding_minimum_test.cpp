@@ -9,7 +9,7 @@
 namespace orvane::dsp {
 namespace {
 
-// The deque's answer equals a scan of the last `window` values, values not yet
+// The answer equals a scan of the last `window` values, values not yet
 // pushed counting as +infinity.
 TEST(SlidingMinimum, MatchesAFullScanOfTheWindow) {
     std::mt19937 gen(5);
@@ -27,6 +27,29 @@ TEST(SlidingMinimum, MatchesAFullScanOfTheWindow) {
                                     : 0;
             const float want = *std::min_element(history.begin() + from, history.end());
             ASSERT_EQ(m.push(v), want) << "window " << window << " at " << i;
+        }
+    }
+}
+
+// Pushing a run of values at once gives what pushing them one by one gives,
+// whatever the runs' lengths against the window.
+TEST(SlidingMinimum, RunsOfValuesMatchSinglePushes) {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::uniform_int_distribution<int> runLength(1, 70);
+    for (int window : {1, 5, 32, 33, 241}) {
+        SlidingMinimum one, runs;
+        one.prepare(window);
+        runs.prepare(window);
+        int pushed = 0;
+        while (pushed < 4000) {
+            std::vector<float> values(static_cast<size_t>(runLength(gen)));
+            for (float& v : values) v = u(gen) < 0.3f ? 1.0f : u(gen);
+            std::vector<float> want = values;
+            for (float& v : want) v = one.push(v);
+            runs.pushAll(values.data(), static_cast<int>(values.size()));
+            ASSERT_EQ(values, want) << "window " << window << " after " << pushed;
+            pushed += static_cast<int>(values.size());
         }
     }
 }

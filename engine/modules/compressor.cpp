@@ -5,6 +5,7 @@
 // reduction of the last call in dB.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -81,6 +82,7 @@ public:
         switch (index) {
             case 0:
                 threshold_ = value;
+                gainsStale_ = true;
                 break;
             case 1:
                 ratio_ = std::max(value, 1.0f);
@@ -111,9 +113,11 @@ public:
                 break;
             case 8:
                 ceiling_ = value;
+                gainsStale_ = true;
                 break;
             case 9:
                 range_ = std::min(value, 0.0f);
+                gainsStale_ = true;
                 break;
             case 10:
                 holdMs_ = std::max(value, 0.0f);
@@ -147,60 +151,67 @@ public:
 
         const float mixStep = (mixTarget_ - mixCurrent_) / static_cast<float>(frames);
         const float makeupStep = (makeupTarget_ - makeupCurrent_) / static_cast<float>(frames);
-        const float ceilingGain = dsp::dbToGain(ceiling_);
-        const float drive = dsp::dbToGain(ceiling_ - threshold_);
-        const float rangeGain = dsp::dbToGain(range_);
+        if (gainsStale_) {
+            ceilingGain_ = dsp::dbToGain(ceiling_);
+            drive_ = dsp::dbToGain(ceiling_ - threshold_);
+            rangeGain_ = dsp::dbToGain(range_);
+            gainsStale_ = false;
+        }
+        const float ceilingGain = ceilingGain_;
+        const float drive = drive_;
+        const float rangeGain = rangeGain_;
         const int holdSamples = static_cast<int>(holdMs_ * 0.001 * rate_);
-        const int places = lookaheadSamples_ + 1;
         // The smallest metered gain of the call; its reduction in dB is the meter.
         float smallestGain = 1.0f;
 
-        // The frames go in chunks: first the gain of each frame (the compressor
-        // and the expander over the whole chunk at once), then the audio.
+        // The frames go in chunks: first the gain of each frame (the compressor,
+        // the expander and the limiter over the whole chunk at once), then the
+        // lookahead delay, then the audio.
         std::array<float, kChunk> gains;
+        std::array<float, kChunk> delayedL, delayedR;
         for (int start = 0; start < frames; start += kChunk) {
             const int n = std::min(kChunk, frames - start);
             if (mode_ == kCompressor || mode_ == kExpander) {
                 reductionGains(detL + start, detR + start, n, gains);
                 for (int i = 0; i < n; ++i) smallestGain = std::min(smallestGain, gains[i]);
+            } else if (mode_ == kLimiter) {
+                // The limiter always detects on the signal, never on the sidechain.
+                smallestGain = std::min(smallestGain, limiterGains(sigL + start, sigR + start, n,
+                                                                   drive, ceilingGain, gains));
             } else {
                 for (int i = 0; i < n; ++i) {
                     const int f = start + i;
                     const float level = dsp::detectorLevel(detL[f], detR[f]);
-                    float g = 1.0f;
-                    float m = 1.0f;
-                    switch (mode_) {
-                        case kLimiter:
-                            g = limiterGain(dsp::detectorLevel(sigL[f], sigR[f]), drive,
-                                            ceilingGain, m);
-                            break;
-                        case kGate:
-                            g = m = gateGain(level, holdSamples, rangeGain);
-                            break;
-                        default:
-                            g = m = transientGain(level);
-                            break;
-                    }
+                    const float g = mode_ == kGate ? gateGain(level, holdSamples, rangeGain)
+                                                   : transientGain(level);
                     gains[i] = g;
-                    smallestGain = std::min(smallestGain, m);
+                    smallestGain = std::min(smallestGain, g);
                 }
             }
 
-            for (int i = 0; i < n; ++i) {
-                const int f = start + i;
-                const float g = gains[i];
-                float dL = sigL[f], dR = sigR[f];
-                if (lookaheadSamples_ > 0) {
-                    delayLeft_[delayIndex_] = dL;
-                    delayRight_[delayIndex_] = dR;
-                    delayIndex_ = delayIndex_ + 1 == places ? 0 : delayIndex_ + 1;
-                    dL = delayLeft_[delayIndex_];
-                    dR = delayRight_[delayIndex_];
-                }
-
+            const float* dL = sigL + start;
+            const float* dR = sigR + start;
+            if (lookaheadSamples_ > 0) {
+                delayChunk(delayLeft_, dL, delayedL.data(), n);
+                delayChunk(delayRight_, dR, delayedR.data(), n);
+                delayIndex_ = (delayIndex_ + n) % (lookaheadSamples_ + 1);
+                dL = delayedL.data();
+                dR = delayedR.data();
+            }
+            float* outL = out[0] + start;
+            float* outR = out[1] + start;
+            if (mixStep == 0.0f && makeupStep == 0.0f) {
+                // Steady mix and makeup: every frame sees current + 0.
                 mixCurrent_ += mixStep;
                 makeupCurrent_ += makeupStep;
-                float wetL = g * dL, wetR = g * dR;
+                writeSteady(dL, dR, gains.data(), n, ceilingGain, outL, outR);
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                const float g = gains[i];
+                mixCurrent_ += mixStep;
+                makeupCurrent_ += makeupStep;
+                float wetL = g * dL[i], wetR = g * dR[i];
                 if (mode_ == kLimiter) {
                     wetL = std::clamp(wetL, -ceilingGain, ceilingGain);
                     wetR = std::clamp(wetR, -ceilingGain, ceilingGain);
@@ -208,8 +219,8 @@ public:
                     wetL *= makeupCurrent_;
                     wetR *= makeupCurrent_;
                 }
-                out[0][f] = dL * (1.0f - mixCurrent_) + wetL * mixCurrent_;
-                out[1][f] = dR * (1.0f - mixCurrent_) + wetR * mixCurrent_;
+                outL[i] = dL[i] * (1.0f - mixCurrent_) + wetL * mixCurrent_;
+                outR[i] = dR[i] * (1.0f - mixCurrent_) + wetR * mixCurrent_;
             }
         }
         // -20 log10 is decreasing, so the largest reduction is that of the smallest gain.
@@ -313,29 +324,169 @@ private:
 
     // Brick-wall limiter: "threshold" drives the signal into the ceiling. With
     // lookahead the gain reaches each peak's need before the delayed peak plays, and a
-    // moving average of the gain over the lookahead smooths the approach. Returns the
-    // applied gain (drive included); `metered` receives the reduction part alone.
-    float limiterGain(float peak, float drive, float ceilingGain, float& metered) {
-        const float driven = peak * drive;
-        const float need = driven > ceilingGain ? ceilingGain / driven : 1.0f;
-        if (lookaheadSamples_ > 0) {
-            // The ring of needs starts as all 1 and every need is at most 1.
-            const float r = std::min(needMinimum_.push(need), 1.0f);
-            limiterGain_ =
-                limiterGain_ > r ? r : r * (1.0f - releaseCoef_) + limiterGain_ * releaseCoef_;
-            averageSum_ += static_cast<double>(limiterGain_) - averageRing_[averageIndex_];
-            averageRing_[averageIndex_] = limiterGain_;
-            averageIndex_ =
-                averageIndex_ + 1 == static_cast<int>(averageRing_.size()) ? 0 : averageIndex_ + 1;
-            metered = std::min(
-                static_cast<float>(averageSum_ / static_cast<double>(averageRing_.size())), 1.0f);
-        } else {
-            limiterGain_ = limiterGain_ > need
-                               ? need
-                               : need * (1.0f - releaseCoef_) + limiterGain_ * releaseCoef_;
-            metered = limiterGain_;
+    // moving average of the gain over the lookahead smooths the approach. Writes the
+    // applied gains of `n` frames (drive included) and returns the smallest metered
+    // gain (the reduction part alone). The needs go four frames at a time and the
+    // averages' divisions two; the window minimum goes frame by frame in one
+    // loop, the gain follower and the running sum in another.
+    float limiterGains(const float* sigL, const float* sigR, int n, float drive, float ceilingGain,
+                       std::array<float, kChunk>& gains) {
+        using dsp::Float4;
+        std::array<float, kChunk> needs;
+        const Float4 c = Float4{} + ceilingGain;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Float4 l, r;
+            std::memcpy(&l, sigL + i, sizeof l);
+            std::memcpy(&r, sigR + i, sizeof r);
+            const Float4 driven = detectorLevel4(l, r) * drive;
+            const Float4 need = driven > c ? c / driven : Float4{} + 1.0f;
+            std::memcpy(&needs[i], &need, sizeof need);
         }
-        return drive * metered;
+        for (; i < n; ++i) {
+            const float driven = dsp::detectorLevel(sigL[i], sigR[i]) * drive;
+            needs[i] = driven > ceilingGain ? ceilingGain / driven : 1.0f;
+        }
+        // The release step toward r is r (1 - coef) + gain coef; its first term is
+        // known before the follower reaches the frame.
+        const float keep = releaseCoef_;
+        const float take = 1.0f - keep;
+        float gain = limiterGain_;
+        float smallest = 1.0f;
+        if (lookaheadSamples_ == 0) {
+            for (int i = 0; i < n; ++i) {
+                const float need = needs[i];
+                gain = gain > need ? need : need * take + gain * keep;
+                gains[i] = drive * gain;
+                smallest = std::min(smallest, gain);
+            }
+            limiterGain_ = gain;
+            return smallest;
+        }
+        // The ring of needs starts as all 1 and every need is at most 1.
+        needMinimum_.pushAll(needs.data(), n);
+        std::array<double, kChunk> sums;
+        double sum = averageSum_;
+        int index = averageIndex_;
+        float* ring = averageRing_.data();
+        const int places = static_cast<int>(averageRing_.size());
+        for (int i = 0; i < n; ++i) {
+            const float r = std::min(needs[i], 1.0f);
+            gain = gain > r ? r : r * take + gain * keep;
+            sum += static_cast<double>(gain) - ring[index];
+            ring[index] = gain;
+            index = index + 1 == places ? 0 : index + 1;
+            sums[i] = sum;
+        }
+        limiterGain_ = gain;
+        averageSum_ = sum;
+        averageIndex_ = index;
+        for (int i = n; i % 4 != 0; ++i) sums[i] = static_cast<double>(places);
+        // m = min(sum / (L + 1), 1), two frames at a time.
+        using Double2 = double __attribute__((vector_size(16)));
+        using Float2 = float __attribute__((vector_size(8)));
+        const Double2 count = Double2{} + static_cast<double>(places);
+        Float4 low = Float4{} + 1.0f;
+        for (int i = 0; i < n; i += 4) {
+            Double2 a, b;
+            std::memcpy(&a, &sums[i], sizeof a);
+            std::memcpy(&b, &sums[i + 2], sizeof b);
+            const Float2 qa = __builtin_convertvector(a / count, Float2);
+            const Float2 qb = __builtin_convertvector(b / count, Float2);
+            Float4 m = {qa[0], qa[1], qb[0], qb[1]};
+            m = 1.0f < m ? Float4{} + 1.0f : m;  // std::min(m, 1)
+            low = m < low ? m : low;             // lanes past n hold 1
+            const Float4 g = drive * m;
+            std::memcpy(&gains[i], &g, sizeof g);
+        }
+        for (int k = 0; k < 4; ++k) smallest = std::min(smallest, low[k]);
+        return smallest;
+    }
+
+    // dsp::detectorLevel of four frames.
+    static dsp::Float4 detectorLevel4(dsp::Float4 left, dsp::Float4 right) {
+        using dsp::Float4;
+        auto magnitude = [](Float4 x) {
+            const Float4 a = std::bit_cast<Float4>(std::bit_cast<dsp::Uint4>(x) & 0x7fffffffu);
+            return a <= 3.40282347e38f ? a : Float4{};
+        };
+        const Float4 l = magnitude(left), r = magnitude(right);
+        return l > r ? l : r;
+    }
+
+    // Writes `n` samples into the lookahead's delay line at the delay index and
+    // reads into `delayed` what each frame hears: the sample written L frames
+    // before it. The caller advances the delay index.
+    void delayChunk(std::vector<float>& line, const float* in, float* delayed, int n) const {
+        const int places = lookaheadSamples_ + 1;
+        float* ring = line.data();
+        // Frames before the L-th read what the line held, from the place after the
+        // delay index on; later ones read this chunk's own input.
+        const int early = std::min(n, lookaheadSamples_);
+        const int from = delayIndex_ + 1 == places ? 0 : delayIndex_ + 1;
+        const int first = std::min(early, places - from);
+        copy(delayed, ring + from, first);
+        copy(delayed + first, ring, early - first);
+        copy(delayed + early, in, n - early);
+        // The line keeps the last L + 1 inputs, written from the delay index on.
+        const int skip = std::max(0, n - places);
+        const int to = (delayIndex_ + skip) % places;
+        const int head = std::min(n - skip, places - to);
+        copy(ring + to, in + skip, head);
+        copy(ring, in + skip + head, n - skip - head);
+    }
+
+    static void copy(float* to, const float* from, int n) {
+        if (n > 0) std::memcpy(to, from, sizeof(float) * static_cast<size_t>(n));
+    }
+
+    // The audio of `n` frames while mix and makeup hold still: the delayed signal
+    // blended with its gained copy, clamped to the ceiling in the limiter and
+    // raised by the makeup in every other mode, four frames at a time.
+    void writeSteady(const float* dL, const float* dR, const float* gains, int n, float ceilingGain,
+                     float* outL, float* outR) const {
+        using dsp::Float4;
+        const float mix = mixCurrent_;
+        const float dry = 1.0f - mix;
+        const bool limiter = mode_ == kLimiter;
+        const float makeup = makeupCurrent_;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Float4 g, l, r;
+            std::memcpy(&g, gains + i, sizeof g);
+            std::memcpy(&l, dL + i, sizeof l);
+            std::memcpy(&r, dR + i, sizeof r);
+            Float4 wl = g * l, wr = g * r;
+            if (limiter) {
+                wl = clampTo(wl, ceilingGain);
+                wr = clampTo(wr, ceilingGain);
+            } else {
+                wl *= makeup;
+                wr *= makeup;
+            }
+            const Float4 ol = l * dry + wl * mix, orr = r * dry + wr * mix;
+            std::memcpy(outL + i, &ol, sizeof ol);
+            std::memcpy(outR + i, &orr, sizeof orr);
+        }
+        for (; i < n; ++i) {
+            float wl = gains[i] * dL[i], wr = gains[i] * dR[i];
+            if (limiter) {
+                wl = std::clamp(wl, -ceilingGain, ceilingGain);
+                wr = std::clamp(wr, -ceilingGain, ceilingGain);
+            } else {
+                wl *= makeup;
+                wr *= makeup;
+            }
+            outL[i] = dL[i] * dry + wl * mix;
+            outR[i] = dR[i] * dry + wr * mix;
+        }
+    }
+
+    // std::clamp(x, -c, c) lane by lane.
+    static dsp::Float4 clampTo(dsp::Float4 x, float c) {
+        using dsp::Float4;
+        const Float4 hi = Float4{} + c, lo = Float4{} - c;
+        return x < lo ? lo : (hi < x ? hi : x);
     }
 
     // Transient shaper: a fast and a slow follower tell the attack, a fast and a long
@@ -390,6 +541,10 @@ private:
     float mixCurrent_ = 1.0f, mixTarget_ = 1.0f;
     bool mixSet_ = false;
     float meterValue_ = 0.0f;
+    // The ceiling, the limiter's drive and the gate's range as gains, worked out
+    // again only after one of their settings changed.
+    bool gainsStale_ = true;
+    float ceilingGain_ = 1.0f, drive_ = 1.0f, rangeGain_ = 1.0f;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <span>
 #include <vector>
@@ -192,6 +193,108 @@ TEST(Dynamics, LookaheadLimiterLowersTheGainInsteadOfClipping) {
     EXPECT_NEAR(testing::goertzelMagnitude(settled, 1000.0, 48000.0), dbToAmp(-6.0), 1e-3);
     EXPECT_LT(testing::goertzelMagnitude(settled, 3000.0, 48000.0), 1e-5);
     EXPECT_NEAR(r.meters.back(), 6.0, 1e-3);
+}
+
+// The limiter against its frame-by-frame definition, worked in double precision
+// with a full scan of the window of gain needs, in runs of uneven lengths (some
+// longer than the lookahead, some of one frame) with the mix moving between runs.
+TEST(Dynamics, LimiterMatchesItsFrameByFrameDefinition) {
+    struct Case {
+        const char* name;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"no lookahead", {{"lookahead", 0.0f}, {"release", 20.0f}}},
+        {"one frame of lookahead", {{"lookahead", 0.02f}}},
+        {"1 ms, mix and makeup", {{"lookahead", 1.0f}, {"mix", 0.6f}, {"makeup", 12.0f}}},
+        {"5 ms, 6 dB into -1 dB", {{"lookahead", 5.0f}}},
+        {"10 ms, deep and fast", {{"lookahead", 10.0f}, {"threshold", -25.0f}, {"release", 5.0f}}},
+        {"3 ms, slow release", {{"lookahead", 3.0f}, {"release", 2000.0f}}},
+    };
+    constexpr int kFrames = 12000;
+    const int runs[] = {1, 7, 32, 100, 64, 13, 250};
+    StereoSignal in = noiseWithImpulses(kFrames, 21);
+    for (int i = 0; i < kFrames; ++i) {
+        const float swell = 0.2f + 1.4f * static_cast<float>(std::pow(std::sin(i * 5e-4), 2.0));
+        in.left[i] *= swell;
+        in.right[i] *= swell;
+    }
+    for (const Case& c : cases) {
+        Settings s = {{"mode", 1.0f},     {"threshold", -7.0f}, {"ceiling", -1.0f},
+                      {"release", 50.0f}, {"mix", 1.0f},        {"makeup", 0.0f}};
+        for (const auto& [name, value] : c.settings) s[name] = value;
+        ModuleRunner run(kCompressor(), s);
+        const int lookahead = run.latency();
+        ASSERT_EQ(lookahead, static_cast<int>(std::lround(s["lookahead"] * 48.0))) << c.name;
+
+        const double ceiling = std::pow(10.0, s["ceiling"] / 20.0);
+        const double drive = std::pow(10.0, (s["ceiling"] - s["threshold"]) / 20.0);
+        // The coefficient is held as a float.
+        const double release =
+            static_cast<double>(static_cast<float>(std::exp(-1.0 / (s["release"] * 48.0))));
+        const size_t places = static_cast<size_t>(lookahead) + 1;
+        std::vector<double> needs(places, 1.0), averages(places, 1.0);
+        std::vector<float> delayL(places, 0.0f), delayR(places, 0.0f);
+        double gain = 1.0, mix = s["mix"];
+        size_t at = 0;
+        double worstGain = 0.0, worstMeter = 0.0;
+        float peak = 0.0f;
+        for (int start = 0, k = 0; start < kFrames; ++k) {
+            const int n = std::min(runs[k % 7], kFrames - start);
+            const double mixTarget = k % 5 == 4 ? 0.3 + 0.1 * (k % 7) : mix;
+            run.set("mix", static_cast<float>(mixTarget));
+            StereoSignal part{{in.left.begin() + start, in.left.begin() + start + n},
+                              {in.right.begin() + start, in.right.begin() + start + n}};
+            float* outs[2] = {part.left.data(), part.right.data()};
+            const float* ins[2] = {in.left.data() + start, in.right.data() + start};
+            PortInputs ports;
+            ports.ports[0] = ins;
+            ports.connected[0] = true;
+            run.module().process(ports, outs, n);
+            double smallest = 1.0;
+            for (int i = 0; i < n; ++i, at = (at + 1) % places) {
+                const int f = start + i;
+                const double level = std::max(std::fabs(in.left[f]), std::fabs(in.right[f]));
+                const double need = level * drive > ceiling ? ceiling / (level * drive) : 1.0;
+                needs[at] = need;
+                double m;
+                if (lookahead > 0) {
+                    const double r = *std::min_element(needs.begin(), needs.end());
+                    gain = gain > r ? r : r * (1.0 - release) + gain * release;
+                    averages[at] = gain;
+                    m = std::min(std::accumulate(averages.begin(), averages.end(), 0.0) / places,
+                                 1.0);
+                } else {
+                    gain = gain > need ? need : need * (1.0 - release) + gain * release;
+                    m = gain;
+                }
+                smallest = std::min(smallest, m);
+                delayL[at] = in.left[f];
+                delayR[at] = in.right[f];
+                const float dL = lookahead > 0 ? delayL[(at + 1) % places] : in.left[f];
+                const float dR = lookahead > 0 ? delayR[(at + 1) % places] : in.right[f];
+                const double g = drive * m;
+                const double wm = mix + (mixTarget - mix) * (i + 1) / n;
+                for (const auto& [d, y] :
+                     {std::pair{dL, part.left[i]}, std::pair{dR, part.right[i]}}) {
+                    const double wet = std::clamp(g * d, -ceiling, ceiling);
+                    const double want = d * (1.0 - wm) + wet * wm;
+                    worstGain =
+                        std::max(worstGain, std::fabs(y - want) / std::max(std::fabs(d), 1e-3f));
+                    peak = std::max(peak, std::fabs(y));
+                }
+            }
+            worstMeter = std::max(worstMeter,
+                                  std::fabs(run.module().meter(0) + 20.0 * std::log10(smallest)));
+            mix = mixTarget;
+            start += n;
+        }
+        EXPECT_LE(worstGain, 2e-5) << c.name;
+        EXPECT_LE(worstMeter, 5e-4) << c.name << ": the meter shows the reduction in dB";
+        if (s["mix"] == 1.0f) {
+            EXPECT_GT(peak, 0.97 * ceiling) << c.name << ": it limits";
+        }
+    }
 }
 
 TEST(Dynamics, LimiterDriveDoesNotShowOnTheMeter) {

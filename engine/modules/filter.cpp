@@ -91,14 +91,19 @@ public:
             else if (src != out[c])
                 std::memcpy(out[c], src, sizeof(float) * static_cast<size_t>(frames));
         }
+        // Every section of the active bands, in order, as one chain (left
+        // uninitialised beyond `count`).
+        std::array<dsp::StereoSection, kBands * kMaxSections> chain;
+        int count = 0;
         for (int i = 0; i < activeBands_; ++i) {
             Band& band = bands_[static_cast<size_t>(i)];
             for (int s = 0; s < band.sections; ++s) {
                 auto& states = band.states[static_cast<size_t>(s)];
-                dsp::processStereo(band.coefficients[static_cast<size_t>(s)], states[0], states[1],
-                                   out[0], out[1], frames);
+                chain[static_cast<size_t>(count++)] = {&band.coefficients[static_cast<size_t>(s)],
+                                                       &states[0], &states[1]};
             }
         }
+        dsp::processChain(chain.data(), count, out[0], out[1], frames);
     }
 
 private:

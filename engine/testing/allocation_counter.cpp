@@ -1,5 +1,7 @@
 #include "engine/testing/allocation_counter.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -10,18 +12,32 @@ namespace {
 // Replacing the global allocation functions needs program-wide state.
 std::atomic<bool> gArmed{false};
 std::atomic<long> gAllocations{0};
+// Bytes held by the program, and the most held while armed.
+std::atomic<long long> gHeld{0};
+std::atomic<long long> gPeak{0};
+
+void noteHeld(long long change) {
+    const long long now = gHeld.fetch_add(change, std::memory_order_relaxed) + change;
+    if (!gArmed.load(std::memory_order_relaxed)) return;
+    long long peak = gPeak.load(std::memory_order_relaxed);
+    while (now > peak && !gPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
 
 void* allocate(std::size_t size, std::size_t alignment = 0) {
     if (gArmed.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
     if (size == 0) size = 1;
-    if (alignment > alignof(std::max_align_t))
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    return std::malloc(size);
+    void* p = alignment > alignof(std::max_align_t)
+                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                  : std::malloc(size);
+    if (p) noteHeld(static_cast<long long>(malloc_usable_size(p)));
+    return p;
 }
 
 void release(void* p) noexcept {
     if (!p) return;
     if (gArmed.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
+    noteHeld(-static_cast<long long>(malloc_usable_size(p)));
     std::free(p);
 }
 
@@ -56,13 +72,16 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace orvane::testing {
 
-AllocationCounter::AllocationCounter() {
+AllocationCounter::AllocationCounter() : baseline_(gHeld.load()) {
     gAllocations = 0;
+    gPeak = baseline_;
     gArmed = true;
 }
 
 AllocationCounter::~AllocationCounter() { gArmed = false; }
 
 long AllocationCounter::count() const { return gAllocations.load(); }
+
+long long AllocationCounter::peak_bytes() const { return gPeak.load() - baseline_; }
 
 }  // namespace orvane::testing

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "plugin/folder_walk.h"
+#include "plugin/live/folder_walk.h"
 
 namespace orvane::plugin {
 

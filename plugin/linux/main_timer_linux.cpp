@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/main_timer.h"
+#include "plugin/view/main_timer.h"
 
 namespace orvane::plugin {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "plugin/platform_view.h"
+#include "plugin/view/platform_view.h"
 
 extern char** environ;
 

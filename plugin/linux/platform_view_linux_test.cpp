@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "plugin/platform_view.h"
 #include "plugin/testing/scoped_env.h"
+#include "plugin/view/platform_view.h"
 
 namespace orvane::gui {
 namespace {

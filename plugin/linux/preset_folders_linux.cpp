@@ -1,7 +1,7 @@
 // Linux user preset folder: "Presets" in the product's folder of the user's
 // data folder (the Linux folder map's place for Application Support).
 #include "plugin/linux/user_folders.h"
-#include "plugin/preset_store.h"
+#include "plugin/presets/preset_store.h"
 
 namespace orvane::plugin {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "plugin/remote_socket.h"
+#include "plugin/live/remote_socket.h"
 
 namespace orvane::plugin {
 

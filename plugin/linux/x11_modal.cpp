@@ -183,11 +183,40 @@ void releaseInput(Display* display) {
     XUngrabKeyboard(display, CurrentTime);
 }
 
-// The next event of the display; false when the connection failed.
-bool nextEvent(Display* display, XEvent& event) {
-    while (XPending(display) == 0) {
+// Runs the idle function of a modal session every kIdleMs, whether events
+// arrive or not.
+class IdleClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit IdleClock(const Idle& idle) : idle_(idle), last_(Clock::now()) {}
+    // Runs the function when due; the milliseconds until it is due next.
+    int serve() {
+        const auto period = std::chrono::milliseconds(kIdleMs);
+        auto now = Clock::now();
+        if (idle_ && now - last_ >= period) {
+            last_ = now;
+            idle_();
+            now = Clock::now();
+        }
+        if (!idle_) return 250;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(last_ + period - now);
+        return static_cast<int>(std::clamp<long long>(left.count(), 1, kIdleMs));
+    }
+
+private:
+    const Idle& idle_;
+    Clock::time_point last_;
+};
+
+// The next event of the display, serving the idle function meanwhile; false
+// when the connection failed.
+bool nextEvent(Display* display, XEvent& event, IdleClock& idle) {
+    for (;;) {
+        const int wait = idle.serve();
+        if (XPending(display) != 0) break;
         pollfd p{ConnectionNumber(display), POLLIN, 0};
-        if (poll(&p, 1, 250) < 0) return false;
+        if (poll(&p, 1, wait) < 0) return false;
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
     }
     XNextEvent(display, &event);
@@ -227,8 +256,8 @@ struct Level {
 
 class MenuSession {
 public:
-    MenuSession(Display* display, const OtherEvent& other)
-        : display_(display), painter_(display), other_(other) {}
+    MenuSession(Display* display, const OtherEvent& other, const Idle& idle)
+        : display_(display), painter_(display), other_(other), idle_(idle) {}
     ~MenuSession() {
         releaseInput(display_);
         while (!levels_.empty()) closeLast();
@@ -240,7 +269,7 @@ public:
         open(items, x, y, minWidth);
         grabInput(display_, levels_.front().window);
         XEvent event;
-        while (nextEvent(display_, event)) {
+        while (nextEvent(display_, event, idle_)) {
             if (const auto answer = handle(event)) return *answer;
         }
         return -1;
@@ -393,6 +422,7 @@ private:
     Display* display_;
     Painter painter_;
     const OtherEvent& other_;
+    IdleClock idle_;
     std::vector<Level> levels_;
 };
 
@@ -442,16 +472,17 @@ void dropLastCharacter(std::string& utf8) {
 }  // namespace
 
 int runMenu(Display* display, const std::vector<MenuItem>& items, int rootX, int rootY,
-            int minWidth, const OtherEvent& other) {
+            int minWidth, const OtherEvent& other, const Idle& idle) {
     if (!display) return -1;
-    MenuSession session(display, other);
+    MenuSession session(display, other, idle);
     return session.run(items, rootX, rootY, minWidth);
 }
 
 bool runDialog(Display* display, const std::string& title, const std::string& message,
                const std::string& okLabel, const std::string& cancelLabel, std::string* text,
-               int centreX, int centreY, const OtherEvent& other) {
+               int centreX, int centreY, const OtherEvent& other, const Idle& idle) {
     if (!display) return false;
+    IdleClock idleClock(idle);
     Painter painter(display);
     constexpr int kWidth = 380, kMargin = 14, kButtonHeight = 26, kFieldHeight = 24;
     const int line = painter.lineHeight() + 4;
@@ -514,7 +545,7 @@ bool runDialog(Display* display, const std::string& title, const std::string& me
 
     std::optional<bool> result;
     XEvent event;
-    while (!result && nextEvent(display, event)) {
+    while (!result && nextEvent(display, event, idleClock)) {
         if (event.xany.window != window) {
             if (other) other(event);
             continue;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/platform_view.h"
+#include "plugin/view/platform_view.h"
 
 namespace orvane::gui::x11 {
 
@@ -26,18 +26,23 @@ inline constexpr const char* kDialogWindowName = "Orvane dialog";
 // Events of other windows that arrive while a modal window runs (the view
 // redraws on Expose).
 using OtherEvent = std::function<void(XEvent&)>;
+// What keeps running while a modal window waits for its answer: the host's
+// event loop is held up until it returns, so the plug-in's periodic tick is
+// served from here, about every kIdleMs.
+using Idle = std::function<void()>;
+inline constexpr int kIdleMs = 30;
 
 // Opens the menu with its top-left corner at (rootX, rootY), at least
 // `minWidth` pixels wide; the picked entry's id, or -1 when dismissed.
 int runMenu(Display* display, const std::vector<PlatformView::MenuItem>& items, int rootX,
-            int rootY, int minWidth, const OtherEvent& other);
+            int rootY, int minWidth, const OtherEvent& other, const Idle& idle = {});
 
 // A dialog centred on (centreX, centreY) in root coordinates. With `text` it
 // has an editable field that starts with *text and receives the answer when
 // confirmed. An empty cancel label shows one button. True when confirmed.
 bool runDialog(Display* display, const std::string& title, const std::string& message,
                const std::string& okLabel, const std::string& cancelLabel, std::string* text,
-               int centreX, int centreY, const OtherEvent& other);
+               int centreX, int centreY, const OtherEvent& other, const Idle& idle = {});
 
 // UTF-8 to the Latin-1 bytes of the core font (ellipsis, dashes and curly
 // quotes as their plain forms, "?" for what it cannot show),

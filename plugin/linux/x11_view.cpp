@@ -173,7 +173,8 @@ bool X11View::serveFd(int fd) {
 }
 
 void X11View::onHostTimer() {
-    if (!timer_.running()) step();
+    // Inside a menu or dialog the modal loop reads the display.
+    if (!timer_.running() && modalDepth_ == 0) step();
 }
 
 void X11View::step() {
@@ -372,10 +373,10 @@ int X11View::popupMenu(const std::vector<MenuItem>& items, float x, float y, flo
     const double sx = width_ / static_cast<double>(gui_.designWidth());
     const double sy = height_ / static_cast<double>(gui_.designHeight());
     ++modalDepth_;
-    const int picked = x11::runMenu(display_, items, ox + static_cast<int>(std::lround(x * sx)),
-                                    oy + static_cast<int>(std::lround((y + h) * sy)) + 2,
-                                    static_cast<int>(std::lround(w * sx)),
-                                    [this](XEvent& e) { handleDuringModal(e); });
+    const int picked = x11::runMenu(
+        display_, items, ox + static_cast<int>(std::lround(x * sx)),
+        oy + static_cast<int>(std::lround((y + h) * sy)) + 2, static_cast<int>(std::lround(w * sx)),
+        [this](XEvent& e) { handleDuringModal(e); }, modalTick_);
     --modalDepth_;
     afterModal();
     return picked;
@@ -388,9 +389,9 @@ bool X11View::askText(const std::string& title, const std::string& message,
     int ox = 0, oy = 0;
     rootOrigin(ox, oy);
     ++modalDepth_;
-    const bool confirmed =
-        x11::runDialog(display_, title, message, okLabel, cancelLabel, &text, ox + width_ / 2,
-                       oy + height_ / 2, [this](XEvent& e) { handleDuringModal(e); });
+    const bool confirmed = x11::runDialog(
+        display_, title, message, okLabel, cancelLabel, &text, ox + width_ / 2, oy + height_ / 2,
+        [this](XEvent& e) { handleDuringModal(e); }, modalTick_);
     --modalDepth_;
     afterModal();
     return confirmed;
@@ -402,9 +403,9 @@ bool X11View::confirm(const std::string& title, const std::string& message,
     int ox = 0, oy = 0;
     rootOrigin(ox, oy);
     ++modalDepth_;
-    const bool confirmed =
-        x11::runDialog(display_, title, message, okLabel, cancelLabel, nullptr, ox + width_ / 2,
-                       oy + height_ / 2, [this](XEvent& e) { handleDuringModal(e); });
+    const bool confirmed = x11::runDialog(
+        display_, title, message, okLabel, cancelLabel, nullptr, ox + width_ / 2, oy + height_ / 2,
+        [this](XEvent& e) { handleDuringModal(e); }, modalTick_);
     --modalDepth_;
     afterModal();
     return confirmed;

@@ -12,8 +12,8 @@
 #include <chrono>
 
 #include "gui/gui.h"
-#include "plugin/main_timer.h"
-#include "plugin/platform_view.h"
+#include "plugin/view/main_timer.h"
+#include "plugin/view/platform_view.h"
 
 namespace orvane::gui {
 

@@ -313,6 +313,45 @@ TEST_F(X11ViewTest, DialogsReturnTheirText) {
     EXPECT_EQ(children(DefaultRootWindow(display)).size(), 1u);
 }
 
+// The host's event loop waits while a menu or dialog is open: the plug-in's
+// tick must go on from the modal loop, about every 30 ms, and not after it.
+TEST_F(X11ViewTest, MenusAndDialogsServeThePluginsTick) {
+    auto view = makeView();
+    std::vector<Clock::time_point> ticks;
+    view->setModalTick([&ticks] { ticks.push_back(Clock::now()); });
+    auto spacing = [&ticks] {
+        std::chrono::milliseconds longest{0};
+        for (size_t i = 1; i < ticks.size(); ++i)
+            longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            ticks[i] - ticks[i - 1]));
+        return longest;
+    };
+    {
+        ModalActor actor(x11::kMenuWindowName, [](Display* d, Window) {
+            std::this_thread::sleep_for(400ms);  // the menu stays open, untouched
+            ModalActor::key(d, XK_Escape);
+        });
+        const std::vector<MenuItem> items = {{"One", 1}, {"Two", 2}};
+        EXPECT_EQ(view->popupMenu(items, 100, 100, 60, 20), -1);
+    }
+    EXPECT_GE(ticks.size(), 10u);
+    EXPECT_LT(spacing(), 100ms);
+    ticks.clear();
+    {
+        ModalActor actor(x11::kDialogWindowName, [](Display* d, Window) {
+            std::this_thread::sleep_for(400ms);
+            ModalActor::key(d, XK_Escape);
+        });
+        std::string text = "x";
+        EXPECT_FALSE(view->askText("Save preset", "Name:", "Save", "Cancel", text));
+    }
+    EXPECT_GE(ticks.size(), 10u);
+    EXPECT_LT(spacing(), 100ms);
+    const size_t after = ticks.size();
+    settle(*view);
+    EXPECT_EQ(ticks.size(), after) << "outside a modal loop the host runs the tick";
+}
+
 size_t openFds() {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                                              std::filesystem::directory_iterator{}));

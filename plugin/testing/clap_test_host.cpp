@@ -137,6 +137,7 @@ TestHost::TestHost(HostOptions options)
         if (name == clap_id::kPosixFdSupport) return &self.fdSupport_;
         if (name == clap_id::kThreadCheck) return &self.threadCheck_;
         if (name == clap_id::kLog) return &self.log_;
+        if (name == clap_id::kPresetLoad) return &self.presetLoad_;
         return nullptr;
     };
     host_.requestRestart = [](const ClapHost* h) { of(h).record("request_restart"); };
@@ -186,6 +187,15 @@ TestHost::TestHost(HostOptions options)
     };
     threadCheck_.isAudioThread = [](const ClapHost* h) {
         return std::this_thread::get_id() != of(h).mainThread_;
+    };
+    presetLoad_.onError = [](const ClapHost* h, std::uint32_t kind, const char* location,
+                             const char* key, std::int32_t, const char* message) {
+        of(h).record("preset_load_error " + std::to_string(kind) + " " +
+                     (location ? location : "-") + " " + (key ? key : "-") + ": " +
+                     (message ? message : ""));
+    };
+    presetLoad_.loaded = [](const ClapHost* h, std::uint32_t, const char*, const char*) {
+        of(h).record("preset_loaded");
     };
     log_.log = [](const ClapHost* h, std::int32_t, const char* message) {
         of(h).record(std::string("log ") + (message ? message : ""));

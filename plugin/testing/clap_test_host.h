@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugin/clap_abi.h"
+#include "plugin/clap/clap_abi.h"
 
 namespace orvane::plugin::testing {
 
@@ -175,6 +175,7 @@ private:
     ClapHostPosixFdSupport fdSupport_{};
     ClapHostThreadCheck threadCheck_{};
     ClapHostLog log_{};
+    ClapHostPresetLoad presetLoad_{};
 };
 
 }  // namespace orvane::plugin::testing

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/testing/temp_folder.h"
-#include "plugin/payload.h"
+#include "plugin/product/payload.h"
 #include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin::testing {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "plugin/payload.h"
+#include "plugin/product/payload.h"
 
 namespace fs = std::filesystem;
 using orvane::plugin::PayloadEntry;

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
-#include "plugin/folder_walk.h"
+#include "plugin/live/folder_walk.h"
 
 namespace orvane::plugin {
 

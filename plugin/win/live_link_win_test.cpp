@@ -10,7 +10,7 @@
 #include "engine/project/file_read.h"
 #include "engine/project/project.h"
 #include "engine/testing/temp_folder.h"
-#include "plugin/live_link.h"
+#include "plugin/live/live_link.h"
 #include "plugin/win/testing/scoped_variable.h"
 
 namespace orvane::plugin {

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "plugin/main_timer.h"
+#include "plugin/view/main_timer.h"
 
 namespace orvane::plugin {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "plugin/main_timer.h"
+#include "plugin/view/main_timer.h"
 
 namespace orvane::plugin {
 namespace {

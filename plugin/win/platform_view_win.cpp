@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
-#include "plugin/platform_view.h"
+#include "plugin/view/platform_view.h"
 #include "plugin/win/win_view.h"
 
 namespace orvane::gui {

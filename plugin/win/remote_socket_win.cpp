@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "plugin/remote_socket.h"
+#include "plugin/live/remote_socket.h"
 
 namespace orvane::plugin {
 

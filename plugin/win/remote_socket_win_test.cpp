@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "plugin/remote_socket.h"
-#include "plugin/studio_remote.h"
+#include "plugin/live/remote_socket.h"
+#include "plugin/live/studio_remote.h"
 
 namespace orvane::plugin {
 namespace {

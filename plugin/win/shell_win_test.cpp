@@ -10,7 +10,7 @@
 
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
-#include "plugin/param_ids.h"
+#include "plugin/clap/param_ids.h"
 #include "plugin/testing/clap_test_host.h"
 
 namespace orvane::plugin::testing {

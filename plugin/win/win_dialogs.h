@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/platform_view.h"
+#include "plugin/view/platform_view.h"
 
 namespace orvane::plugin {
 

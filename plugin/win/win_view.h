@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "gui/gui.h"
-#include "plugin/platform_view.h"
+#include "plugin/view/platform_view.h"
 
 namespace orvane::gui {
 

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "engine/project/file_read.h"
-#include "plugin/path_text.h"
-#include "plugin/payload.h"
-#include "plugin/preset_store.h"
+#include "plugin/presets/preset_store.h"
+#include "plugin/product/path_text.h"
+#include "plugin/product/payload.h"
 
 namespace orvane::plugin {
 
@@ -80,12 +80,8 @@ std::string userPresetDir(const std::string& vendor, const std::string& product)
 }
 
 std::string projectDirForDll(const std::string& module, const std::string& cacheDir) {
-    // A VST3 bundle's DLL: its Resources folder, else its payload.
-    if (inVst3Bundle(pathFromUtf8(module))) return projectDirFor(module, cacheDir);
-    // Any other DLL (the CLAP shell) has no bundle: a "Resources" folder near
-    // it is not the shell's and is never read.
-    std::string unpacked = extractPayload(module, cacheDir);
-    return unpacked.empty() ? module : unpacked;
+    // Only a VST3 bundle's DLL has a Resources folder; the CLAP shell has none.
+    return projectDirFor(module, cacheDir, inVst3Bundle(pathFromUtf8(module)));
 }
 
 std::string bundledProjectDir() { return projectDirForDll(modulePath(), payloadCacheDir()); }

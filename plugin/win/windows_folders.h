@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "plugin/folders.h"
+#include "plugin/product/folders.h"
 
 namespace orvane::plugin {
 

@@ -46,6 +46,11 @@ SortedJson boxesJson(const std::vector<orvane::gui::Gui::LayerBox>& boxes) {
     return list;
 }
 
+// Lays the layers out where they now stand, without letting time pass: what
+// was loaded or moved shows in the boxes, the hit tests and the next frame
+// at once, not only after the caller's next tick.
+void place(orvane::gui::Gui& gui) { gui.tick(0.0); }
+
 // A layout generator's JSON as a returned text; null for every failure.
 template <typename Generate>
 char* generated(Generate&& generate) noexcept {
@@ -77,6 +82,7 @@ char* ov_gui_load(ov_gui* gui, const char* project_json, const char* base_folder
         const orvane::Project project = project_from_text(project_json, base_folder);
         gui->host.replacePresets(project.presets);
         gui->gui.load(project);
+        place(gui->gui);
     });
 }
 
@@ -140,7 +146,9 @@ char* ov_gui_layer_boxes(ov_gui* gui) {
 
 bool ov_gui_move_layer(ov_gui* gui, const char* path, float x, float y) {
     try {
-        return gui->gui.moveLayer(path, x, y);
+        if (!gui->gui.moveLayer(path, x, y)) return false;
+        place(gui->gui);
+        return true;
     } catch (...) {
         return false;
     }

@@ -169,6 +169,34 @@ TEST_F(GuiC, LayerBoxesAreCompactJsonAndMovesShowInThem) {
     EXPECT_EQ(boxes[0]["quad"][0], 10.0);
 }
 
+TEST_F(GuiC, LoadingAndMovingPlaceTheGuiWithoutATick) {
+    // Boxes, the cursor and a drag right after loading, and after a move,
+    // with no tick between: the GUI stands where it was loaded or moved to.
+    const Json layout = {
+        {"size", {200, 100}},
+        {"layers",
+         {{{"type", "knob"}, {"param", "level"}, {"x", 20}, {"y", 10}, {"w", 60}, {"h", 60}}}}};
+    ASSERT_EQ(load(guiProject(layout)), std::nullopt);
+    Json boxes = Json::parse(*take(ov_gui_layer_boxes(gui)));
+    EXPECT_EQ(boxes[0]["quad"], Json({20.0, 10.0, 80.0, 10.0, 80.0, 70.0, 20.0, 70.0}));
+    EXPECT_EQ(ov_gui_cursor(gui, 50, 40), 2) << "the knob is under the mouse";
+    EXPECT_EQ(ov_gui_cursor(gui, 150, 40), 0);
+    ov_gui_mouse(gui, OV_MOUSE_DOWN, 0, 1, 50, 40, 0);
+    ov_gui_mouse(gui, OV_MOUSE_DRAG, 0, 0, 50, -60, 0);
+    ov_gui_mouse(gui, OV_MOUSE_UP, 0, 0, 50, -60, 0);
+    EXPECT_NEAR(level(), 5, 1e-9) << "the drag turned the knob";
+
+    ASSERT_TRUE(ov_gui_move_layer(gui, "$.gui.layers[0]", 120, 30));
+    boxes = Json::parse(*take(ov_gui_layer_boxes(gui)));
+    EXPECT_EQ(boxes[0]["quad"], Json({120.0, 30.0, 180.0, 30.0, 180.0, 90.0, 120.0, 90.0}));
+    EXPECT_EQ(ov_gui_cursor(gui, 50, 40), 0) << "the knob has left";
+    EXPECT_EQ(ov_gui_cursor(gui, 150, 60), 2) << "and is here now";
+    ov_gui_mouse(gui, OV_MOUSE_DOWN, 0, 1, 150, 60, 0);
+    ov_gui_mouse(gui, OV_MOUSE_DRAG, 0, 0, 150, 20, 0);
+    ov_gui_mouse(gui, OV_MOUSE_UP, 0, 0, 150, 20, 0);
+    EXPECT_NEAR(level(), 7, 1e-6) << "40 units up is a fifth of the range more";
+}
+
 // Records the renderer handlers that dispatch_mouse calls.
 struct MouseRecorder {
     std::vector<std::string> calls;

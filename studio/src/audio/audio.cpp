@@ -40,13 +40,13 @@ void audioThread(std::shared_ptr<Backend> backend, std::shared_ptr<Shared> share
         started.send(std::move(*error));
         return;
     }
-    OpenStream current = std::move(std::get<0>(opened));
+    std::optional<OpenStream> current = std::move(std::get<0>(opened));
     // Start-up gave up waiting (the device took too long to open): nobody
     // will ever ask for this stream, so it is not kept playing.
-    if (!started.send(Started{current.rate, current.device})) return;
+    if (!started.send(Started{current->rate, current->device})) return;
     started = StartReply::Sender();
 
-    const std::uint32_t rate = wholeRate(current.rate);
+    const std::uint32_t rate = wholeRate(current->rate);
     std::optional<std::string> lastGood;
     for (;;) {
         std::optional<DeviceRequest> request = requests.receive();
@@ -54,14 +54,19 @@ void audioThread(std::shared_ptr<Backend> backend, std::shared_ptr<Shared> share
             // The Audio is gone: keep the stream playing, for ever.
             for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
         }
-        current.stream.reset();
+        // A stream that plays needs no reopening.
+        if (request->reopen && current && !shared->output_down.load(std::memory_order_relaxed))
+            continue;
+        current.reset();
         ov_engine_send_event(shared->engine, OV_EVENT_ALL_NOTES_OFF, 0, 0.0f);
 
-        auto wanted = open_stream(*backend, shared, request->name, rate);
+        const std::optional<std::string>& name = request->reopen ? lastGood : request->name;
+        auto wanted = open_stream(*backend, shared, name, rate);
         if (auto* stream = std::get_if<OpenStream>(&wanted)) {
             current = std::move(*stream);
-            request->reply.send(current.device);
-            lastGood = request->name;
+            shared->output_down.store(false, std::memory_order_relaxed);
+            request->reply.send(current->device);
+            lastGood = name;
             continue;
         }
         Error failure = std::get<Error>(std::move(wanted));
@@ -70,11 +75,14 @@ void audioThread(std::shared_ptr<Backend> backend, std::shared_ptr<Shared> share
             fallback = open_stream(*backend, shared, std::nullopt, rate);
         if (auto* stream = std::get_if<OpenStream>(&fallback)) {
             current = std::move(*stream);
+            shared->output_down.store(false, std::memory_order_relaxed);
             request->reply.send(std::move(failure));
             continue;
         }
-        // No stream at all: the request goes unanswered and the thread ends.
-        return;
+        // No device opens: the thread stays, without a stream, for the next
+        // request or the next start of playback.
+        shared->output_down.store(true, std::memory_order_relaxed);
+        request->reply.send(Error{kOutputStopped});
     }
 }
 
@@ -151,7 +159,7 @@ Result<std::string> Audio::set_device(const std::optional<std::string>& name) {
     auto [replySender, replyReceiver] = Channel<Result<std::string>>::make();
     {
         const std::lock_guard<std::mutex> hold(requests_lock_);
-        if (!requests_.send(DeviceRequest{name, std::move(replySender)}))
+        if (!requests_.send(DeviceRequest{name, std::move(replySender), false}))
             return Error{kOutputStopped};
     }
     std::optional<Result<std::string>> reply;
@@ -163,6 +171,12 @@ Result<std::string> Audio::set_device(const std::optional<std::string>& name) {
         device_ = *now;
     }
     return std::move(*reply);
+}
+
+void Audio::reopen_if_down() {
+    if (!shared->output_down.load(std::memory_order_relaxed)) return;
+    const std::lock_guard<std::mutex> hold(requests_lock_);
+    requests_.send(DeviceRequest{std::nullopt, {}, true});
 }
 
 void Audio::set_source(std::shared_ptr<const Source> source) {

@@ -23,9 +23,12 @@ inline constexpr const char* kOutputStopped = "the audio output stopped";
 
 // A device change on its way to the audio thread: `name` none means the
 // default output device; the reply carries the device now in use or an error.
+// A request to open the output again (`reopen`) goes to the device of the
+// last change that succeeded, and only when no stream plays; it has no reply.
 struct DeviceRequest {
     std::optional<std::string> name;
     Channel<Result<std::string>>::Sender reply;
+    bool reopen = false;
 };
 
 struct AudioOptions {
@@ -49,8 +52,13 @@ public:
 
     // Moves the output to the device named `name` (none: the default output);
     // the device now in use, or an error text. After a failure output goes on
-    // on the previous (or the default) device and device() is unchanged.
+    // on the previous (or the default) device and device() is unchanged; when
+    // no device opens at all the answer is "the audio output stopped", and a
+    // later request tries again.
     Result<std::string> set_device(const std::optional<std::string>& name);
+    // When the output is down (its stream failed, or no device opened), asks
+    // the audio thread to open it again, without waiting for it.
+    void reopen_if_down();
     // Makes `source` the preview input and rewinds it.
     void set_source(std::shared_ptr<const Source> source);
     // The name of the output device in use.

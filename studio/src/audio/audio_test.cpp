@@ -7,6 +7,7 @@
 
 #include "studio/src/audio/audio_testing.h"
 #include "studio/src/audio/fake_backend.h"
+#include "studio/src/audio/transport.h"
 
 namespace orvane_studio::audio {
 namespace {
@@ -141,15 +142,57 @@ TEST(AudioDevice, FallsBackToTheDefaultWhenTheLastGoodDeviceIsGone) {
     EXPECT_EQ(s.audio->device(), "USB") << "the name of the last confirmed change stays";
 }
 
-TEST(AudioDevice, StopsForGoodWhenNothingOpens) {
+TEST(AudioDevice, AnswersStoppedWhileNothingOpensAndOpensOnceADeviceIsBack) {
     Started s({device("Default", {kRate, 2, SampleFormat::F32})});
     ASSERT_TRUE(s.audio);
     s.backend->set_devices({}, std::nullopt);
     EXPECT_EQ(textOf(s.audio->set_device("USB")), "error: the audio output stopped");
     EXPECT_EQ(s.backend->live_streams(), 0);
-    s.backend->set_devices({device("Default", {kRate, 2, SampleFormat::F32})}, 0);
+    EXPECT_TRUE(s.audio->shared->output_down.load());
     EXPECT_EQ(textOf(s.audio->set_device(std::nullopt)), "error: the audio output stopped");
     EXPECT_EQ(s.audio->device(), "Default");
+
+    // The audio thread is still there: the device back, a request opens it.
+    s.backend->set_devices({device("USB", {kRate, 2, SampleFormat::F32}, kAnyRate)}, 0);
+    EXPECT_EQ(textOf(s.audio->set_device("USB")), "USB");
+    EXPECT_EQ(s.audio->device(), "USB");
+    ASSERT_TRUE(s.backend->playing());
+    EXPECT_EQ(s.backend->playing()->device, "USB");
+    EXPECT_FALSE(s.audio->shared->output_down.load());
+}
+
+TEST(AudioDevice, StartingPlaybackOpensAFailedOutputAgain) {
+    Started s({device("Default", {kRate, 2, SampleFormat::F32}),
+               device("USB", {kRate, 2, SampleFormat::F32})});
+    ASSERT_TRUE(s.audio);
+    ASSERT_EQ(textOf(s.audio->set_device("USB")), "USB");
+    testing::load(*s.audio->shared, testing::passthrough_project(), float(kRate));
+    s.audio->set_source(testing::constant_source("c", 100, 0.25f, 0.25f));
+    transport(s.audio.get(), std::nullopt, {.play = true});
+    ::testing::internal::CaptureStderr();
+    s.backend->stream_error("device unplugged");
+    ::testing::internal::GetCapturedStderr();
+    const int builds = s.backend->builds();
+
+    // Playing on does not reopen; stopping and starting again does, on the
+    // device of the last change.
+    transport(s.audio.get(), std::nullopt, {.play = true});
+    transport(s.audio.get(), std::nullopt, {.play = false});
+    EXPECT_EQ(s.backend->builds(), builds);
+    transport(s.audio.get(), std::nullopt, {.play = true});
+    for (int i = 0; i < 500 && s.audio->shared->output_down.load(); ++i)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_FALSE(s.audio->shared->output_down.load());
+    ASSERT_TRUE(s.backend->playing());
+    EXPECT_EQ(s.backend->playing()->device, "USB");
+    EXPECT_EQ(s.backend->live_streams(), 1);
+    EXPECT_EQ(testing::peak(s.backend->render(64)), 0.25f) << "sound again";
+
+    // With the output up, starting playback opens nothing.
+    transport(s.audio.get(), std::nullopt, {.play = false});
+    transport(s.audio.get(), std::nullopt, {.play = true});
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(s.backend->builds(), builds + 1);
 }
 
 TEST(AudioDevice, AnAudioThreadThatBrokeAnswersStopped) {

@@ -88,6 +88,12 @@ int main(int argc, char** argv) {
         if (error) {
             const std::string text = error;
             ov_string_free(error);
+            // The engine reads projects strictly, as the studio saves them.
+            if (text.rfind("project.json is not valid JSON: ", 0) == 0)
+                return fail(projectPath +
+                            " must be strict JSON (no comments, nothing after the "
+                            "value): " +
+                            text);
             return fail(text);
         }
     }

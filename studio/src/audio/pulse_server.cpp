@@ -64,6 +64,13 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// Whether the process `pid` (of spawn) ran and exited with status 0.
+bool succeeds(pid_t pid) {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 bool accepts(const std::string& socketPath) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -128,10 +135,21 @@ std::string PulseServer::failure() const {
 }
 
 bool PulseServer::remove_sinks() const {
-    const pid_t pid = spawn({"pactl", "unload-module", "module-null-sink"}, -1, log_);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return succeeds(spawn({"pactl", "unload-module", "module-null-sink"}, -1, log_));
+}
+
+bool PulseServer::add_sink(const Sink& sink) const {
+    return succeeds(spawn({"pactl", "load-module", "module-null-sink", "sink_name=" + sink.name,
+                           "channels=" + std::to_string(sink.channels),
+                           "sink_properties=device.description=" + sink.description},
+                          -1, log_));
+}
+
+void PulseServer::kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 std::unique_ptr<PulseServer::Recorder> PulseServer::record(const std::string& sink, int channels,

@@ -38,6 +38,10 @@ public:
 
     // Removes every sink: no device is left to play on.
     bool remove_sinks() const;
+    // Adds a sink, as a device that is plugged in.
+    bool add_sink(const Sink& sink) const;
+    // Kills the server at once, as a crash would.
+    void kill_now();
 
     // Records what plays on `sink` through its monitor, from now until the
     // recorder goes, as interleaved 32-bit floats.

@@ -1,8 +1,13 @@
 // The audio output on a real sound server: a private PulseAudio with null
 // sinks, whose monitors show what the studio plays.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "studio/src/audio/audio.h"
@@ -64,6 +69,101 @@ bool loudWithinASecond(const PulseServer::Recorder& recorder, double level) {
 // What a monitor records in the `frames` frames that follow now.
 std::vector<float> next(const PulseServer::Recorder& recorder, std::size_t frames) {
     return recorder.wait_for(recorder.frames(), frames, 5s);
+}
+
+// CPU time in seconds that this process's threads named `name` have used.
+double threadSeconds(const std::string& name) {
+    double ticks = 0.0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName != name) continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+        // After the name in parentheses: state, then fields 4 to 13, then
+        // user time and system time.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 13; ++i) fields >> field;
+        double user = 0.0, system = 0.0;
+        fields >> user >> system;
+        ticks += user + system;
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Plays the mix loop through the engine on the default sink.
+std::unique_ptr<Audio> startPlaying() {
+    auto started = Audio::start();
+    if (auto* error = std::get_if<Error>(&started)) {
+        ADD_FAILURE() << error->text;
+        return nullptr;
+    }
+    auto audio = std::move(std::get<std::unique_ptr<Audio>>(started));
+    {
+        const std::lock_guard<std::mutex> hold(audio->lock);
+        testing::load(*audio->shared, testing::passthrough_project(), audio->rate);
+    }
+    audio->set_source(audio->loops[0]);
+    transport(audio.get(), std::nullopt, {.play = true});
+    return audio;
+}
+
+// After the output went away: within 100 ms the transport stands still, and
+// over the next second the render thread does next to no work.
+void expectIdleAfterLoss(Audio& audio) {
+    std::this_thread::sleep_for(100ms);
+    const double beats = audio.shared->beats.load();
+    const double cpu = threadSeconds("orvane-render");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(audio.shared->beats.load(), beats) << "the transport stopped";
+    EXPECT_LT(threadSeconds("orvane-render") - cpu, 0.05) << "CPU seconds of the render thread";
+    EXPECT_TRUE(audio.shared->output_down.load());
+}
+
+TEST_F(Pulse, ASinkUnloadedMidPlayStopsTheWorkAndASinkLoadedAgainPlays) {
+    const auto before = server_->record("stereo_out", 2, kRecordRate);
+    ASSERT_TRUE(before);
+    const auto audio = startPlaying();
+    ASSERT_TRUE(audio);
+    ASSERT_TRUE(loudWithinASecond(*before, 0.05));
+
+    ASSERT_TRUE(server_->remove_sinks());
+    expectIdleAfterLoss(*audio);
+    const Result<std::string> none = audio->set_device("StereoOut");
+    ASSERT_TRUE(std::holds_alternative<Error>(none));
+    EXPECT_EQ(std::get<Error>(none).text, "the audio output stopped");
+
+    ASSERT_TRUE(server_->add_sink(kSinks[0]));
+    const auto after = server_->record("stereo_out", 2, kRecordRate);
+    ASSERT_TRUE(after);
+    ASSERT_FALSE(after->wait_for(0, 1, 5s).empty());
+    const Result<std::string> back = audio->set_device("StereoOut");
+    ASSERT_TRUE(std::holds_alternative<std::string>(back)) << std::get<Error>(back).text;
+    EXPECT_EQ(std::get<std::string>(back), "StereoOut");
+    EXPECT_TRUE(loudWithinASecond(*after, 0.05)) << "the monitor carries sound again";
+}
+
+TEST_F(Pulse, AKilledServerStopsTheWorkAndANewOnePlaysOnTheNextStart) {
+    auto before = server_->record("stereo_out", 2, kRecordRate);
+    ASSERT_TRUE(before);
+    const auto audio = startPlaying();
+    ASSERT_TRUE(audio);
+    ASSERT_TRUE(loudWithinASecond(*before, 0.05));
+
+    server_->kill_now();
+    before.reset();
+    expectIdleAfterLoss(*audio);
+
+    server_ = std::make_unique<PulseServer>(kSinks);
+    ASSERT_TRUE(server_->ready()) << server_->failure();
+    const auto after = server_->record("stereo_out", 2, kRecordRate);
+    ASSERT_TRUE(after);
+    ASSERT_FALSE(after->wait_for(0, 1, 5s).empty());
+    transport(audio.get(), std::nullopt, {.play = false});
+    transport(audio.get(), std::nullopt, {.play = true});
+    EXPECT_TRUE(loudWithinASecond(*after, 0.05)) << "starting playback opened the output again";
+    EXPECT_FALSE(audio->shared->output_down.load());
 }
 
 TEST_F(Pulse, ListsTheSinksWithTheDefaultFirst) {

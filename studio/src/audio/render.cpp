@@ -55,6 +55,10 @@ RenderState::RenderState(std::shared_ptr<Shared> shared, std::uint16_t channels,
 
 void render(Shared& shared, RenderState& state, float* buffer, std::size_t length,
             std::uint16_t channels, float rate) {
+    if (state.failed.load(std::memory_order_relaxed)) {
+        std::fill_n(buffer, length, 0.0f);
+        return;
+    }
     ov_engine* const engine = shared.engine;
     const bool isInstrument = ov_engine_is_instrument(engine);
     const std::size_t phrase = shared.phrase.load(std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 // the phrase notes, and writes the result to the device's interleaved buffer.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,11 +29,14 @@ struct RenderState {
     std::shared_ptr<Shared> shared;
     std::uint16_t channels;
     float rate;
+    // Set by the stream's error callback: from then on the callback only
+    // writes silence; the engine and the transport stand still.
+    std::atomic<bool> failed{false};
 };
 
 // Fills `buffer`, `length` interleaved samples for `channels` channels at
-// `rate`. Samples past the last whole frame are left as they are. Never
-// waits, allocates or frees.
+// `rate`. Samples past the last whole frame are left as they are; after the
+// stream failed every sample is silence. Never waits, allocates or frees.
 void render(Shared& shared, RenderState& state, float* buffer, std::size_t length,
             std::uint16_t channels, float rate);
 

@@ -1,7 +1,9 @@
 #include "studio/src/audio/rtaudio_backend.h"
 
+#include <pthread.h>
 #include <rtaudio/RtAudio.h>
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
@@ -21,10 +23,21 @@ std::unique_ptr<RtAudio> connect() {
 
 bool outputs(const RtAudio::DeviceInfo& info) { return info.probed && info.outputChannels > 0; }
 
+class RtStream;
+
+// The stream whose callback runs on this thread: RtAudio reports a failed
+// write from that thread, right after the callback, without saying which
+// stream failed.
+thread_local RtStream* tCallbackStream = nullptr;
+
 class RtStream final : public Stream {
 public:
-    RtStream(std::unique_ptr<RtAudio> audio, RenderCallback render, std::uint16_t channels)
-        : audio_(std::move(audio)), render_(std::move(render)), channels_(channels) {}
+    RtStream(std::unique_ptr<RtAudio> audio, RenderCallback render, StreamErrorCallback error,
+             std::uint16_t channels)
+        : audio_(std::move(audio)),
+          render_(std::move(render)),
+          error_(std::move(error)),
+          channels_(channels) {}
 
     ~RtStream() override {
         try {
@@ -59,20 +72,38 @@ public:
     }
 
 private:
+    // After a failure the stream asks RtAudio to abort it, so that its thread
+    // waits instead of running the callback after every failed write.
     static int callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus,
                         void* self) {
         auto* stream = static_cast<RtStream*>(self);
+        if (tCallbackStream != stream) {
+            if (!tCallbackStream) pthread_setname_np(pthread_self(), "orvane-render");
+            tCallbackStream = stream;
+        }
+        if (stream->failed_.load(std::memory_order_relaxed)) return 2;
         stream->render_(static_cast<float*>(output), std::size_t{frames} * stream->channels_);
         return 0;
     }
 
-    // RtAudio hands its error callback no context, so a failing stream goes
-    // straight to the report that every stream of the studio uses.
-    static void failed(RtAudioError::Type, const std::string& text) { report_stream_error(text); }
+    // RtAudio hands its error callback no context: a failure on a stream's
+    // own thread belongs to that stream; any other goes to the report that
+    // every stream of the studio uses.
+    static void failed(RtAudioError::Type, const std::string& text) {
+        RtStream* stream = tCallbackStream;
+        if (!stream) {
+            report_stream_error(text);
+            return;
+        }
+        stream->failed_.store(true, std::memory_order_relaxed);
+        stream->error_(text);
+    }
 
     std::unique_ptr<RtAudio> audio_;
     RenderCallback render_;
+    StreamErrorCallback error_;
     std::uint16_t channels_;
+    std::atomic<bool> failed_{false};
 };
 
 class RtDevice final : public Device {
@@ -108,7 +139,7 @@ public:
 
     Result<std::unique_ptr<Stream>> build_output_stream(std::uint16_t channels, std::uint32_t rate,
                                                         RenderCallback render,
-                                                        StreamErrorCallback) override {
+                                                        StreamErrorCallback error) override {
         if (!pulse_has_defaults()) return Error{info_.name + " is not connected"};
         try {
             auto audio = connect();
@@ -120,7 +151,8 @@ public:
             for (unsigned i = 0; !index && i < count; ++i)
                 if (sameDevice(audio->getDeviceInfo(i))) index = i;
             if (!index) return Error{info_.name + " is not connected"};
-            auto stream = std::make_unique<RtStream>(std::move(audio), std::move(render), channels);
+            auto stream = std::make_unique<RtStream>(std::move(audio), std::move(render),
+                                                     std::move(error), channels);
             if (auto error = stream->open(*index, rate)) return std::move(*error);
             return std::unique_ptr<Stream>(std::move(stream));
         } catch (const RtAudioError& e) {

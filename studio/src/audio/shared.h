@@ -46,6 +46,10 @@ struct Shared {
     std::atomic<bool> playing{false};
     std::atomic<bool> bypass{false};
     std::atomic<bool> sidechain{true};
+    // No output stream plays: the last one failed (its device or the sound
+    // server went away), or none could be opened. The next start of playback
+    // asks the audio thread to open the output again.
+    std::atomic<bool> output_down{false};
     ov_engine* const engine;  // owned
 };
 

@@ -116,8 +116,14 @@ Result<OpenStream> open_stream(Backend& backend, const std::shared_ptr<Shared>& 
     RenderCallback callback = [state](float* buffer, std::size_t samples) {
         render(*state->shared, *state, buffer, samples, state->channels, state->rate);
     };
-    auto built =
-        device.build_output_stream(channels, rate, std::move(callback), report_stream_error);
+    // A failed stream stops rendering at once and leaves the output down
+    // until the audio thread opens a stream again.
+    StreamErrorCallback failed = [state](const std::string& text) {
+        state->failed.store(true, std::memory_order_relaxed);
+        state->shared->output_down.store(true, std::memory_order_relaxed);
+        report_stream_error(text);
+    };
+    auto built = device.build_output_stream(channels, rate, std::move(callback), std::move(failed));
     if (auto* error = std::get_if<Error>(&built)) return std::move(*error);
     std::unique_ptr<Stream> stream = std::move(std::get<0>(built));
     if (auto error = stream->start()) return std::move(*error);

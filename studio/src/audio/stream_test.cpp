@@ -155,6 +155,30 @@ TEST(OpenStream, StreamErrorsAreReportedOnStandardError) {
     EXPECT_EQ(backend.live_streams(), 1) << "nothing else happens";
 }
 
+TEST(OpenStream, AFailedStreamRendersSilenceAndHoldsTheTransport) {
+    // After the stream's error the callback does no more work: silence, no
+    // engine call, no transport step, and the output counts as down.
+    FakeBackend backend;
+    backend.set_devices({device("A")}, 0);
+    auto shared = testing::loaded(testing::gain_project(0.0));
+    auto opened = open_stream(backend, shared, "A", std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<OpenStream>(opened));
+    shared->source.replace(testing::constant_source("c", 1000, 0.5f, -0.5f));
+    shared->playing.store(true);
+    EXPECT_EQ(testing::peak(backend.render(256)), 0.5f);
+    const double beats = shared->beats.load();
+    EXPECT_GT(beats, 0.0);
+    EXPECT_FALSE(shared->output_down.load());
+
+    ::testing::internal::CaptureStderr();
+    backend.stream_error("the server went away");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shared->output_down.load());
+    EXPECT_EQ(backend.render(256, 7.0f), std::vector<float>(512, 0.0f));
+    EXPECT_EQ(shared->beats.load(), beats);
+    EXPECT_EQ(shared->position.load(), 256u);
+}
+
 TEST(OutputDevices, DefaultAndOutputsInListedOrder) {
     Spec mic = device("Mic");
     mic.output = false;

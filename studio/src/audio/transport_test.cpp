@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "studio/src/audio/audio_testing.h"
 #include "studio/src/audio/fake_backend.h"
 
@@ -9,6 +11,9 @@ namespace orvane_studio {
 namespace {
 
 using audio::Audio;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::unique_ptr<Audio> startFake(std::shared_ptr<audio::FakeBackend> backend) {
     backend->set_devices({audio::testing::device("Out", {8000, 2, audio::SampleFormat::F32})}, 0);
@@ -37,6 +42,10 @@ TEST(Transport, LimitsTempoAndVolume) {
         {500.0, 3.0f, 300.0, 2.0f},
         {96.5, 0.25f, 96.5, 0.25f},
         {std::nullopt, std::nullopt, 96.5, 0.25f},
+        // Values that are not numbers leave what was stored.
+        {kNaN, std::numeric_limits<float>::quiet_NaN(), 96.5, 0.25f},
+        {kInf, std::numeric_limits<float>::infinity(), 96.5, 0.25f},
+        {-kInf, -std::numeric_limits<float>::infinity(), 96.5, 0.25f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(transport(audio.get(), std::nullopt, {.volume = c.volume, .tempo = c.tempo}),

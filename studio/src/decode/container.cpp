@@ -1,20 +1,23 @@
-#include "decode/container.h"
+#include "studio/src/decode/container.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 
-#include "decode/whitelists.h"
 #include "engine/project/utf8_text.h"
+#include "studio/src/decode/decode.h"
+#include "studio/src/decode/whitelists.h"
 #include "studio/src/folders/system_error.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -28,18 +31,26 @@ namespace {
 constexpr int kReadBufferBytes = 64 * 1024;
 constexpr const char* kNotAudio = "this file is not an audio format Orvane can read";
 
+// Reads the file until kMaxReadBytes have been read in all, seeks
+// included; then the data ends.
 int read_file(void* opaque, std::uint8_t* buffer, int size) {
-    const int fd = *static_cast<int*>(opaque);
+    auto& input = *static_cast<Container::Input*>(opaque);
+    const std::uint64_t left = kMaxReadBytes - std::min(input.read, kMaxReadBytes);
+    if (left == 0) return AVERROR_EOF;
+    const std::size_t wanted = std::min<std::uint64_t>(static_cast<std::size_t>(size), left);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(size));
-        if (n > 0) return static_cast<int>(n);
+        const ssize_t n = ::read(input.fd, buffer, wanted);
+        if (n > 0) {
+            input.read += static_cast<std::uint64_t>(n);
+            return static_cast<int>(n);
+        }
         if (n == 0) return AVERROR_EOF;
         if (errno != EINTR) return AVERROR(errno);
     }
 }
 
 std::int64_t seek_file(void* opaque, std::int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<Container::Input*>(opaque)->fd;
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) {
         struct stat status {};
@@ -78,9 +89,12 @@ void quiet_media_library_log() {
 }  // namespace
 
 std::string media_error_text(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(code, text, sizeof text) < 0) return "error " + std::to_string(code);
-    return text;
+    if (code == AVERROR(ENOMEM)) return system_error_text(ENOMEM);
+    if (code == AVERROR_PATCHWELCOME || code == AVERROR(ENOSYS) ||
+        code == AVERROR_DECODER_NOT_FOUND || code == AVERROR_DEMUXER_NOT_FOUND ||
+        code == AVERROR_EXPERIMENTAL)
+        return kUnsupportedFeature;
+    return kDamaged;
 }
 
 std::unique_ptr<Container> Container::open(const std::string& path, std::string& error) {
@@ -89,13 +103,13 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
 
     // Non-blocking open so that a FIFO cannot hang the caller; regular files
     // read the same either way.
-    container->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (container->fd_ < 0) {
+    container->input_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (container->input_.fd < 0) {
         error = system_error_text(errno);
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(container->fd_, &status) != 0) {
+    if (::fstat(container->input_.fd, &status) != 0) {
         error = system_error_text(errno);
         return nullptr;
     }
@@ -113,11 +127,24 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
         error = media_error_text(AVERROR(ENOMEM));
         return nullptr;
     }
-    container->io_ = avio_alloc_context(buffer, kReadBufferBytes, 0, &container->fd_, read_file,
+    container->io_ = avio_alloc_context(buffer, kReadBufferBytes, 0, &container->input_, read_file,
                                         nullptr, seek_file);
     if (container->io_ == nullptr) {
         av_free(buffer);
         error = media_error_text(AVERROR(ENOMEM));
+        return nullptr;
+    }
+
+    // The content decides the format. A file whose content shows a format the
+    // studio reads, and whose header then cannot be read, is damaged (an M4A
+    // cut before its index), not of an unknown format; a match on the name
+    // alone proves nothing.
+    const std::string hint = probe_hint(path);
+    const AVInputFormat* probed = nullptr;
+    const int score = av_probe_input_buffer2(container->io_, &probed, hint.c_str(), nullptr, 0, 0);
+    if (score < 0 || probed == nullptr ||
+        av_match_list(probed->name, kContainerFormats, ',') <= 0) {
+        error = kNotAudio;
         return nullptr;
     }
 
@@ -135,11 +162,16 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
     av_dict_set(&options, "codec_whitelist", kDecoders, 0);
     // No protocol at all: the only input is the I/O context above.
     av_dict_set(&options, "protocol_whitelist", "", 0);
-    const std::string hint = probe_hint(path);
-    const int opened = avformat_open_input(&format, hint.c_str(), nullptr, &options);
+    // WAV data comes in packets of 64 KiB instead of 4 KiB: a sixteenth of the
+    // per-packet work, still no packet beyond kLongestPacket frames.
+    av_dict_set(&options, "max_size", "65536", 0);
+    const int opened = avformat_open_input(&format, hint.c_str(), probed, &options);
     av_dict_free(&options);
     if (opened < 0) {  // the library has freed `format`
-        error = kNotAudio;
+        if (opened == AVERROR(ENOMEM))
+            error = media_error_text(opened);
+        else
+            error = score > AVPROBE_SCORE_EXTENSION ? kDamaged : kNotAudio;
         return nullptr;
     }
     container->format_ = format;
@@ -157,7 +189,7 @@ Container::~Container() {
         av_freep(&io_->buffer);
         avio_context_free(&io_);
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (input_.fd >= 0) ::close(input_.fd);
 }
 
 }  // namespace orvane_studio::decode::detail

@@ -4,13 +4,21 @@
 // file, no network), and only audio container formats are accepted.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "engine/project/file_read.h"
 
 struct AVFormatContext;
 struct AVIOContext;
 
 namespace orvane_studio::decode::detail {
+
+// The most bytes read from one file, seeks included: the engine's own limit
+// for the files it reads (1 GiB). A file that declares more audio than this
+// holds ends here.
+inline constexpr std::uint64_t kMaxReadBytes = orvane::kMaxFileBytes;
 
 class Container {
 public:
@@ -26,15 +34,24 @@ public:
 
     AVFormatContext* format() const { return format_; }
 
+    // The open file and the bytes read from it so far.
+    struct Input {
+        int fd = -1;
+        std::uint64_t read = 0;
+    };
+
 private:
     Container() = default;
 
-    int fd_ = -1;
+    Input input_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* format_ = nullptr;
 };
 
-// The media library's text for one of its error codes.
+// The studio's sentence for an error code of the media library: the
+// system's text for a lack of memory, "the file uses a feature Orvane cannot
+// read" for what the library does not implement, and "the file is damaged"
+// for everything else (the library's own texts mean nothing to a musician).
 std::string media_error_text(int code);
 
 }  // namespace orvane_studio::decode::detail

@@ -1,15 +1,17 @@
-#include "decode/decode.h"
+#include "studio/src/decode/decode.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
-#include "decode/container.h"
-#include "decode/resample.h"
-#include "decode/sample_converter.h"
-#include "decode/whitelists.h"
+#include "studio/src/decode/container.h"
+#include "studio/src/decode/resample.h"
+#include "studio/src/decode/sample_converter.h"
+#include "studio/src/decode/whitelists.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -69,13 +71,34 @@ CodecContextPtr open_decoder(const AVStream& stream, std::string& error) {
     return context;
 }
 
-// Collects decoded frames into the two channels, up to the length limit.
+// The output frames to make room for at once: the container's stated
+// duration at the output rate, within the cap; none when it states none.
+std::size_t expectedFrames(const AVFormatContext& format, const AVStream& stream, float rate,
+                           std::size_t cap) {
+    double seconds = -1.0;
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+        seconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    else if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+        seconds = static_cast<double>(format.duration) / AV_TIME_BASE;
+    if (!(seconds > 0.0)) return 0;
+    const double frames = std::ceil(seconds * rate) + static_cast<double>(kLongestPacket);
+    return frames < static_cast<double>(cap) ? static_cast<std::size_t>(frames) : cap;
+}
+
+// Collects decoded frames into the two channels at the output rate, part by
+// part (a part is a stretch at one source rate and channel count), up to the
+// length limit.
 class Collector {
 public:
-    explicit Collector(std::int64_t limit) : limit_(limit) {}
+    Collector(float rate, std::size_t limit, std::size_t expected, int stated_rate)
+        : rate_(rate), limit_(limit), cap_(limit + kLongestPacket), stated_rate_(stated_rate) {
+        audio_.left.reserve(expected);
+        audio_.right.reserve(expected);
+    }
 
-    // Takes every frame the decoder has ready. Returns 0, or an error code
-    // that ends decoding; malformed data only loses the frame.
+    // Takes every frame the decoder has ready. Returns 0, or the error code of
+    // the first frame that failed; malformed data (or a frame at a rate no
+    // file has) only loses the frame.
     int drain(AVCodecContext& decoder, AVFrame& frame) {
         for (;;) {
             int result = avcodec_receive_frame(&decoder, &frame);
@@ -84,37 +107,83 @@ public:
             if (result < 0) return result;
             result = append(frame);
             av_frame_unref(&frame);
-            if (result < 0) return result;
+            if (result < 0 && result != AVERROR_INVALIDDATA) return result;
         }
     }
 
-    bool full() const { return static_cast<std::int64_t>(audio_.left.size()) > limit_; }
-    Decoded& audio() { return audio_; }
+    // The input has ended: the last part's remaining frames.
+    void finish() {
+        if (!resampling_) return;
+        const std::size_t from = audio_.left.size();
+        left_->finish(audio_.left, cap_);
+        if (mono_)
+            audio_.right.insert(audio_.right.end(), audio_.left.begin() + from, audio_.left.end());
+        else
+            right_->finish(audio_.right, cap_);
+    }
+
+    bool full() const { return audio_.left.size() > limit_; }
+    // Whether a frame with audio has been decoded.
+    bool started() const { return started_; }
+
+    // The audio, without room kept that it will never fill.
+    Decoded take() {
+        for (auto* channel : {&audio_.left, &audio_.right})
+            if (channel->capacity() / 4 > channel->size()) channel->shrink_to_fit();
+        return std::move(audio_);
+    }
 
 private:
     int append(const AVFrame& frame) {
-        const int result = converter_.convert(frame, interleaved_);
-        if (result < 0) return result;
-        const int channels = frame.ch_layout.nb_channels;
-        if (channels <= 0) return 0;
-        const std::size_t stride = static_cast<std::size_t>(channels);
-        const std::size_t second = channels >= 2 ? 1 : 0;
-        // Never past the limit by more than the longest packet.
-        const std::int64_t room =
-            limit_ + kLongestPacket - static_cast<std::int64_t>(audio_.left.size());
-        const std::size_t frames =
-            std::min(interleaved_.size() / stride,
-                     static_cast<std::size_t>(std::max<std::int64_t>(room, 0)));
-        for (std::size_t at = 0; at < frames * stride; at += stride) {
-            audio_.left.push_back(interleaved_[at]);
-            audio_.right.push_back(interleaved_[at + second]);
+        if (!detail::first_two_channels(frame, left_in_, right_in_)) return AVERROR_PATCHWELCOME;
+        if (left_in_.empty()) return 0;
+        const int part = frame.sample_rate > 0 ? frame.sample_rate : stated_rate_;
+        // A frame at a rate no file has is damage, not a new part.
+        if (!sane_rate(part)) return AVERROR_INVALIDDATA;
+        const bool mono = right_in_.empty();
+        if (part != part_rate_ || mono != mono_) start_part(part, mono);
+        started_ = true;
+        const std::size_t from = audio_.left.size();
+        if (resampling_) {
+            left_->push(left_in_, audio_.left, cap_);
+            if (!mono) right_->push(right_in_, audio_.right, cap_);
+        } else {
+            const std::size_t n = std::min(left_in_.size(), cap_ - std::min(cap_, from));
+            audio_.left.insert(audio_.left.end(), left_in_.begin(), left_in_.begin() + n);
+            if (!mono)
+                audio_.right.insert(audio_.right.end(), right_in_.begin(), right_in_.begin() + n);
         }
+        // Mono: the right channel repeats what the left one made.
+        if (mono)
+            audio_.right.insert(audio_.right.end(), audio_.left.begin() + from, audio_.left.end());
         return 0;
     }
 
-    std::int64_t limit_;
-    detail::SampleConverter converter_;
-    std::vector<float> interleaved_;
+    // Ends the part before (its last frames come out) and resamples from
+    // here on at `part` Hz, unless that is within half a hertz of the output.
+    void start_part(int part, bool mono) {
+        finish();
+        part_rate_ = part;
+        mono_ = mono;
+        const float source = static_cast<float>(part);
+        resampling_ = std::fabs(source - rate_) > 0.5f;
+        if (resampling_) {
+            const double ratio = static_cast<double>(source) / static_cast<double>(rate_);
+            left_.emplace(ratio);
+            right_.emplace(ratio);
+        }
+    }
+
+    const float rate_;
+    const std::size_t limit_;
+    const std::size_t cap_;  // never past the limit by more than the longest packet
+    const int stated_rate_;
+    int part_rate_ = 0;
+    bool mono_ = false;  // the part has one channel
+    bool resampling_ = false;
+    bool started_ = false;
+    std::optional<LinearResampler> left_, right_;
+    std::vector<float> left_in_, right_in_;
     Decoded audio_;
 };
 
@@ -128,6 +197,9 @@ DecodeResult decode_file(const std::string& path, float rate) {
     if (!container) return failure(std::move(error));
     AVFormatContext* format = container->format();
 
+    // A file cut short or emptied can leave a container with no track at all:
+    // that is damage, not a file without audio.
+    if (format->nb_streams == 0) return failure(kDamaged);
     const int track = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (track < 0) return failure("the file has no audio track");
     const AVStream& stream = *format->streams[track];
@@ -146,39 +218,52 @@ DecodeResult decode_file(const std::string& path, float rate) {
     const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     if (!packet || !frame) return failure(media_error_text(AVERROR(ENOMEM)));
 
-    const std::int64_t limit = static_cast<std::int64_t>(std::trunc(source_rate)) * kMaxSeconds;
-    Collector collector(limit);
+    const std::size_t limit = static_cast<std::size_t>(std::trunc(rate)) * kMaxSeconds;
+    Collector collector(rate, limit, expectedFrames(*format, stream, rate, limit + kLongestPacket),
+                        stated > 0 ? stated : 44100);
+    // Damaged packets are skipped, up to a number in a row, as the library's
+    // own player skips them. What is left of the last failure tells why
+    // nothing came out when nothing does.
+    int damaged_in_a_row = 0;
+    int last_failure = 0;
     while (!collector.full()) {
         int result = av_read_frame(format, packet.get());
-        // The end of the data, or a read error, ends the reading normally.
+        // The end of the data, or a read error, ends the reading normally; so
+        // does a container that breaks down after the file has given audio.
         if (result == AVERROR_EOF || result == AVERROR(EIO)) break;
-        if (result < 0) return failure(media_error_text(result));
+        if (result < 0) {
+            if (collector.started() && result != AVERROR(ENOMEM)) break;
+            return failure(media_error_text(result));
+        }
         if (packet->stream_index != track) {
             av_packet_unref(packet.get());
             continue;
         }
         result = avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
-        if (result == AVERROR_INVALIDDATA) continue;  // a malformed packet is skipped
-        if (result < 0) return failure(media_error_text(result));
-        result = collector.drain(*decoder, *frame);
-        if (result < 0) return failure(media_error_text(result));
+        if (result >= 0) result = collector.drain(*decoder, *frame);
+        if (result >= 0) {
+            damaged_in_a_row = 0;
+            continue;
+        }
+        if (result == AVERROR(ENOMEM)) return failure(media_error_text(result));
+        // Malformed data alone, with nothing decoded, is a file without audio.
+        if (result != AVERROR_INVALIDDATA) last_failure = result;
+        if (++damaged_in_a_row > kMostDamagedInARow) break;
     }
-    if (!collector.full()) {
+    if (!collector.full() && damaged_in_a_row <= kMostDamagedInARow) {
         // Frames the decoder still holds at the end of the file.
         if (avcodec_send_packet(decoder.get(), nullptr) >= 0) {
             const int result = collector.drain(*decoder, *frame);
-            if (result < 0) return failure(media_error_text(result));
+            if (result == AVERROR(ENOMEM)) return failure(media_error_text(result));
+            if (result < 0 && result != AVERROR_INVALIDDATA) last_failure = result;
         }
     }
+    collector.finish();
 
-    Decoded& audio = collector.audio();
-    if (audio.left.empty()) return failure("the file contains no audio");
-    if (std::fabs(source_rate - rate) > 0.5f) {
-        const double ratio = static_cast<double>(source_rate) / static_cast<double>(rate);
-        audio.left = resample_linear(audio.left, ratio);
-        audio.right = resample_linear(audio.right, ratio);
-    }
+    Decoded audio = collector.take();
+    if (audio.left.empty())
+        return failure(last_failure < 0 ? media_error_text(last_failure) : kNoAudio);
     return DecodeResult{std::move(audio), {}};
 }
 

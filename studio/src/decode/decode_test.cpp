@@ -1,4 +1,4 @@
-#include "decode/decode.h"
+#include "studio/src/decode/decode.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -24,6 +26,11 @@ std::string fixture(const std::string& name) {
 }
 
 std::vector<std::uint8_t> textBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
     double sum = 0.0;
@@ -127,7 +134,8 @@ TEST(DecodeFile, EveryContainerAndCodecDecodes) {
 
 TEST(DecodeFile, ALongFileIsCutAtTenMinutes) {
     // 20 minutes at 1000 Hz: decoding stops after the packet that crosses
-    // 600 s, so a little over 600000 frames come back, from the file's start.
+    // 600 s, so a little over 600000 frames come back, from the file's start
+    // (WAV packets hold 64 KiB: 16384 frames of one 32-bit channel).
     std::vector<float> ramp(1200 * 1000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i % 1000) / 1000.0f;
     orvane::testing::TempFolder folder;
@@ -135,7 +143,7 @@ TEST(DecodeFile, ALongFileIsCutAtTenMinutes) {
     const DecodeResult result = decode_file(path, 1000.0f);
     ASSERT_TRUE(result.ok()) << result.error;
     EXPECT_GT(result.audio.left.size(), 600000u);
-    EXPECT_LT(result.audio.left.size(), 600000u + 4096u);
+    EXPECT_LE(result.audio.left.size(), 600000u + 16384u);
     EXPECT_EQ(result.audio.left[999], 0.999f);
     EXPECT_EQ(result.audio.left[600000], 0.0f);
 }
@@ -156,6 +164,79 @@ TEST(DecodeFile, AnOversizedPacketIsCutPastTheLimit) {
     EXPECT_EQ(result.audio.left.size(), std::size_t(600000 + kLongestPacket));
     EXPECT_EQ(result.audio.right.size(), result.audio.left.size());
     EXPECT_EQ(result.audio.left.back(), 0.25f);
+}
+
+TEST(DecodeFile, SamplesAreFiniteAndBounded) {
+    // A float file can hold anything: not-a-number and infinities become
+    // silence, and magnitudes beyond 4 are held at 4; ordinary hot samples
+    // pass unchanged.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> left = {nan, inf, -inf, 1e30f, -1e30f, 1.5f, -3.9f, 0.25f};
+    const std::vector<float> right = {0.5f, -nan, 4.5f, -4.5f, 2.0f, inf, 1e-30f, -1.0f};
+    orvane::testing::TempFolder folder;
+    const std::string path =
+        folder.write("wild.wav", orvane::testing::floatWav(left, right, 48000));
+    const DecodeResult result = decode_file(path, 48000.0f);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.audio.left,
+              (std::vector<float>{0.0f, 0.0f, 0.0f, 4.0f, -4.0f, 1.5f, -3.9f, 0.25f}));
+    EXPECT_EQ(result.audio.right,
+              (std::vector<float>{0.5f, 0.0f, 4.0f, -4.0f, 2.0f, 0.0f, 1e-30f, -1.0f}));
+}
+
+TEST(DecodeFile, AFileThatResamplesToNothingHasNoAudio) {
+    // One frame at 96 kHz is half a frame at 48 kHz: trunc(1 / 2) = 0.
+    orvane::testing::TempFolder folder;
+    const std::string path = folder.write("one.wav", orvane::testing::floatWav({0.5f}, {}, 96000));
+    const DecodeResult result = decode_file(path, 48000.0f);
+    EXPECT_EQ(result.error, "the file contains no audio");
+    // At its own rate the frame is kept.
+    EXPECT_EQ(decode_file(path, 96000.0f).audio.left, std::vector<float>{0.5f});
+}
+
+TEST(DecodeFile, EachPartOfAStreamIsResampledAtItsOwnRate) {
+    // A chained Ogg and two joined MP3s: 1 s at 22050 Hz, then 1 s at
+    // 48000 Hz. Each part keeps its length and its pitch at the output rate.
+    orvane::testing::TempFolder folder;
+    const auto part = [&](const std::string& arguments, int rate, int frequency,
+                          const std::string& name) {
+        const std::string path = folder.file(name);
+        const std::string command =
+            "ffmpeg -hide_banner -loglevel error -nostdin -y -bitexact -f lavfi -i "
+            "sine=frequency=" +
+            std::to_string(frequency) + ":sample_rate=" + std::to_string(rate) + ":duration=1 " +
+            arguments + " '" + path + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return readAll(path);
+    };
+    const auto joined = [&](const std::string& name, std::vector<std::uint8_t> first,
+                            const std::vector<std::uint8_t>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return folder.write(name, first);
+    };
+    const std::string ogg = joined("chained.ogg", part("-c:a libvorbis", 22050, 500, "a.ogg"),
+                                   part("-c:a libvorbis -serial_offset 7", 48000, 1000, "b.ogg"));
+    const std::string mp3 =
+        joined("joined.mp3", part("-c:a libmp3lame -write_xing 0", 22050, 500, "a.mp3"),
+               part("-c:a libmp3lame -write_xing 0", 48000, 1000, "b.mp3"));
+    for (const std::string& path : {ogg, mp3}) {
+        SCOPED_TRACE(path);
+        const DecodeResult result = decode_file(path, 48000.0f);
+        ASSERT_TRUE(result.ok()) << result.error;
+        // The encoders' delay and padding add a few thousand frames; one part
+        // at the other's rate would be more than 50000 off.
+        EXPECT_NEAR(double(result.audio.left.size()), 96000.0, 6000.0);
+        // 500 Hz in the first second, 1000 Hz in the second: count zero crossings.
+        const auto crossings = [&](std::size_t from, std::size_t to) {
+            int n = 0;
+            for (std::size_t i = from + 1; i < to; ++i)
+                n += (result.audio.left[i - 1] < 0.0f) != (result.audio.left[i] < 0.0f);
+            return n;
+        };
+        EXPECT_NEAR(crossings(12000, 36000), 500, 10);   // 0.5 s of 500 Hz
+        EXPECT_NEAR(crossings(60000, 84000), 1000, 10);  // 0.5 s of 1000 Hz
+    }
 }
 
 TEST(DecodeFile, FilesThatCannotBeDecodedGiveTheirErrorText) {

@@ -1,4 +1,4 @@
-#include "decode/file_source.h"
+#include "studio/src/decode/file_source.h"
 
 #include <string_view>
 

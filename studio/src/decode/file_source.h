@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "decode/decode.h"
+#include "studio/src/decode/decode.h"
 
 namespace orvane_studio::decode {
 

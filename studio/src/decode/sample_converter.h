@@ -1,31 +1,31 @@
-// Turns decoded frames of any sample type, planar or packed, into interleaved
-// 32-bit floats with their channels in the decoder's order.
+// Takes the first two channels of a decoded frame of any sample type, planar
+// or packed, as 32-bit floats within the studio's sample bound.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 struct AVFrame;
-struct SwrContext;
 
 namespace orvane_studio::decode::detail {
 
-class SampleConverter {
-public:
-    SampleConverter() = default;
-    ~SampleConverter();
-    SampleConverter(const SampleConverter&) = delete;
-    SampleConverter& operator=(const SampleConverter&) = delete;
+// The largest magnitude a decoded sample keeps. A damaged stream can decode
+// to any value; audio that is merely hot (a float file above full scale)
+// passes unchanged.
+inline constexpr float kSampleBound = 4.0f;
 
-    // Fills `out` with the frame's samples, interleaved, frame->nb_samples
-    // times its channel count. Returns 0, or a negative error code of the
-    // media library.
-    int convert(const AVFrame& frame, std::vector<float>& out);
+// A sample as the studio keeps it: not-a-number and infinities become 0, and
+// the rest is held within -kSampleBound..kSampleBound.
+inline float bounded_sample(float sample) {
+    if (!std::isfinite(sample)) return 0.0f;
+    return std::clamp(sample, -kSampleBound, kSampleBound);
+}
 
-private:
-    SwrContext* swr_ = nullptr;
-    int format_ = -1;
-    int channels_ = 0;
-    int rate_ = 0;
-};
+// Fills `left` with the frame's first channel and `right` with its second
+// one, frame->nb_samples each; a mono frame leaves `right` empty. Returns
+// false, leaving both empty, for a sample type that is not plain integers or
+// floats.
+bool first_two_channels(const AVFrame& frame, std::vector<float>& left, std::vector<float>& right);
 
 }  // namespace orvane_studio::decode::detail

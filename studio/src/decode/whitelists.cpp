@@ -1,4 +1,4 @@
-#include "decode/whitelists.h"
+#include "studio/src/decode/whitelists.h"
 
 namespace orvane_studio::decode::detail {
 

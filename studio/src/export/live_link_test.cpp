@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/testing/temp_folder.h"
-#include "plugin/live_link.h"
+#include "plugin/live/live_link.h"
 #include "studio/src/export/product.h"
 #include "studio/src/folders/testing/folder_env.h"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/dsp/math.h"
 #include "studio/src/loops/buf.h"
 
 namespace orvane_studio::loops {
@@ -73,8 +72,9 @@ std::vector<float> synth_voice_samples(float rate, int key, const VoiceShape& sh
         const float osc = (2.0f * phase1 - 1.0f) + (2.0f * phase2 - 1.0f);
         const float cutoff = (std::exp(-9.0f * t) * shape.envelope + 1.0f) * shape.cutoff;
         // Two one-pole low-passes, y += (x - y)(1 - e^(-2 pi c / rate)), the cutoff kept
-        // below 0.45 of the rate.
-        const float a = 1.0f - orvane::dsp::onePoleCoef(std::min(cutoff, highest), rate);
+        // below 0.45 of the rate; all in single precision.
+        const float c = std::min(cutoff, highest);
+        const float a = 1.0f - std::exp(-kTwoPi * c / rate);
         y1 = (osc - y1) * a + y1;
         y2 = (y1 - y2) * a + y2;
         const float attack = std::min(t / 0.004f, 1.0f);

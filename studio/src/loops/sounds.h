@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/modules/synth/noise.h"
-
 namespace orvane_studio::loops {
 
 inline constexpr std::uint32_t kDrumSeed = 0x12345678u;    // every snare and hat hit
@@ -17,11 +15,16 @@ inline constexpr std::uint32_t kGuitarSeed = 0x9E3779B9u;  // every pluck
 // float(x) * 2^-32 * 2 - 1, in [-1, 1].
 class LoopNoise {
 public:
-    explicit LoopNoise(std::uint32_t seed) { generator_.state = seed; }
-    float next() { return static_cast<float>(generator_.next()) * 0x1p-32f * 2.0f - 1.0f; }
+    explicit LoopNoise(std::uint32_t seed) : state_(seed) {}
+    float next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<float>(state_) * 0x1p-32f * 2.0f - 1.0f;
+    }
 
 private:
-    orvane::modules::Noise generator_;
+    std::uint32_t state_;
 };
 
 // Equal-tempered pitch: 440 * 2^((key - 69) / 12) Hz.

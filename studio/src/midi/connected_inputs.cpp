@@ -1,11 +1,13 @@
-#include "midi/connected_inputs.h"
+#include "studio/src/midi/connected_inputs.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace orvane_studio::midi {
 
-ConnectedInputs CONNECTED;
+// Never destroyed: the detached "orvane-midi" may still replace it while the
+// program returns from main and destroys its static objects.
+ConnectedInputs& CONNECTED = *new ConnectedInputs;
 
 void ConnectedInputs::replace(std::vector<std::string> names) {
     // std::string compares as unsigned bytes, a prefix first.

@@ -21,7 +21,7 @@ private:
 };
 
 // The studio's list, kept by the MIDI thread that start() runs; empty until
-// its first successful scan.
-extern ConnectedInputs CONNECTED;
+// its first successful scan. It lives as long as the process.
+extern ConnectedInputs& CONNECTED;
 
 }  // namespace orvane_studio::midi

@@ -1,4 +1,4 @@
-#include "midi/fake_backend.h"
+#include "studio/src/midi/fake_backend.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/backend.h"
+#include "studio/src/midi/backend.h"
 
 namespace orvane_studio::midi {
 

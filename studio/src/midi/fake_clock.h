@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "midi/rescan_clock.h"
+#include "studio/src/midi/rescan_clock.h"
 
 namespace orvane_studio::midi {
 

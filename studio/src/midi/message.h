@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "midi/event_sink.h"
+#include "studio/src/midi/event_sink.h"
 
 namespace orvane_studio::midi {
 

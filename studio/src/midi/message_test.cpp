@@ -1,4 +1,4 @@
-#include "midi/message.h"
+#include "studio/src/midi/message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "midi/midi.h"
+#include "studio/src/midi/midi.h"
 
 #include <pthread.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <utility>
 
-#include "midi/rtmidi_backend.h"
-#include "midi/scanner.h"
+#include "studio/src/midi/rtmidi_backend.h"
+#include "studio/src/midi/scanner.h"
 
 namespace orvane_studio::midi {
 

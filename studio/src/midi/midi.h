@@ -6,10 +6,10 @@
 #include <chrono>
 #include <memory>
 
-#include "midi/backend.h"
-#include "midi/connected_inputs.h"
-#include "midi/event_sink.h"
-#include "midi/rescan_clock.h"
+#include "studio/src/midi/backend.h"
+#include "studio/src/midi/connected_inputs.h"
+#include "studio/src/midi/event_sink.h"
+#include "studio/src/midi/rescan_clock.h"
 
 namespace orvane_studio::midi {
 

@@ -1,7 +1,9 @@
-#include "midi/midi.h"
+#include "studio/src/midi/midi.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "midi/fake_backend.h"
-#include "midi/fake_clock.h"
-#include "midi/message.h"
+#include "studio/src/midi/fake_backend.h"
+#include "studio/src/midi/fake_clock.h"
+#include "studio/src/midi/message.h"
 
 namespace orvane_studio::midi {
 namespace {
@@ -61,6 +63,26 @@ TEST(MidiThread, ClosesEveryConnectionWhenScanningEnds) {
     midi_thread(backend, clock, kIgnore, connected);
     EXPECT_EQ(connected.names(), (Names{"Keys"}));
     EXPECT_EQ(backend.open_connections("Keys"), 0);
+}
+
+TEST(Connected, OutlivesTheReturnFromMain) {
+    // The MIDI thread is detached: it may replace the list while the program
+    // exits and destroys its static objects. A list destroyed under it would
+    // free its names twice.
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::thread([] {
+                for (;;) CONNECTED.replace({"Keys A", "Keys B", "A longer name than fits inline"});
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(run % 3));
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
+    }
 }
 
 TEST(Start, RunsOrvaneMidiWhoseConnectionsPlayTheSink) {

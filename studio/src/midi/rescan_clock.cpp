@@ -1,4 +1,4 @@
-#include "midi/rescan_clock.h"
+#include "studio/src/midi/rescan_clock.h"
 
 #include <thread>
 

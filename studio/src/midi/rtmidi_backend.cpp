@@ -1,4 +1,4 @@
-#include "midi/rtmidi_backend.h"
+#include "studio/src/midi/rtmidi_backend.h"
 
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>

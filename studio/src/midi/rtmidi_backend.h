@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "midi/backend.h"
+#include "studio/src/midi/backend.h"
 
 namespace orvane_studio::midi {
 

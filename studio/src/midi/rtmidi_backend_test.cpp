@@ -1,4 +1,4 @@
-#include "midi/rtmidi_backend.h"
+#include "studio/src/midi/rtmidi_backend.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "midi/fake_clock.h"
-#include "midi/midi.h"
+#include "studio/src/midi/fake_clock.h"
+#include "studio/src/midi/midi.h"
 
 namespace orvane_studio::midi {
 namespace {

@@ -1,10 +1,10 @@
-#include "midi/scanner.h"
+#include "studio/src/midi/scanner.h"
 
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "midi/message.h"
+#include "studio/src/midi/message.h"
 
 namespace orvane_studio::midi {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "midi/backend.h"
-#include "midi/connected_inputs.h"
-#include "midi/event_sink.h"
+#include "studio/src/midi/backend.h"
+#include "studio/src/midi/connected_inputs.h"
+#include "studio/src/midi/event_sink.h"
 
 namespace orvane_studio::midi {
 

@@ -1,12 +1,12 @@
-#include "midi/scanner.h"
+#include "studio/src/midi/scanner.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "midi/fake_backend.h"
-#include "midi/message.h"
+#include "studio/src/midi/fake_backend.h"
+#include "studio/src/midi/message.h"
 
 namespace orvane_studio::midi {
 namespace {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace orvane_studio {
 
@@ -26,8 +28,131 @@ RecordJson optional_text_json(const std::optional<std::string>& text) {
     return text ? RecordJson(*text) : RecordJson(nullptr);
 }
 
+namespace {
+
+// The digits of a number and the power of ten of its last digit.
+struct Decimal {
+    std::string digits;
+    int exponent = 0;
+};
+
+// The shortest digits that read back as `value`, from to_chars' scientific
+// form ("d.ddde+XX"). `value` is finite and not negative.
+template <typename T>
+Decimal shortestDigits(T value) {
+    char text[64];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    const std::string_view form(text, static_cast<std::size_t>(written.ptr - text));
+    const std::size_t e = form.find('e');
+    Decimal decimal;
+    for (char c : form.substr(0, e))
+        if (c != '.') decimal.digits.push_back(c);
+    int power = 0;
+    std::from_chars(form.data() + e + (form[e + 1] == '+' ? 2 : 1), form.data() + form.size(),
+                    power);
+    decimal.exponent = power - static_cast<int>(decimal.digits.size()) + 1;
+    return decimal;
+}
+
+// The digits laid out as the JSON library writes numbers: plain from 1e-5 up
+// to 1e15 (a whole number with ".0"), otherwise with an exponent of at least
+// two digits ("1e-06", "3.4028235e+38").
+void appendLaidOut(std::string& out, const Decimal& decimal) {
+    const std::string& d = decimal.digits;
+    const int k = static_cast<int>(d.size());
+    const int n = k + decimal.exponent;  // digits before the decimal point
+    if (k <= n && n <= 15) {
+        out += d;
+        out.append(static_cast<std::size_t>(n - k), '0');
+        out += ".0";
+    } else if (0 < n && n <= 15) {
+        out.append(d, 0, static_cast<std::size_t>(n));
+        out += '.';
+        out.append(d, static_cast<std::size_t>(n));
+    } else if (-4 < n && n <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-n), '0');
+        out += d;
+    } else {
+        out += d[0];
+        if (k > 1) {
+            out += '.';
+            out.append(d, 1);
+        }
+        const int power = n - 1;
+        out += power < 0 ? "e-" : "e+";
+        const std::string digits = std::to_string(power < 0 ? -power : power);
+        if (digits.size() < 2) out += '0';
+        out += digits;
+    }
+}
+
+// A number that holds a 32-bit float's shortest text (as f32_json makes it)
+// is written with that text; any other with the double's own shortest one.
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    if (std::signbit(value)) out += '-';
+    const double magnitude = std::fabs(value);
+    const Decimal asFloat = shortestDigits(static_cast<float>(magnitude));
+    std::string text = asFloat.digits + "e" + std::to_string(asFloat.exponent);
+    if (std::strtod(text.c_str(), nullptr) == magnitude)
+        appendLaidOut(out, asFloat);
+    else
+        appendLaidOut(out, shortestDigits(magnitude));
+}
+
+void appendText(std::string& out, const std::string& text) {
+    out += RecordJson(text).dump(-1, ' ', false, RecordJson::error_handler_t::replace);
+}
+
+void append(std::string& out, const RecordJson& value) {
+    switch (value.type()) {
+        case RecordJson::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                appendText(out, key);
+                out += ':';
+                append(out, member);
+            }
+            out += '}';
+            return;
+        }
+        case RecordJson::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const RecordJson& element : value) {
+                if (!first) out += ',';
+                first = false;
+                append(out, element);
+            }
+            out += ']';
+            return;
+        }
+        case RecordJson::value_t::string:
+            appendText(out, value.get_ref<const std::string&>());
+            return;
+        case RecordJson::value_t::number_float:
+            appendNumber(out, value.get<double>());
+            return;
+        default:  // null, booleans, integers
+            out += value.dump();
+            return;
+    }
+}
+
+}  // namespace
+
 std::string write_record(const RecordJson& record) {
-    return record.dump(-1, ' ', false, RecordJson::error_handler_t::replace);
+    std::string out;
+    append(out, record);
+    return out;
 }
 
 }  // namespace orvane_studio

@@ -20,8 +20,10 @@ RecordJson f32s_json(std::span<const float> values);
 // A string, or null when absent.
 RecordJson optional_text_json(const std::optional<std::string>& text);
 
-// Compact JSON text of a record. Text that is not valid UTF-8 is written with
-// U+FFFD in place of each bad sequence, so writing never fails.
+// Compact JSON text of a record. Numbers made by f32_json are written with
+// the float's own shortest digits, every other number with the shortest
+// digits of its double. Text that is not valid UTF-8 is written with U+FFFD in
+// place of each bad sequence, so writing never fails.
 std::string write_record(const RecordJson& record);
 
 }  // namespace orvane_studio

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -39,6 +41,44 @@ TEST(RecordJson, FloatsInTheirShortestForm) {
         {-kInf, "null"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(write_record(f32_json(value)), text) << text;
+}
+
+// The significant digits of a number's text: no sign, point or exponent, no
+// leading or trailing zeros.
+std::string significant(const std::string& text) {
+    std::string digits;
+    for (char c : text.substr(0, text.find_first_of("eE")))
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    const auto first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return "0";
+    return digits.substr(first, digits.find_last_not_of('0') - first + 1);
+}
+
+TEST(RecordJson, FloatsHaveTheDigitsOfTheirOwnShortestForm) {
+    // The digits are those of std::to_chars(float): 0.5000444f is not written
+    // 0.5000444000000001, whatever the double nearest to it prints as.
+    const auto expectShortest = [](float value) {
+        char text[32];
+        const auto written = std::to_chars(text, text + sizeof text, value);
+        const std::string shortest(text, written.ptr);
+        const std::string record = write_record(f32_json(value));
+        ASSERT_EQ(significant(record), significant(shortest)) << record << " for " << shortest;
+    };
+    expectShortest(0.5000444f);
+    expectShortest(1.0000001e-06f);
+    EXPECT_EQ(write_record(f32_json(0.5000444f)), "0.5000444");
+    EXPECT_EQ(write_record(f32_json(1.0000001e-06f)), "1.0000001e-06");
+    // A sweep of [1e-6, 1e5] through the float bit patterns.
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(1e-6f);
+    const std::uint32_t last = std::bit_cast<std::uint32_t>(1e5f);
+    for (; bits <= last; bits += 997) expectShortest(std::bit_cast<float>(bits));
+}
+
+TEST(RecordJson, OtherNumbersKeepTheirValue) {
+    // A double that is no float's shortest text (a float widened, as the GUI
+    // writes its boxes) is written with its own shortest digits.
+    const RecordJson record = {0.1f, 1e300, -2.5, 123456789012345678.0};
+    EXPECT_EQ(write_record(record), "[0.10000000149011612,1e+300,-2.5,1.2345678901234568e+17]");
 }
 
 TEST(RecordJson, EveryFloatReadsBack) {

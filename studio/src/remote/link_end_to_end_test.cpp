@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "plugin/param_ids.h"
+#include "plugin/clap/param_ids.h"
 #include "plugin/testing/clap_test_host.h"
 #include "plugin/testing/file_text.h"
 #include "plugin/testing/shell_fixture.h"

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "engine/testing/temp_folder.h"
-#include "plugin/studio_remote.h"
+#include "plugin/live/studio_remote.h"
 #include "studio/src/folders/testing/folder_env.h"
 #include "studio/src/remote/remote.h"
 #include "studio/src/remote/value_text.h"

@@ -1,0 +1,2 @@
+orvane_add_bench(bench_decode decode_bench.cpp)
+target_link_libraries(bench_decode PRIVATE orvane_studio_decode)

@@ -1,0 +1,48 @@
+#include "plugin/params/param_values.h"
+
+#include <cmath>
+
+#include "plugin/clap/clap_abi.h"
+#include "plugin/clap/param_ids.h"
+
+namespace orvane::plugin {
+
+void ParamValues::rebuild() {
+    const auto& parameters = engine_.parameters();
+    ranges_.clear();
+    clapIds_.clear();
+    for (const ParameterSpec& p : parameters) {
+        ranges_.push_back({p.min, p.max, !p.labels.empty()});
+        clapIds_.push_back(clapParamId(p.id));
+    }
+    signature_ = paramSignature(parameters);
+}
+
+int ParamValues::indexOf(std::uint32_t clapId) const {
+    for (size_t i = 0; i < clapIds_.size(); ++i)
+        if (clapIds_[i] == clapId) return static_cast<int>(i);
+    return -1;
+}
+
+std::uint32_t ParamValues::clapId(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < clapIds_.size()
+               ? clapIds_[static_cast<size_t>(index)]
+               : kClapInvalidId;
+}
+
+std::optional<double> ParamValues::admit(int index, double value) const {
+    if (index < 0 || static_cast<size_t>(index) >= ranges_.size() || std::isnan(value))
+        return std::nullopt;
+    const Range& range = ranges_[static_cast<size_t>(index)];
+    if (range.stepped) value = range.min + std::round(value - range.min);
+    // After rounding: a step past the maximum comes back to it.
+    return std::fmin(std::fmax(value, range.min), range.max);
+}
+
+std::optional<double> ParamValues::set(int index, double value) {
+    const std::optional<double> admitted = admit(index, value);
+    if (admitted) engine_.setParameter(index, *admitted);
+    return admitted;
+}
+
+}  // namespace orvane::plugin

@@ -1,0 +1,60 @@
+// The plug-in's parameter values where they enter. Host automation, GUI
+// edits, studio moves, presets and saved states all set a value through
+// `set`, which keeps it inside its parameter's range (stepped parameters on a
+// whole step) so that what is stored, reported and saved is always a value
+// the parameter can hold. Also the host-visible identity of the list: the
+// CLAP ids and the signature.
+//
+// Threads: `rebuild` runs on the main thread while no audio thread reads (at
+// init, or a reload while inactive: a changed range changes the signature,
+// and such a reload waits for deactivation). `indexOf`, `admit` and `set`
+// only read what `rebuild` built and never allocate, so the audio thread may
+// call them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+
+namespace orvane::plugin {
+
+class ParamValues {
+public:
+    explicit ParamValues(Engine& engine) : engine_(engine) {}
+
+    // Takes the ranges, CLAP ids and signature of the engine's parameter list.
+    void rebuild();
+    // The signature of the list last rebuilt (see paramSignature).
+    const std::string& signature() const { return signature_; }
+    const std::vector<std::uint32_t>& clapIds() const { return clapIds_; }
+    // The index of the first parameter with this CLAP id; -1 when none.
+    int indexOf(std::uint32_t clapId) const;
+    // The CLAP id of parameter `index`; the invalid id when out of range.
+    std::uint32_t clapId(int index) const;
+    int count() const { return static_cast<int>(ranges_.size()); }
+
+    // The value parameter `index` holds for `value`: clamped to [min, max],
+    // a stepped parameter's rounded to its nearest step. Empty for an index
+    // out of range and for not-a-number, which no parameter can hold.
+    std::optional<double> admit(int index, double value) const;
+    // Stores admit(index, value) in the engine; the stored value, or empty
+    // when nothing was stored.
+    std::optional<double> set(int index, double value);
+    double value(int index) const { return engine_.parameter(index); }
+
+private:
+    struct Range {
+        double min = 0;
+        double max = 1;
+        bool stepped = false;
+    };
+    Engine& engine_;
+    std::vector<Range> ranges_;
+    std::vector<std::uint32_t> clapIds_;
+    std::string signature_;
+};
+
+}  // namespace orvane::plugin

@@ -1,0 +1,71 @@
+#include "plugin/product/payload.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/project/file_read.h"
+#include "engine/project/utf8_text.h"
+#include "plugin/product/path_text.h"
+
+namespace orvane::plugin {
+namespace {
+
+namespace fs = std::filesystem;
+
+void putLe(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::string encodePayload(const std::vector<PayloadEntry>& entries) {
+    std::string out;
+    for (const auto& entry : entries) {
+        putLe(out, entry.name.size(), 4);
+        out += entry.name;
+        putLe(out, entry.data.size(), 8);
+        out += entry.data;
+    }
+    const std::uint64_t total = out.size();
+    putLe(out, total, 8);
+    out.append(kPayloadMagic, 8);
+    return out;
+}
+
+bool payloadNameIsSafe(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return false;
+    if (!isValidUtf8(name)) return false;
+    if (!name.empty() && isSeparator(name[0]))
+        return false;  // a root, or "\\server", "\\?\", "\\.\"
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return false;
+    return name.find("..") == std::string_view::npos;
+}
+
+std::uint64_t payloadHash(std::string_view bytes) {
+    PayloadHash hash;
+    hash.add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return hash.value();
+}
+
+std::string projectDirFor(const std::string& modulePath, const std::string& cacheDir,
+                          bool inBundle) {
+    if (!inBundle) {
+        std::string unpacked = extractPayload(modulePath, cacheDir);
+        return unpacked.empty() ? modulePath : unpacked;
+    }
+    const fs::path candidate = pathFromUtf8(modulePath).parent_path().parent_path() / "Resources";
+    std::error_code ec;
+    if (fs::exists(candidate / "project.json", ec) && !ec) return pathText(candidate);
+    std::string unpacked = extractPayload(modulePath, cacheDir);
+    return unpacked.empty() ? pathText(candidate) : unpacked;
+}
+
+}  // namespace orvane::plugin
