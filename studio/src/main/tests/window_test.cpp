@@ -226,6 +226,9 @@ TEST_F(StudioWindow, ADroppedFileReachesThePageWithItsPath) {
 }
 
 TEST_F(StudioWindow, ThePolicyKeepsInjectedScriptsFromRunning) {
+    EXPECT_EQ(studio->js("return getComputedStyle(document.body).backgroundColor"),
+              "\"rgb(29, 31, 36)\"")
+        << "the page's own stylesheet loads under the policy";
     EXPECT_EQ(studio->js("const s = document.createElement('script');"
                          "s.textContent = 'window.__injected = true';"
                          "document.body.appendChild(s);"
