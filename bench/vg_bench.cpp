@@ -2,8 +2,11 @@
 // (eight knobs of track, value arc and pointer, eight gradient panels, eight outlined dots),
 // 10 texts and one blurred panel, at 1x and 2x, into premultiplied ARGB8888 words (space 0)
 // and into straight-alpha RGBA bytes, ABGR8888S (space 1, what the studio shows). A frame at
-// 60 Hz has 16.7 ms. Also: the longest dashed stroke the layer still cuts into dashes.
+// 60 Hz has 16.7 ms. Also: the longest dashed stroke the layer still cuts into dashes, and SVG
+// pictures read and drawn by our reader against librsvg (below).
 #include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
 
 #include <chrono>
 #include <cmath>
@@ -11,10 +14,15 @@
 #include <iterator>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.h"
+#include "gui/gui.h"
+#include "gui/tools/engine_gui_host.h"
 #include "gui/vg/straight_alpha.h"
+#include "gui/vg/svg_check.h"
 #include "gui/vg/vector_graphics.h"
 
 namespace {
@@ -253,3 +261,167 @@ void BM_DashedStrokeAtTheLimit(benchmark::State& state) {
 BENCHMARK(BM_DashedStrokeAtTheLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// SVG pictures: our reader (check, parse, build the layer's paints) against the librsvg path that
+// it replaced (the same check, then librsvg's parse), for the examples' SVGs and a 200 KB designer
+// file; then drawing the dial at twice its size both ways; then a full redraw of examples/effect at
+// 2x (the two sizes alternate so that every frame is drawn whole).
+namespace svgbench {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A designer's export: 120 groups of panels with gradients, clip paths, strokes and CSS classes.
+std::string designerSvg() {
+    std::string s =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='960' height='640' viewBox='0 0 960 640'>"
+        "<style>.panel{stroke:#3f434c;stroke-width:1.5}.accent{fill:#22d3ee}"
+        ".dim{opacity:.6}</style><defs>";
+    for (int i = 0; i < 40; ++i) {
+        s += "<linearGradient id='g" + std::to_string(i) +
+             "' x1='0' y1='0' x2='0' y2='1'>"
+             "<stop offset='0' stop-color='#2a2d33'/><stop offset='.5' stop-color='#1f2127'/>"
+             "<stop offset='1' stop-color='#18181c'/></linearGradient>";
+        s += "<clipPath id='c" + std::to_string(i) +
+             "'><rect x='2' y='2' width='60' height='60' "
+             "rx='8'/></clipPath>";
+    }
+    s += "</defs>";
+    for (int i = 0; i < 120; ++i) {
+        const int x = (i % 15) * 64, y = (i / 15) * 80;
+        const std::string id = std::to_string(i % 40);
+        s += "<g transform='translate(" + std::to_string(x) + " " + std::to_string(y) + ")'>";
+        s += "<rect class='panel' width='64' height='64' rx='10' fill='url(#g" + id + ")'/>";
+        s += "<g clip-path='url(#c" + id + ")'>";
+        for (int k = 0; k < 6; ++k) {
+            s += "<path class='accent dim' d='M" + std::to_string(4 + k * 9) +
+                 " 60c4-12 8-18 12-30s6-10 10-14 8 8 10 20l2 24z'/>";
+        }
+        s += "</g><circle cx='32' cy='32' r='18' fill='none' stroke='#e2e8f0' stroke-width='3' "
+             "stroke-dasharray='4 2' stroke-linecap='round'/>"
+             "<path d='M32 32L32 16' stroke='#fb7185' stroke-width='2.5' stroke-linecap='round'/>"
+             "<polygon points='20,70 44,70 32,78' fill='#a855f7'/></g>";
+    }
+    return s + "</svg>";
+}
+
+const std::string& document(int which) {
+    static const std::string dial = readFile(ORVANE_EXAMPLES_DIR "/effect/assets/dial.svg");
+    static const std::string logo = readFile(ORVANE_EXAMPLES_DIR "/effect/assets/logo.svg");
+    static const std::string designer = designerSvg();
+    return which == 0 ? dial : which == 1 ? logo : designer;
+}
+
+void label(benchmark::State& state) {
+    const char* const names[] = {"dial.svg", "logo.svg", "designer 200 KB"};
+    state.SetLabel(names[state.range(0)]);
+}
+
+void BM_SvgReadOurs(benchmark::State& state) {
+    tvg::Initializer::init(0);
+    const std::string& svg = document(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        tvg::Picture* picture = tvg::Picture::gen();
+        if (picture->load(svg.data(), static_cast<uint32_t>(svg.size()), "svg") !=
+            tvg::Result::Success)
+            state.SkipWithError("the reader refused the document");
+        tvg::Paint::rel(picture);
+    }
+    label(state);
+    tvg::Initializer::term();
+}
+BENCHMARK(BM_SvgReadOurs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_SvgReadLibrsvg(benchmark::State& state) {
+    const std::string& svg = document(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const std::optional<std::string> markup =
+            tvg::detail::checkedSvg(reinterpret_cast<const uint8_t*>(svg.data()), svg.size(), "");
+        if (!markup) state.SkipWithError("the check refused the document");
+        RsvgHandle* handle = rsvg_handle_new_from_data(
+            reinterpret_cast<const guint8*>(markup->data()), markup->size(), nullptr);
+        if (!handle) state.SkipWithError("librsvg refused the document");
+        g_object_unref(handle);
+    }
+    label(state);
+}
+BENCHMARK(BM_SvgReadLibrsvg)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_SvgDrawOurs(benchmark::State& state) {
+    tvg::Initializer::init(0);
+    {
+        const std::string& svg = document(static_cast<int>(state.range(0)));
+        tvg::Picture* picture = tvg::Picture::gen();
+        picture->load(svg.data(), static_cast<uint32_t>(svg.size()), "svg");
+        float w = 0, h = 0;
+        picture->size(&w, &h);
+        const auto pw = static_cast<uint32_t>(w * 2), ph = static_cast<uint32_t>(h * 2);
+        std::vector<uint32_t> pixels(static_cast<size_t>(pw) * ph);
+        std::unique_ptr<tvg::SwCanvas> canvas(tvg::SwCanvas::gen());
+        canvas->target(pixels.data(), pw, pw, ph, tvg::ColorSpace::ARGB8888);
+        picture->transform({2, 0, 0, 0, 2, 0, 0, 0, 1});
+        canvas->add(picture);
+        int frame = 0;
+        for (auto _ : state) {
+            // A scale that alternates by a hair: the canvas draws the picture anew every time.
+            const float s = (++frame % 2) ? 2.0f : 1.999f;
+            picture->transform({s, 0, 0, 0, s, 0, 0, 0, 1});
+            canvas->update();
+            canvas->draw(true);
+            canvas->sync();
+            benchmark::DoNotOptimize(pixels.data());
+        }
+    }
+    label(state);
+    tvg::Initializer::term();
+}
+BENCHMARK(BM_SvgDrawOurs)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_SvgDrawLibrsvg(benchmark::State& state) {
+    const std::string& svg = document(static_cast<int>(state.range(0)));
+    const std::optional<std::string> markup =
+        tvg::detail::checkedSvg(reinterpret_cast<const uint8_t*>(svg.data()), svg.size(), "");
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(markup->data()),
+                                                   markup->size(), nullptr);
+    gdouble w = 0, h = 0;
+    rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h);
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(w * 2), static_cast<int>(h * 2));
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, 2, 2);
+        const RsvgRectangle viewport{0, 0, w, h};
+        rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+    }
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+    label(state);
+}
+BENCHMARK(BM_SvgDrawLibrsvg)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_EffectRedraw2x(benchmark::State& state) {
+    const orvane::Project project = orvane::Project::load(ORVANE_EXAMPLES_DIR "/effect");
+    orvane::Engine engine;
+    engine.load(project);
+    orvane::gui::EngineGuiHost host(engine);
+    orvane::gui::Gui gui(host);
+    gui.load(project);
+    const int w = static_cast<int>(gui.designWidth() * 2),
+              h = static_cast<int>(gui.designHeight() * 2);
+    int frame = 0;
+    for (auto _ : state) {
+        const int grow = (++frame % 2) * 2;
+        benchmark::DoNotOptimize(gui.render(w + grow, h + grow));
+    }
+}
+BENCHMARK(BM_EffectRedraw2x)->Unit(benchmark::kMillisecond);
+
+}  // namespace svgbench

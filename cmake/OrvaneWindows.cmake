@@ -1,5 +1,6 @@
 # What the Windows cross build takes from the host: nlohmann json (header-only,
-# the host's headers) and GoogleTest, built for Windows from the host's sources.
+# the host's headers), GoogleTest, built for Windows from the host's sources, and
+# the vector layer's libraries, built for Windows from Debian's source packages.
 # Included by the root CMakeLists.txt in place of find_package for these.
 
 # windows.h without its rarely used parts (faster to compile) and without the
@@ -41,4 +42,30 @@ if(ORVANE_TESTS)
   add_test(NAME wine_server_stop COMMAND ${wine} stop ${CMAKE_BINARY_DIR}/wine-prefix)
   set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+endif()
+
+# The vector layer's libraries (cairo, pixman, FreeType, libpng, libjpeg-turbo,
+# zlib, libxml2, rlottie), static, built once per build folder from the source
+# packages that scripts/setup fetched and checked; nothing is downloaded here.
+if(NOT ORVANE_ENGINE_ONLY)
+  set(ORVANE_DEBIAN_SOURCES ${PROJECT_SOURCE_DIR}/.debian-sources CACHE PATH
+    "Debian source packages of the vector layer's libraries (scripts/debian-sources)")
+  set(ORVANE_VG_PREFIX ${CMAKE_BINARY_DIR}/vg-libraries)
+  if(NOT EXISTS ${ORVANE_VG_PREFIX}/.complete)
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    if(cores GREATER 4)
+      set(cores 4)
+    endif()
+    message(STATUS "Building the vector layer's libraries for Windows (once per build folder)")
+    execute_process(
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/windows-libraries.sh ${ORVANE_DEBIAN_SOURCES}
+              ${ORVANE_VG_PREFIX} ${cores}
+      RESULT_VARIABLE built)
+    if(NOT built EQUAL 0)
+      message(FATAL_ERROR "the vector layer's libraries did not build for Windows (see above)")
+    endif()
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ORVANE_VG_PREFIX})
+  set(ENV{PKG_CONFIG_LIBDIR} ${ORVANE_VG_PREFIX}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
 endif()

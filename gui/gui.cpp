@@ -74,10 +74,11 @@ const uint32_t* Gui::Impl::render(int width, int height) {
          {rootPaint, static_cast<tvg::Paint*>(overlay), static_cast<tvg::Paint*>(badge)})
         if (p) p->transform(scaling);
     if (dirty) {
-        // "Unsupported" from draw is a layer built without a full rasteriser (the Windows
-        // build only lays down the background): its frame is still shown.
+        // "Unsupported" from draw is a layer built without a full rasteriser (ORVANE_VG_CAIRO
+        // off): it only lays down the background, which views must not show as a live editor.
         if (canvas->update() != tvg::Result::Success) return nullptr;
         const tvg::Result drawn = canvas->draw(true);
+        undrawable = drawn == tvg::Result::NonSupport;
         if ((drawn != tvg::Result::Success && drawn != tvg::Result::NonSupport) ||
             canvas->sync() != tvg::Result::Success)
             return nullptr;
@@ -116,6 +117,13 @@ void Gui::setBadge(const std::string& text) {
     if (text == impl_->badgeText) return;
     impl_->badgeText = text;
     impl_->buildBadge();
+}
+
+std::string Gui::undrawableText() const {
+    Lock lock(vgLock());
+    if (!impl_->undrawable) return {};
+    if (!impl_->overlayText.empty()) return impl_->overlayText;
+    return "This editor cannot be drawn: the plug-in was built without its renderer";
 }
 
 float Gui::designWidth() const { return impl_->designWidth; }

@@ -84,6 +84,10 @@ public:
     bool tick(double seconds);
     // width x height pixels (owned by the Gui), or null for a side <= 0 or above kMaxRenderSide.
     const uint32_t* render(int width, int height);
+    // Empty while render() draws the layout. Otherwise (a build whose vector layer has no
+    // rasteriser: frames hold only the background) the text a view shows in place of the frame:
+    // the overlay message, or a sentence saying that the editor cannot be drawn.
+    std::string undrawableText() const;
     // Pixels per row of the last render target; 0 before the first render after a load or a
     // change of pixel format.
     int stride() const;

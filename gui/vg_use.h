@@ -22,8 +22,8 @@ public:
     VgUser(const VgUser&) = delete;
     VgUser& operator=(const VgUser&) = delete;
 
-    // Whether the layer decodes pictures at all: a build without its decoders (the Windows
-    // build) does not.
+    // Whether the layer decodes pictures at all: a build without its decoders (ORVANE_VG_CAIRO
+    // off) does not, and its pictures load empty.
     bool decodesPictures() const { return decodesPictures_; }
 
 private:

@@ -1,10 +1,6 @@
 #include "gui/vg/cairo_pictures.h"
 
-#include <librsvg/rsvg.h>
-
 #include <cmath>
-
-#include "gui/vg/svg_document.h"
 
 namespace tvg::detail {
 
@@ -33,24 +29,6 @@ void drawImage(cairo_t* cr, const PixelImage& image, float w, float h, double op
     cairo_surface_destroy(surface);
 }
 
-void drawSvg(cairo_t* cr, const SvgDocument& svg, float w, float h, double opacity) {
-    // Without a natural size the document's viewport is the box itself.
-    const double vw = svg.width() > 0 ? svg.width() : w;
-    const double vh = svg.height() > 0 ? svg.height() : h;
-    cairo_save(cr);
-    cairo_scale(cr, w / vw, h / vh);
-    cairo_rectangle(cr, 0, 0, vw, vh);
-    cairo_clip(cr);
-    if (opacity < 1) cairo_push_group(cr);
-    const RsvgRectangle viewport{0, 0, vw, vh};
-    rsvg_handle_render_document(svg.handle(), cr, &viewport, nullptr);
-    if (opacity < 1) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, opacity);
-    }
-    cairo_restore(cr);
-}
-
 }  // namespace
 
 void drawPictureContent(cairo_t* cr, const PictureLoader& loader, float w, float h, uint32_t frame,
@@ -58,9 +36,7 @@ void drawPictureContent(cairo_t* cr, const PictureLoader& loader, float w, float
     if (w <= 0 || h <= 0) return;
     if (const PixelImage* image = loader.image()) {
         drawImage(cr, *image, w, h, opacity);
-    } else if (const SvgDocument* svg = loader.svg()) {
-        drawSvg(cr, *svg, w, h, opacity);
-    } else {
+    } else if (!loader.svg()) {
         // Pixels of the box on the device: the lengths of the transformed unit axes.
         cairo_matrix_t m;
         cairo_get_matrix(cr, &m);

@@ -1,5 +1,5 @@
-// The cairo back end's drawing of picture content: decoded pixels, animation frames rendered at
-// device resolution, and SVG documents drawn by librsvg as vectors.
+// The cairo back end's drawing of picture content: decoded pixels and animation frames rendered
+// at device resolution. SVG documents are paints of the layer: the rasteriser draws them.
 #pragma once
 
 #include <cairo.h>

@@ -12,6 +12,7 @@
 
 #include "gui/vg/cairo_layer.h"
 #include "gui/vg/cairo_pictures.h"
+#include "gui/vg/damage.h"
 #include "gui/vg/masking.h"
 #include "gui/vg/paint_bounds.h"
 #include "gui/vg/paint_state.h"
@@ -19,6 +20,7 @@
 #include "gui/vg/pixel_format.h"
 #include "gui/vg/rasteriser.h"
 #include "gui/vg/straight_alpha.h"
+#include "gui/vg/svg_document.h"
 
 namespace tvg::detail {
 
@@ -134,7 +136,21 @@ cairo_pattern_t* gradientPattern(const FillState& f, double opacity) {
         cairo_pattern_add_color_stop_rgba(pattern, s.offset, s.r / 255.0, s.g / 255.0, s.b / 255.0,
                                           s.a / 255.0 * opacity);
     }
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    switch (f.spread) {
+        case FillSpread::Pad:
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            break;
+        case FillSpread::Reflect:
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REFLECT);
+            break;
+        case FillSpread::Repeat:
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+            break;
+    }
+    // cairo's pattern matrix maps user space to the gradient's space: the inverse.
+    const Matrix& t = f.transform;
+    cairo_matrix_t m{t.e11, t.e21, t.e12, t.e22, t.e13, t.e23};
+    if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pattern, &m);
     return pattern;
 }
 
@@ -161,8 +177,12 @@ bool needsLayer(const PaintState& st) {
         case PaintType::Shape: {
             // Where fill and stroke overlap, the stroke must not show the fill through it.
             const auto& s = static_cast<const ShapeState&>(st);
-            const bool filled = s.gradient || s.colour.a > 0;
-            return st.opacity < 255 && filled && s.stroke.width > 0 && s.stroke.colour.a > 0;
+            return st.opacity < 255 && s.filled() && s.stroked();
+        }
+        case PaintType::Picture: {
+            // A vector document's paints overlap: its opacity applies to the whole.
+            const auto& pic = static_cast<const PictureState&>(st);
+            return st.opacity < 255 && pic.loader && pic.loader->svg();
         }
         default:
             return false;
@@ -210,6 +230,7 @@ private:
     void drawContent(const Context& c, const Paint& paint, const Matrix& m, double opacity);
     void drawShape(const Context& c, const ShapeState& s, const Matrix& m, double opacity);
     void drawText(const Context& c, const TextState& t, const Matrix& m, double opacity);
+    void drawSvg(const Context& c, const SvgDocument& svg, const Matrix& m, float w, float h);
     // Draws a still vector picture from its kept drawing, made anew when its size, place
     // within a pixel or opacity changed; false when the picture is not kept.
     bool drawKept(const Context& c, const PictureState& pic, const Matrix& m, float w, float h,
@@ -308,6 +329,10 @@ void CairoRasteriser::drawContent(const Context& c, const Paint& paint, const Ma
             pic.drawnSize(w, h);
             if (!pic.loader || w <= 0 || h <= 0) break;
             if (drawKept(c, pic, m, w, h, opacity)) break;
+            if (const SvgDocument* svg = pic.loader->svg()) {
+                drawSvg(c, *svg, m, w, h);
+                break;
+            }
             cairo_save(c.cr);
             setMatrix(c, m);
             drawPictureContent(c.cr, *pic.loader, w, h, pic.frame, opacity);
@@ -345,7 +370,16 @@ bool CairoRasteriser::drawKept(const Context& c, const PictureState& pic, const 
         cairo_t* cr = cairo_create(made->surface);
         const cairo_matrix_t cm{place.e11, 0, 0, place.e22, place.e13, place.e23};
         cairo_set_matrix(cr, &cm);
-        drawPictureContent(cr, *pic.loader, w, h, pic.frame, opacity);
+        // The document's paints, drawn whole into the kept pixels.
+        const PixelBox outside = drawing_;
+        drawing_ = {0, 0, static_cast<int>(pw), static_cast<int>(ph)};
+        if (opacity < 1) cairo_push_group(cr);
+        drawSvg(Context{cr, 0, 0}, *pic.loader->svg(), place, w, h);
+        if (opacity < 1) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, opacity);
+        }
+        drawing_ = outside;
         const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
         cairo_destroy(cr);
         cairo_surface_flush(made->surface);
@@ -366,13 +400,15 @@ bool CairoRasteriser::drawKept(const Context& c, const PictureState& pic, const 
 
 void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Matrix& m,
                                 double opacity) {
-    const bool filled = s.gradient || s.colour.a > 0;
-    const bool stroked = s.stroke.width > 0 && s.stroke.colour.a > 0;
+    const bool filled = s.filled();
+    const bool stroked = s.stroked();
     if (s.path.empty() || (!filled && !stroked)) return;
     cairo_t* cr = c.cr;
     setMatrix(c, m);
     cairo_new_path(cr);
     appendPath(cr, s.path);
+    cairo_set_fill_rule(
+        cr, s.rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (s.gradient) {
         cairo_pattern_t* pattern = gradientPattern(PaintAccess::state(*s.gradient), opacity);
         cairo_set_source(cr, pattern);
@@ -406,11 +442,39 @@ void CairoRasteriser::drawShape(const Context& c, const ShapeState& s, const Mat
                 cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), k.dashOffset);
             }
         }
-        cairo_set_source_rgba(cr, k.colour.r / 255.0, k.colour.g / 255.0, k.colour.b / 255.0,
-                              k.colour.a / 255.0 * opacity * coverage);
-        cairo_stroke_preserve(cr);
+        if (s.strokeGradient) {
+            cairo_pattern_t* pattern =
+                gradientPattern(PaintAccess::state(*s.strokeGradient), opacity * coverage);
+            cairo_set_source(cr, pattern);
+            cairo_stroke_preserve(cr);
+            cairo_pattern_destroy(pattern);
+        } else {
+            cairo_set_source_rgba(cr, k.colour.r / 255.0, k.colour.g / 255.0, k.colour.b / 255.0,
+                                  k.colour.a / 255.0 * opacity * coverage);
+            cairo_stroke_preserve(cr);
+        }
     }
     cairo_new_path(cr);
+}
+
+void CairoRasteriser::drawSvg(const Context& c, const SvgDocument& svg, const Matrix& m, float w,
+                              float h) {
+    // The document's viewport stretched over the box; without a size of its own, the box is the
+    // viewport.
+    const double vw = svg.width() > 0 ? svg.width() : w;
+    const double vh = svg.height() > 0 ? svg.height() : h;
+    const Matrix vm = multiply(
+        m, Matrix{static_cast<float>(w / vw), 0, 0, 0, static_cast<float>(h / vh), 0, 0, 0, 1});
+    if (isDegenerate(vm)) return;
+    cairo_save(c.cr);
+    setMatrix(c, vm);
+    cairo_new_path(c.cr);
+    cairo_rectangle(c.cr, 0, 0, vw, vh);
+    cairo_clip(c.cr);
+    // The document is no part of the canvas's tree: its bounds follow this draw's transform.
+    refreshBounds(svg.root(), vm);
+    drawPaint(c, svg.root(), vm);
+    cairo_restore(c.cr);
 }
 
 void CairoRasteriser::drawText(const Context& c, const TextState& t, const Matrix& m,

@@ -92,6 +92,12 @@ void collectDamage(const std::list<Paint*>& paints, std::vector<Box>& damage) {
     for (const Paint* paint : paints) visit(*paint, identityMatrix(), Walk::Check, 0, d);
 }
 
+Box refreshBounds(const Paint& paint, const Matrix& parent) {
+    std::vector<Box> unused;
+    Damage d{unused};
+    return visit(paint, parent, Walk::Refresh, 0, d);
+}
+
 std::vector<DrawArea> damageAreas(const std::vector<Box>& damage, int width, int height) {
     std::vector<DrawArea> areas;
     for (const Box& b : damage) {

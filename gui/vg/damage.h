@@ -16,6 +16,10 @@ namespace tvg::detail {
 // the drawn bounds of every paint it passes and clears their marks.
 void collectDamage(const std::list<Paint*>& paints, std::vector<Box>& damage);
 
+// Refreshes the drawn bounds of a paint and everything inside it under the parent transform, for
+// paints that are drawn but held by no canvas (an SVG document's paints); returns its bounds.
+Box refreshBounds(const Paint& paint, const Matrix& parent);
+
 // The damage as a few whole-pixel areas inside a width x height target, near and overlapping
 // areas merged.
 std::vector<DrawArea> damageAreas(const std::vector<Box>& damage, int width, int height);

@@ -22,6 +22,17 @@ Result Fill::colorStops(const ColorStop* stops, uint32_t count) noexcept {
     return Result::Success;
 }
 
+Result Fill::spread(FillSpread s) noexcept {
+    state_->spread = s;
+    return Result::Success;
+}
+
+Result Fill::transform(const Matrix& m) noexcept {
+    if (!detail::isFinite(m)) return Result::InvalidArguments;
+    state_->transform = m;
+    return Result::Success;
+}
+
 Fill* Fill::duplicate() const noexcept {
     try {
         auto copy = std::make_unique<FillState>(*state_);

@@ -17,8 +17,8 @@ Box boxThrough(const Matrix& m, float x0, float y0, float x1, float y1) {
 }
 
 Box shapeBounds(const ShapeState& s, const Matrix& m) {
-    const bool filled = s.gradient || s.colour.a > 0;
-    const bool stroked = s.stroke.width > 0 && s.stroke.colour.a > 0;
+    const bool filled = s.filled();
+    const bool stroked = s.stroked();
     if (s.path.empty() || (!filled && !stroked)) return {};
     Box b = s.path.bounds(m);
     if (stroked) {

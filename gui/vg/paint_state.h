@@ -30,6 +30,8 @@ struct FillState {
     std::vector<Fill::ColorStop> stops;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;                 // linear
     float cx = 0, cy = 0, r = 0, fx = 0, fy = 0, fr = 0;  // radial
+    FillSpread spread = FillSpread::Pad;
+    Matrix transform = identityMatrix();
 };
 
 struct PaintState {
@@ -83,7 +85,12 @@ struct ShapeState final : PaintState {
     Path path;
     Rgba8 colour;                    // the solid fill; transparent when none was set
     std::unique_ptr<Fill> gradient;  // replaces the solid fill when set
+    FillRule rule = FillRule::NonZero;
     Stroke stroke;
+    std::unique_ptr<Fill> strokeGradient;  // replaces the stroke colour when set
+
+    bool filled() const { return gradient || colour.a > 0; }
+    bool stroked() const { return stroke.width > 0 && (strokeGradient || stroke.colour.a > 0); }
 };
 
 struct SceneState final : PaintState {

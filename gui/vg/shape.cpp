@@ -47,7 +47,12 @@ std::unique_ptr<PaintState> ShapeState::copyContent() const {
         copy->gradient.reset(gradient->duplicate());
         if (!copy->gradient) throw std::bad_alloc();
     }
+    copy->rule = rule;
     copy->stroke = stroke;
+    if (strokeGradient) {
+        copy->strokeGradient.reset(strokeGradient->duplicate());
+        if (!copy->strokeGradient) throw std::bad_alloc();
+    }
     return copy;
 }
 
@@ -108,6 +113,17 @@ Result Shape::fill(Fill* gradient) noexcept {
     return Result::Success;
 }
 
+Result Shape::fill(FillRule rule) noexcept {
+    shapeOf(this).rule = rule;
+    return Result::Success;
+}
+
+Result Shape::strokeFill(Fill* gradient) noexcept {
+    if (!gradient) return Result::InvalidArguments;
+    shapeOf(this).strokeGradient.reset(gradient);
+    return Result::Success;
+}
+
 Result Shape::strokeWidth(float width) noexcept {
     if (!std::isfinite(width) || width < 0) return Result::InvalidArguments;
     shapeOf(this).stroke.width = width;
@@ -116,6 +132,7 @@ Result Shape::strokeWidth(float width) noexcept {
 
 Result Shape::strokeFill(uint8_t r, uint8_t g, uint8_t b, uint8_t a) noexcept {
     shapeOf(this).stroke.colour = {r, g, b, a};
+    shapeOf(this).strokeGradient.reset();
     return Result::Success;
 }
 

@@ -45,6 +45,14 @@ std::string contentOf(const xmlNode* node) {
     return out;
 }
 
+// Start tags in the markup ('<' and a name): an upper bound of its elements.
+size_t startTags(const uint8_t* data, size_t size) {
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < size; ++i)
+        count += data[i] == '<' && std::isalpha(data[i + 1]) ? 1 : 0;
+    return count;
+}
+
 bool isGzip(const uint8_t* data, size_t size) {
     return size >= 2 && data[0] == 0x1f && data[1] == 0x8b;
 }
@@ -326,12 +334,13 @@ std::optional<std::string> Checker::check(const uint8_t* data, size_t size,
         size = inflated->size();
     }
     if (size == 0 || size > kMaxSvgMarkupBytes) return std::nullopt;
+    if (startTags(data, size) > kMaxSvgMarkupElements) return std::nullopt;
     static std::once_flag parserReady;
     std::call_once(parserReady, [] { xmlInitParser(); });
     DocPtr doc(xmlReadMemory(reinterpret_cast<const char*>(data), static_cast<int>(size), nullptr,
                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) return std::nullopt;
-    // Entities would let the markup say one thing to this check and another to librsvg.
+    // Entities would let the markup say one thing to this check and another to the reader.
     if (doc->extSubset ||
         (doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)))
         return std::nullopt;

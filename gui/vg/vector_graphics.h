@@ -64,6 +64,10 @@ enum class BlendMethod : uint8_t {
 enum class SceneEffect : uint8_t { ClearAll = 0, GaussianBlur, DropShadow, Fill, Tint, Tritone };
 
 enum class StrokeCap : uint8_t { Butt = 0, Round, Square };
+// Which points a path with crossing or nested outlines covers.
+enum class FillRule : uint8_t { NonZero = 0, EvenOdd };
+// How a gradient continues past its end points: the end colours, mirrored, or repeated.
+enum class FillSpread : uint8_t { Pad = 0, Reflect, Repeat };
 enum class StrokeJoin : uint8_t { Miter = 0, Round, Bevel };
 enum class TextWrap : uint8_t { None = 0, Word };
 
@@ -146,6 +150,10 @@ public:
     Fill& operator=(const Fill&) = delete;
 
     Result colorStops(const ColorStop* stops, uint32_t count) noexcept;
+    // Pad by default.
+    Result spread(FillSpread s) noexcept;
+    // Maps the gradient's points into the filled shape's coordinates (identity by default).
+    Result transform(const Matrix& m) noexcept;
     Fill* duplicate() const noexcept;
 
 protected:
@@ -156,7 +164,7 @@ private:
     std::unique_ptr<detail::FillState> state_;
 };
 
-// Pad spread; points in the filled shape's coordinates.
+// Points in the filled shape's coordinates, mapped by the fill's transform.
 class LinearGradient final : public Fill {
 public:
     Result linear(float x1, float y1, float x2, float y2) noexcept;
@@ -190,10 +198,14 @@ public:
     Result fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) noexcept;
     // Takes ownership of the gradient.
     Result fill(Fill* gradient) noexcept;
+    // NonZero by default.
+    Result fill(FillRule rule) noexcept;
 
     // Defaults: width 0 (no stroke), cap Square, join Bevel, miter limit 4, no dashes.
     Result strokeWidth(float width) noexcept;
     Result strokeFill(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) noexcept;
+    // Takes ownership of the gradient, which replaces the stroke colour.
+    Result strokeFill(Fill* gradient) noexcept;
     Result strokeCap(StrokeCap cap) noexcept;
     Result strokeJoin(StrokeJoin join) noexcept;
     Result strokeMiterlimit(float limit) noexcept;

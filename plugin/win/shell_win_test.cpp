@@ -7,9 +7,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
+#include "gui/testing/picture_agreement.h"
+#include "gui/tools/png_file.h"
 #include "plugin/clap/param_ids.h"
 #include "plugin/testing/clap_test_host.h"
 
@@ -100,7 +103,7 @@ TEST_F(WindowsShell, LoadsProcessesAndKeepsItsState) {
 }
 
 // The editor as a host opens it: in a Win32 window of the host's, at the
-// project's size, showing its background (this build draws no controls).
+// project's size, showing what the Linux build draws of the project.
 TEST_F(WindowsShell, OpensItsEditorInTheHostsWindow) {
     TestHost host;
     ASSERT_TRUE(host.load(clap)) << host.error();
@@ -135,9 +138,20 @@ TEST_F(WindowsShell, OpensItsEditorInTheHostsWindow) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         Sleep(5);
     }
+    // It shows what Linux draws of the same project (the examples' effect).
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> reference = orvane::gui::testing::rgbWords(
+        orvane::gui::readRgbaPng(std::string(ORVANE_HOST_SNAPSHOTS) + "/effect@1.png", w, h));
+    ASSERT_EQ(w, 600);
     HDC dc = GetDC(editor);
-    for (POINT at : {POINT{0, 0}, POINT{300, 160}, POINT{599, 319}})
-        EXPECT_EQ(GetPixel(dc, at.x, at.y), RGB(0x15, 0x17, 0x1c)) << at.x << "," << at.y;
+    for (POINT at :
+         {POINT{0, 0}, POINT{40, 30}, POINT{300, 160}, POINT{120, 185}, POINT{599, 319}}) {
+        const COLORREF shown = GetPixel(dc, at.x, at.y);
+        const std::uint32_t expected = reference[static_cast<std::size_t>(at.y) * 600 + at.x];
+        EXPECT_NEAR(GetRValue(shown), (expected >> 16) & 0xFF, 8) << at.x << "," << at.y;
+        EXPECT_NEAR(GetGValue(shown), (expected >> 8) & 0xFF, 8) << at.x << "," << at.y;
+        EXPECT_NEAR(GetBValue(shown), expected & 0xFF, 8) << at.x << "," << at.y;
+    }
     ReleaseDC(editor, dc);
     gui->destroy(host.plugin());
     EXPECT_FALSE(IsWindow(editor));

@@ -171,11 +171,29 @@ private:
         gui_.mouseUp(lastX_, lastY_, modifiers());
     }
 
+    // A GUI that cannot draw must not look alive: its message, in the system's font, over a dark
+    // client area.
+    void paintText(HDC dc, const std::string& text) {
+        fillClient(hwnd_, dc, RGB(0x20, 0x20, 0x24));
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0xff, 0x6b, 0x6b));
+        const std::wstring wide = plugin::toWide(text);
+        InflateRect(&client, -16, -16);
+        DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &client,
+                  DT_CENTER | DT_WORDBREAK);
+    }
+
     void paint() {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd_, &ps);
-        if (pixels_ && lastWidth_ > 0 && lastHeight_ > 0)
+        const std::string undrawable = gui_.undrawableText();
+        if (!undrawable.empty()) {
+            paintText(dc, undrawable);
+        } else if (pixels_ && lastWidth_ > 0 && lastHeight_ > 0) {
             paintFrame(dc, pixels_, lastWidth_, lastHeight_);
+        }
         EndPaint(hwnd_, &ps);
     }
 
@@ -288,6 +306,14 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 std::unique_ptr<PlatformView> makeWinView(Gui& gui) { return std::make_unique<WinView>(gui); }
+
+void fillClient(HWND window, HDC dc, COLORREF colour) {
+    RECT client{};
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+}
 
 bool paintFrame(HDC dc, const std::uint32_t* pixels, int width, int height) {
     BITMAPINFO info{};

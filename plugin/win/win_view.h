@@ -23,5 +23,7 @@ std::unique_ptr<PlatformView> makeWinView(Gui& gui);
 // row, alpha in the top byte) to (0, 0) of `dc` at its own size: what
 // WM_PAINT does. False when the system copied nothing.
 bool paintFrame(HDC dc, const std::uint32_t* pixels, int width, int height);
+// Covers the window's client area with one colour.
+void fillClient(HWND window, HDC dc, COLORREF colour);
 
 }  // namespace orvane::gui

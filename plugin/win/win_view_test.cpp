@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plugin/win/testing/modal_driver.h"
+#include "plugin/win/testing/window_pixels.h"
 #include "plugin/win/win_dialogs.h"
 #include "plugin/win/win_view.h"
 
@@ -26,48 +27,13 @@ using testing::projectWithGui;
 using testing::RecordingHost;
 using Calls = std::vector<std::string>;
 using plugin::testing::ModalDriver;
-
-// What the window shows in its client area: (width x height) pixels, rows
-// top-down, as 0xRRGGBB. Its bitmap header is written here on purpose, apart
-// from the view's: a wrong header shared by both would cancel out.
-std::vector<std::uint32_t> windowPixels(HWND window, int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::vector<std::uint32_t> pixels;
-    if (bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY)) {
-            GdiFlush();
-            const auto* words = static_cast<const std::uint32_t*>(bits);
-            pixels.assign(words, words + static_cast<std::size_t>(width) * height);
-            for (std::uint32_t& p : pixels) p &= 0xFFFFFFu;
-        }
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(window, screen);
-    return pixels;
-}
+using plugin::testing::windowPixels;
 
 // Covers the client area with a colour the view never paints, so a pixel
 // read later shows whether the view painted it.
 void fillGreen(HWND window) {
     HDC dc = GetDC(window);
-    RECT client{};
-    GetClientRect(window, &client);
-    HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    fillClient(window, dc, RGB(0, 255, 0));
     ReleaseDC(window, dc);
 }
 
@@ -129,8 +95,8 @@ TEST_F(WinViewTest, AttachesAtItsSizeRendersAndPaints) {
 }
 
 TEST_F(WinViewTest, PaintsTheRenderersFrameAtTheClientSize) {
-    // This build's vector layer lays down the layout's background and draws no
-    // controls: the window shows the red background all over, at its size.
+    // The window shows the frame as rendered at its size: the red background
+    // and the slider drawn over it.
     fillGreen(child);
     InvalidateRect(child, nullptr, FALSE);
     UpdateWindow(child);
@@ -145,7 +111,11 @@ TEST_F(WinViewTest, PaintsTheRenderersFrameAtTheClientSize) {
         notRed += shown[i] != 0xFF0000u ? 1 : 0;
     }
     EXPECT_EQ(differing, 0) << "first pixel shown " << std::hex << shown[0];
-    EXPECT_EQ(notRed, 0) << "first pixel shown " << std::hex << shown[0];
+    // The slider (200 x 20 design units at the top left, twice as large here) covers part of the
+    // background, and nothing is drawn past it.
+    EXPECT_GT(notRed, 0);
+    EXPECT_LT(notRed, 400 * 40 + 1);
+    EXPECT_EQ(shown[599 * 800 + 799], 0xFF0000u);
 }
 
 TEST_F(WinViewTest, PaintedWordsAreRedGreenBlueTopDownAtTheirOwnSize) {
