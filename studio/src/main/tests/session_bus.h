@@ -1,6 +1,7 @@
 // A private session bus for tests: starts dbus-daemon, points
 // DBUS_SESSION_BUS_ADDRESS at it while the object lives, and stops it by its
-// process id.
+// process id. Its configuration names no service folder, so nothing is
+// started on the bus's behalf that would outlive it (portals, keyrings).
 #pragma once
 
 #include <poll.h>
@@ -9,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "plugin/testing/scoped_env.h"
@@ -20,11 +23,23 @@ namespace orvane_studio::testing {
 class SessionBus {
 public:
     SessionBus() {
+        char folder[] = "/tmp/orvane-bus-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        folder_ = folder;
+        std::ofstream(folder_ + "/session.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir="
+            << folder_
+            << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
+               "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
+               "own=\"*\"/></policy></busconfig>\n";
         int fds[2];
         if (pipe(fds) != 0) return;
-        std::string program = "dbus-daemon", session = "--session", nofork = "--nofork",
-                    print = "--print-address=" + std::to_string(fds[1]);
-        char* argv[] = {program.data(), session.data(), nofork.data(), print.data(), nullptr};
+        std::string program = "dbus-daemon", config = "--config-file=" + folder_ + "/session.conf",
+                    nofork = "--nofork", print = "--print-address=" + std::to_string(fds[1]);
+        char* argv[] = {program.data(), config.data(), nofork.data(), print.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -44,6 +59,10 @@ public:
             int status = 0;
             waitpid(pid_, &status, 0);
         }
+        if (!folder_.empty()) {
+            std::remove((folder_ + "/session.conf").c_str());
+            rmdir(folder_.c_str());
+        }
     }
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -52,6 +71,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string folder_;
     std::string address_;
     orvane::plugin::testing::ScopedEnv env_;
 };

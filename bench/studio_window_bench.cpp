@@ -1,0 +1,174 @@
+// The studio's window under Xvfb and a session bus of the benchmark's own:
+// from exec to the window mapped (the studio as a process), from building
+// the window to the page's first app_info answer, and an app_info round trip
+// from page script through "ipc" (the median of 200, as the counter
+// median_ms).
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "engine/testing/temp_folder.h"
+#include "plugin/testing/scoped_env.h"
+#include "plugin/testing/xvfb.h"
+#include "studio/src/main/commands/commands.h"
+#include "studio/src/main/core/dispatcher.h"
+#include "studio/src/main/state/app_state.h"
+#include "studio/src/main/tests/session_bus.h"
+#include "studio/src/main/window/window_shell.h"
+
+// Last: its macros (Status, None) would rename what the headers above declare.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace orvane_studio;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Session {
+    orvane::plugin::testing::ScopedEnv env;
+    orvane::plugin::testing::Xvfb x{"1920x1200x24"};
+    testing::SessionBus bus;
+    orvane::testing::TempFolder home;
+    Session() {
+        env.set("NO_AT_BRIDGE", "1");
+        env.set("GTK_A11Y", "none");
+        env.set("GTK_USE_PORTAL", "0");
+        env.set("HOME", home.path().c_str());
+        env.set("XDG_DATA_HOME", home.file("data").c_str());
+    }
+};
+
+Session& session() {
+    static Session made;
+    return made;
+}
+
+bool mapped_window_named(Display* display, std::string_view title) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name)
+            found = title == name;
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void BM_ExecToWindowMapped(benchmark::State& state) {
+    Session& s = session();
+    // A window may go while it is examined: no X error ends the benchmark.
+    XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+    Display* display = XOpenDisplay(s.x.display().c_str());
+    if (display == nullptr) return state.SkipWithError("no display");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(ORVANE_STUDIO_BIN, ORVANE_STUDIO_BIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        bool mapped = false;
+        while (!mapped && Clock::now() - start < 20s) {
+            mapped = mapped_window_named(display, "Orvane Studio");
+            if (!mapped) std::this_thread::sleep_for(1ms);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (!mapped) state.SkipWithError("the window did not map");
+        // The killed studio's window is gone before the next one starts.
+        while (mapped_window_named(display, "Orvane Studio")) std::this_thread::sleep_for(5ms);
+    }
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_ExecToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One studio in this process, as the window tests build it.
+struct InProcess {
+    AppState state;
+    WindowShell shell{{session().home.file("web"), 2000ms}};
+    std::unique_ptr<Core> core;
+    InProcess() {
+        state.engine.audio_error = "no audio in this benchmark";
+        state.remote = remote::Remote::start();
+        core = std::make_unique<Core>(
+            command_table(offline_services(std::make_shared<updater::Pending>())), &state);
+    }
+
+    std::string js(const std::string& body) {
+        struct Done {
+            bool done = false;
+            std::string out;
+        } d;
+        webkit_web_view_call_async_javascript_function(
+            shell.web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* d = static_cast<Done*>(data);
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (value) {
+                    gchar* json = jsc_value_to_json(value, 0);
+                    d->out = json ? json : "";
+                    g_free(json);
+                    g_object_unref(value);
+                }
+                d->done = true;
+            },
+            &d);
+        while (!d.done) g_main_context_iteration(nullptr, TRUE);
+        return d.out;
+    }
+};
+
+InProcess* studio = nullptr;
+
+void BM_BuildToFirstAppInfo(benchmark::State& state) {
+    session();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        studio = new InProcess();
+        if (studio->shell.build(main::inner(), *studio->core))
+            return state.SkipWithError("no window");
+        // The placeholder page shows "Connected." once app_info has answered it.
+        while (Clock::now() - start < 20s &&
+               studio->js("return document.getElementById('status').textContent") !=
+                   "\"Connected.\"")
+            g_main_context_iteration(nullptr, FALSE);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_BuildToFirstAppInfo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AppInfoRoundTrip(benchmark::State& state) {
+    if (studio == nullptr) return state.SkipWithError("no studio");
+    for (auto _ : state) {
+        const std::string median = studio->js(
+            "const times = [];"
+            "for (let i = 0; i < 200; i += 1) {"
+            "  const start = performance.now();"
+            "  await window.__ovIpc('app_info', {});"
+            "  times.push(performance.now() - start);"
+            "}"
+            "times.sort((a, b) => a - b);"
+            "return (times[99] + times[100]) / 2;");
+        state.counters["median_ms"] = std::stod(median.empty() ? "0" : median);
+    }
+}
+BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
