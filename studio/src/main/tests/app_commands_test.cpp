@@ -144,8 +144,9 @@ TEST_F(AppCommands, OpenLinkAllowsOnlyOurPages) {
         const std::string url = prefix + "a/b?c=1";
         EXPECT_EQ(call("open_link", {{"url", url}}).text, "null") << url;
         expected += "1\n" + url + "\n";
+        // One tool at a time, so that the record keeps their order.
+        EXPECT_EQ(record(std::count(expected.begin(), expected.end(), '\n')), expected);
     }
-    EXPECT_EQ(record(14), expected);
 
     const std::string allowed = prefixes.front();
     const std::string host = allowed.substr(8, allowed.size() - 9);
