@@ -221,9 +221,9 @@ TEST_F(StudioWindow, ADroppedFileReachesThePageWithItsPath) {
         << "a URI that is no local file is not a drop";
     EXPECT_TRUE(studio->shell.drop_uris({"file:///home/ada/kick%20%C3%A9.wav", "file:///tmp/b"}));
     ASSERT_TRUE(pump_until([] { return studio->js("return window.orvane.events.length") == "1"; }));
-    EXPECT_EQ(
-        studio->js("return window.orvane.events[0]"),
-        R"({"event":"window-drop","payload":{"type":"drop","paths":["/home/ada/kick é.wav","/tmp/b"]}})");
+    EXPECT_EQ(studio->js("const e = window.orvane.events[0];"
+                         "return [e.event, e.payload.type, e.payload.paths]"),
+              R"(["window-drop","drop",["/home/ada/kick é.wav","/tmp/b"]])");
 }
 
 TEST_F(StudioWindow, ThePolicyKeepsInjectedScriptsFromRunning) {
