@@ -19,12 +19,13 @@ namespace orvane::plugin::testing {
 
 class Xvfb {
 public:
-    Xvfb() {
+    // `geometry`: the screen's width x height x depth.
+    explicit Xvfb(std::string geometry = "1024x768x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         std::string fdText = std::to_string(fds[1]);
         std::string program = "Xvfb", displayfd = "-displayfd", screen = "-screen", zero = "0",
-                    geometry = "1024x768x24", nolisten = "-nolisten", tcp = "tcp";
+                    nolisten = "-nolisten", tcp = "tcp";
         char* argv[] = {program.data(),  displayfd.data(), fdText.data(),
                         screen.data(),   zero.data(),      geometry.data(),
                         nolisten.data(), tcp.data(),       nullptr};

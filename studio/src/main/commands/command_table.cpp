@@ -1,0 +1,18 @@
+#include "studio/src/folders/path_text.h"
+#include "studio/src/library/projects/projects_dir.h"
+#include "studio/src/main/commands/commands.h"
+
+namespace orvane_studio {
+
+CommandTable command_table(std::shared_ptr<OnlineServices> online,
+                           std::shared_ptr<AppServices> app) {
+    CommandTable table;
+    add_preview_commands(table);
+    add_online_commands(table, std::move(online));
+    add_app_commands(table, std::move(app));
+    return table;
+}
+
+std::string projects_dir_text() { return display_path(library::projects_dir()); }
+
+}  // namespace orvane_studio

@@ -1,0 +1,109 @@
+#include "studio/src/main/startup/startup.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+
+#include "studio/src/audio/audio.h"
+#include "studio/src/audio/inputs.h"
+#include "studio/src/audio/rtaudio_backend.h"
+#include "studio/src/main/commands/commands.h"
+
+namespace orvane_studio {
+namespace {
+
+struct ContextJob {
+    const std::function<Context()>* build;
+    std::variant<Context, std::string> result = std::string("the context was not built");
+};
+
+void* build_context(void* arg) {
+    auto* job = static_cast<ContextJob*>(arg);
+    try {
+        job->result = (*job->build)();
+    } catch (const std::exception& e) {
+        job->result = std::string(e.what());
+    } catch (...) {
+        job->result = std::string("unknown failure");
+    }
+    return nullptr;
+}
+
+[[noreturn]] void stop(const std::string& message, int status) {
+    std::cerr << message << std::endl;
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+}  // namespace
+
+std::variant<Context, std::string> context_on_own_stack(const std::function<Context()>& build) {
+    ContextJob job{&build};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int error = pthread_attr_setstacksize(&attr, kContextStack);
+    pthread_t thread;
+    if (error == 0) error = pthread_create(&thread, &attr, build_context, &job);
+    pthread_attr_destroy(&attr);
+    if (error != 0) throw std::system_error(error, std::generic_category());
+    pthread_join(thread, nullptr);
+    return std::move(job.result);
+}
+
+StudioState start_state(std::shared_ptr<audio::Backend> backend) {
+    // 1. Audio, and MIDI when audio runs.
+    if (!backend) backend = std::make_shared<audio::RtAudioBackend>();
+    auto started = audio::Audio::start_with(backend);
+
+    // 2. The facilities' shared state, made before the application state.
+    StudioState made{std::make_shared<updater::Pending>(), nullptr};
+
+    // 3. The application state, its parts empty.
+    made.state = std::make_unique<AppState>();
+    AppState& state = *made.state;
+    state.audio_backend = backend;
+    if (auto* audio = std::get_if<std::unique_ptr<audio::Audio>>(&started)) {
+        if (!(*audio)->loops.empty()) (*audio)->set_source((*audio)->loops.front());
+        audio::start_midi(**audio);
+        state.engine.audio = std::move(*audio);
+    } else {
+        state.engine.audio_error = std::get<audio::Error>(started).text;
+    }
+
+    // 4. The plug-in link.
+    state.remote = remote::Remote::start();
+    return made;
+}
+
+void run_studio(Shell& shell, Startup startup) {
+    StudioState made = start_state(startup.audio_backend);
+
+    // 5, 6. The state registered with the command core, which dispatches every call.
+    auto app = std::make_shared<AppServices>();
+    app->install_menu = [&shell](const std::string& lang) { return shell.install_menu(lang); };
+    auto core = std::make_unique<Core>(command_table(offline_services(made.pending), app),
+                                       made.state.get());
+
+    // 7. The context on a thread with a large stack, then the application and its loop.
+    std::variant<Context, std::string> context;
+    try {
+        context = context_on_own_stack(startup.inner);
+    } catch (const std::system_error&) {
+        stop("unable to create thread with 8MiB stack", 1);
+    }
+    if (auto* failure = std::get_if<std::string>(&context))
+        stop("the generated context failed during creation: " + *failure, kContextFailed);
+    if (auto error = shell.build(std::move(std::get<Context>(context)), *core))
+        stop("error while running Orvane Studio: " + *error, 1);
+    shell.run(*core);
+
+    // The audio, MIDI and link threads still use the state and the core: end
+    // here without running a destructor.
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+}  // namespace orvane_studio

@@ -1,0 +1,46 @@
+// Injected into the studio's page before its own scripts: commands through
+// the "ipc" message handler and events by window.__ovEmit. Bytes cross the
+// handler as base64 text, both ways; the page sees ArrayBuffers.
+(() => {
+  const chunk = 0x8000;
+  const toBase64 = (bytes) => {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += chunk) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk));
+    }
+    return btoa(text);
+  };
+  const fromBase64 = (text) => {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return bytes.buffer;
+  };
+  const post = (message) => window.webkit.messageHandlers.ipc.postMessage(message);
+  window.__ovIpc = async (name, payload) => {
+    let bytes = null;
+    if (payload instanceof ArrayBuffer) bytes = new Uint8Array(payload);
+    else if (ArrayBuffer.isView(payload))
+      bytes = new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
+    let answer;
+    try {
+      answer = await post(
+        bytes ? { name, bytes64: toBase64(bytes) } : { name, args: payload ?? {} },
+      );
+    } catch (error) {
+      // The rejection is the command's error text, as the loopback adapter gives it.
+      throw error instanceof Error ? error.message : error;
+    }
+    if (answer && typeof answer === "object" && typeof answer.__ovBytes === "string") {
+      return fromBase64(answer.__ovBytes);
+    }
+    return answer;
+  };
+  const listeners = [];
+  window.__ovListen = (handler) => {
+    listeners.push(handler);
+  };
+  window.__ovEmit = (name, payload) => {
+    for (const handler of listeners) handler(name, payload);
+  };
+})();

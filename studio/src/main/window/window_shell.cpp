@@ -1,0 +1,386 @@
+#include "studio/src/main/window/window_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "studio/src/folders/user_folders.h"
+#include "studio/src/main/core/dispatcher.h"
+#include "studio/src/main/menu/menu.h"
+#include "studio/src/main/menu/system_language.h"
+#include "studio/src/main/window/bridge_script.h"
+#include "studio/src/main/window/gtk_menu.h"
+
+namespace orvane_studio {
+namespace {
+
+// The call with which the page says it has saved and may close.
+constexpr const char* kCloseReady = "close_ready";
+
+template <typename T>
+struct GFree {
+    void operator()(T* p) const { g_free(p); }
+};
+using GText = std::unique_ptr<gchar, GFree<gchar>>;
+
+bool from_page(const char* uri) {
+    return uri != nullptr && std::strncmp(uri, kPageOrigin, std::strlen(kPageOrigin)) == 0;
+}
+
+// Queues `job` on the main context from any thread, also the main one:
+// jobs run in the order they were queued.
+void on_main(std::function<void()> job) {
+    auto* held = new std::function<void()>(std::move(job));
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+}
+
+// The arguments of a message: {name, args} or {name, bytes64}.
+std::optional<Payload> payload_of(const nlohmann::json& message) {
+    if (auto bytes = message.find("bytes64"); bytes != message.end()) {
+        if (!bytes->is_string()) return std::nullopt;
+        gsize size = 0;
+        guchar* data = g_base64_decode(bytes->get_ref<const std::string&>().c_str(), &size);
+        Bytes out(data, data + size);
+        g_free(data);
+        return out;
+    }
+    auto args = message.find("args");
+    if (args == message.end()) return nlohmann::json::object();
+    return *args;
+}
+
+}  // namespace
+
+struct WindowShell::Impl {
+    WindowOptions options;
+    Context context;
+    Core* core = nullptr;
+    GtkApplication* app = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool closing = false;
+    bool close_ready = false;
+    bool fullscreen = false;
+
+    // Answers one message of the page with `reply`, on the main context.
+    static void answer(WebKitScriptMessageReply* to, JSCContext* js, const Reply& reply) {
+        switch (reply.kind) {
+            case Reply::Kind::json: {
+                JSCValue* value = jsc_value_new_from_json(js, reply.text.c_str());
+                webkit_script_message_reply_return_value(to, value);
+                g_object_unref(value);
+                break;
+            }
+            case Reply::Kind::bytes: {
+                GText text(g_base64_encode(reply.bytes.data(), reply.bytes.size()));
+                const nlohmann::json wrapped = {{"__ovBytes", text.get()}};
+                JSCValue* value = jsc_value_new_from_json(js, wrapped.dump().c_str());
+                webkit_script_message_reply_return_value(to, value);
+                g_object_unref(value);
+                break;
+            }
+            case Reply::Kind::error:
+            case Reply::Kind::not_found:
+                webkit_script_message_reply_return_error_message(to, reply.text.c_str());
+                break;
+        }
+    }
+
+    gboolean on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+        if (!from_page(webkit_web_view_get_uri(view))) {
+            webkit_script_message_reply_return_error_message(reply, "not the studio's page");
+            return TRUE;
+        }
+        GText text(jsc_value_to_json(value, 0));
+        nlohmann::json message = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
+        const auto name = message.is_object() ? message.find("name") : message.end();
+        std::optional<Payload> payload;
+        if (name != message.end() && name->is_string()) payload = payload_of(message);
+        if (!payload) {
+            webkit_script_message_reply_return_error_message(
+                reply, "a call is {name, args} or {name, bytes64}");
+            return TRUE;
+        }
+        const std::string command = name->get<std::string>();
+        if (command == kCloseReady) {
+            close_ready = true;
+            answer(reply, jsc_value_get_context(value), Reply::null());
+            return TRUE;
+        }
+        webkit_script_message_reply_ref(reply);
+        JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+        auto deliver = [reply, js](Reply r) {
+            on_main([reply, js, r = std::move(r)] {
+                answer(reply, js, r);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(js);
+            });
+        };
+        core->submit(Call{command, std::move(*payload), Responder(command, deliver)});
+        return TRUE;
+    }
+
+    void emit_to_page(const std::string& event, const nlohmann::json& payload) {
+        const std::string script =
+            "window.__ovEmit && window.__ovEmit(" + nlohmann::json(event).dump() + ", " +
+            payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+        on_main([this, script] {
+            webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr);
+        });
+    }
+
+    void serve(WebKitURISchemeRequest* request) {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        std::optional<PageAnswer> page;
+        if (from_page(uri) && context.page)
+            page = context.page(std::string_view(uri).substr(std::strlen(kPageOrigin) - 1));
+        if (!page) {
+            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page: %s", uri);
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+            return;
+        }
+        const gsize size = page->body.size();
+        GBytes* bytes = g_bytes_new(page->body.data(), size);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size),
+                                         page->content_type.c_str());
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        if (from_page(webkit_uri_request_get_uri(request))) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    void add_actions() {
+        auto add = [this](const char* name, const GVariantType* parameter, GCallback callback,
+                          bool enabled = true) {
+            GSimpleAction* action = g_simple_action_new(name, parameter);
+            g_simple_action_set_enabled(action, enabled);
+            g_signal_connect(action, "activate", callback, this);
+            g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+            g_object_unref(action);
+        };
+        add(kMenuAction, G_VARIANT_TYPE_STRING,
+            G_CALLBACK(+[](GSimpleAction*, GVariant* id, Impl* self) {
+                on_menu_event(self->core->events(), g_variant_get_string(id, nullptr));
+            }));
+        add(kEditAction, G_VARIANT_TYPE_STRING,
+            G_CALLBACK(+[](GSimpleAction*, GVariant* command, Impl* self) {
+                webkit_web_view_execute_editing_command(self->view,
+                                                        g_variant_get_string(command, nullptr));
+            }));
+        add(kUnavailableAction, nullptr, G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl*) {}),
+            false);
+        add("quit", nullptr,
+            G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) { self->quit(); }));
+        add("fullscreen", nullptr, G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) {
+                self->fullscreen = !self->fullscreen;
+                if (self->fullscreen)
+                    gtk_window_fullscreen(GTK_WINDOW(self->window));
+                else
+                    gtk_window_unfullscreen(GTK_WINDOW(self->window));
+            }));
+        add("minimize", nullptr, G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) {
+                gtk_window_iconify(GTK_WINDOW(self->window));
+            }));
+        add("zoom", nullptr, G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) {
+                if (gtk_window_is_maximized(GTK_WINDOW(self->window)))
+                    gtk_window_unmaximize(GTK_WINDOW(self->window));
+                else
+                    gtk_window_maximize(GTK_WINDOW(self->window));
+            }));
+        add("close-window", nullptr,
+            G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) { self->quit(); }));
+    }
+
+    std::optional<std::string> install_menu(const std::string& lang) {
+        const MenuBar bar = app_menu(lang);
+        GMenu* menu = gmenu_from(bar);
+        gtk_application_set_menubar(app, G_MENU_MODEL(menu));
+        g_object_unref(menu);
+        for (const Submenu& submenu : bar)
+            for (const MenuItem& item : submenu.items)
+                if (!item.accelerator.empty() && item.enabled) {
+                    const char* accels[] = {item.accelerator.c_str(), nullptr};
+                    gtk_application_set_accels_for_action(app, item_action(item).c_str(), accels);
+                }
+        return std::nullopt;
+    }
+
+    void build_window() {
+        const WindowConfig& config = context.window;
+        std::filesystem::path data = options.web_data;
+        if (data.empty()) data = folders::data_or_temp().path / "Orvane" / "WebData";
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", (data / "Cache").c_str(),
+            nullptr);
+        WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+        webkit_web_context_register_uri_scheme(
+            web, "orvane",
+            +[](WebKitURISchemeRequest* request, gpointer self) {
+                static_cast<Impl*>(self)->serve(request);
+            },
+            this, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+        webkit_security_manager_register_uri_scheme_as_secure(security, "orvane");
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "orvane");
+
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        WebKitUserScript* bridge =
+            webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, bridge);
+        webkit_user_script_unref(bridge);
+        g_signal_connect(content, "script-message-with-reply-received::ipc",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                        WebKitScriptMessageReply* reply,
+                                        Impl* self) { return self->on_message(value, reply); }),
+                         this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc",
+                                                                               nullptr);
+
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
+                                            "user-content-manager", content, nullptr));
+        g_object_unref(content);
+        g_object_unref(web);
+        g_signal_connect(view, "decide-policy",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type,
+                                        Impl* self) { return self->decide(decision, type); }),
+                         this);
+        g_signal_connect(view, "create",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                        gpointer) -> GtkWidget* { return nullptr; }),
+                         nullptr);
+
+        window = gtk_application_window_new(app);
+        gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+        gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+        // The view asks for the starting size until the window is mapped,
+        // then only for the smallest one, which the window keeps as its minimum.
+        gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        g_signal_connect(
+            window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, Impl* self) -> gboolean {
+                gtk_widget_set_size_request(GTK_WIDGET(self->view), self->context.window.min_width,
+                                            self->context.window.min_height);
+                return FALSE;
+            }),
+            this);
+        g_signal_connect(window, "delete-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEvent*, Impl* self) -> gboolean {
+                             self->quit();
+                             return TRUE;
+                         }),
+                         this);
+        core->events().attach([this](const std::string& event, const nlohmann::json& payload) {
+            emit_to_page(event, payload);
+        });
+        webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
+        gtk_widget_show_all(window);
+    }
+
+    void quit() {
+        if (closing) return;
+        closing = true;
+        close_ready = false;
+        core->emit("close-requested", nullptr);
+        bool waited = false;
+        const guint timer = g_timeout_add(
+            static_cast<guint>(options.close_wait.count()),
+            +[](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &waited);
+        while (!close_ready && !waited) g_main_context_iteration(nullptr, TRUE);
+        if (!waited) g_source_remove(timer);
+        gtk_widget_destroy(window);
+        g_application_quit(G_APPLICATION(app));
+    }
+};
+
+WindowShell::WindowShell(WindowOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
+
+WindowShell::~WindowShell() {
+    if (impl_->app != nullptr) g_object_unref(impl_->app);
+}
+
+std::optional<std::string> WindowShell::build(Context context, Core& core) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        return std::string("cannot open display: ") + (display ? display : "");
+    }
+    Impl& self = *impl_;
+    self.context = std::move(context);
+    self.core = &core;
+    core.executor().attach([&core] {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer c) -> gboolean {
+                static_cast<Core*>(c)->executor().run_ready();
+                return G_SOURCE_REMOVE;
+            },
+            &core, nullptr);
+    });
+    const std::string id =
+        self.context.identifier.empty() ? "audio.orvane.studio" : self.context.identifier;
+    self.app = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
+                                   G_APPLICATION_NON_UNIQUE);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(self.app), nullptr, &error)) {
+        std::string text = error ? error->message : "the application could not be registered";
+        if (error) g_error_free(error);
+        return text;
+    }
+    g_signal_connect(self.app, "activate", G_CALLBACK(+[](GApplication*, Impl* impl) {
+                         gtk_window_present(GTK_WINDOW(impl->window));
+                     }),
+                     &self);
+    self.add_actions();
+    if (auto failure = self.install_menu(system_language())) return failure;
+    self.build_window();
+    return std::nullopt;
+}
+
+void WindowShell::run(Core&) { g_application_run(G_APPLICATION(impl_->app), 0, nullptr); }
+
+std::optional<std::string> WindowShell::install_menu(const std::string& lang) {
+    return impl_->install_menu(lang);
+}
+
+void WindowShell::quit() { impl_->quit(); }
+
+GtkApplication* WindowShell::application() const { return impl_->app; }
+GtkWindow* WindowShell::window() const { return GTK_WINDOW(impl_->window); }
+WebKitWebView* WindowShell::web_view() const { return impl_->view; }
+
+}  // namespace orvane_studio

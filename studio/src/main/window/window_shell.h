@@ -1,0 +1,57 @@
+// The studio's window: a GtkApplication with one window holding the page in a
+// WebKitWebView, the native menu bar, the "ipc" message handler that hands
+// calls to the command core and the events the core emits. The GTK main
+// thread is the core's event loop.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "studio/src/main/startup/shell.h"
+
+typedef struct _GtkApplication GtkApplication;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace orvane_studio {
+
+// The origin of the page; nothing else is shown or answered.
+inline constexpr const char* kPageOrigin = "orvane://app/";
+
+struct WindowOptions {
+    // Where the page's localStorage is kept; <data>/Orvane/WebData when empty.
+    std::filesystem::path web_data;
+    // How long quitting waits for the page's "close_ready".
+    std::chrono::milliseconds close_wait{2000};
+};
+
+class WindowShell final : public Shell {
+public:
+    explicit WindowShell(WindowOptions options = {});
+    ~WindowShell() override;
+
+    // Opens the display, builds the application, its menu and the window
+    // with the page; the error when there is no display.
+    std::optional<std::string> build(Context context, Core& core) override;
+    // Runs the GTK main loop until the user quits.
+    void run(Core& core) override;
+    std::optional<std::string> install_menu(const std::string& lang) override;
+
+    // Quits as the menu's Quit item does: "close-requested" to the page, then
+    // the main loop runs until the page's "close_ready" or the close wait,
+    // and the window goes.
+    void quit();
+
+    GtkApplication* application() const;
+    GtkWindow* window() const;
+    WebKitWebView* web_view() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane_studio
