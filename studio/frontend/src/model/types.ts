@@ -38,6 +38,9 @@ export interface Control {
   [key: string]: Json;
 }
 
+/** A deep copy of plain JSON data (also of a draft inside an edit). */
+export const deepCopy = <T>(value: T): T => JSON.parse(JSON.stringify(value)) as T;
+
 export const isObject = (value: unknown): value is Record<string, Json> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
 

@@ -1,6 +1,6 @@
 // Tree edits of the interface layout; they change the gui object in place and
 // answer the new path of the layer they moved.
-import { isObject, type Json } from "../types";
+import { deepCopy, isObject, type Json } from "../types";
 import {
   findLayer,
   layerParams,
@@ -50,7 +50,7 @@ export function duplicateLayer(gui: Gui, path: string): string | undefined {
   const slot = slotOf(gui, indices);
   if (!slot) return undefined;
   const [list, index] = slot;
-  const copy: Layer = structuredClone(list[index] as Layer);
+  const copy: Layer = deepCopy(list[index] as Layer);
   copy.x = (typeof copy.x === "number" ? copy.x : 0) + 12;
   copy.y = (typeof copy.y === "number" ? copy.y : 0) + 12;
   if (typeof copy.name === "string") copy.name = `${copy.name} 2`;

@@ -1,7 +1,7 @@
 // Templates of new layers and of the preset bar, and the cell of one control
 // as the automatic interface draws it.
 import type { BackendApi } from "../../bridge/api";
-import { controlsOf, type Project } from "../types";
+import { controlsOf, deepCopy, type Project } from "../types";
 import { flattenLayers, type Layer } from "./paths";
 
 export interface PaletteEntry {
@@ -246,6 +246,6 @@ export async function controlCellGroup(
     h: 124,
     children: cell,
   };
-  if (control.visibleWhen) group.bind = { visible: structuredClone(control.visibleWhen) };
+  if (control.visibleWhen) group.bind = { visible: deepCopy(control.visibleWhen) };
   return group;
 }
