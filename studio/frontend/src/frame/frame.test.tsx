@@ -4,6 +4,7 @@ import { BackendApi } from "../bridge/api";
 import { FakeShell } from "../bridge/shell";
 import { chooseLanguage } from "../i18n/language";
 import { createStudioStore } from "../store/studio";
+import { answerBasics } from "../store/testing";
 import { AppRoot } from "./AppRoot";
 import { markPlatform, platformOf, shortcutLabel, type Platform } from "./platform";
 
@@ -19,32 +20,12 @@ const PROJECT = {
 
 async function page(options: { account?: unknown; platform?: Platform } = {}) {
   const shell = new FakeShell();
-  let account: () => unknown = () => ({
-    signedIn: true,
-    email: "a@b",
-    offline: false,
-    packsError: null,
-  });
-  if (options.account !== undefined) account = () => options.account;
-  shell.script.set("app_info", () => ({
-    device: "Out",
-    sampleRate: 48000,
-    audioError: null,
-    loops: [],
-    phrases: [],
-    projectsDir: "/p",
-  }));
-  shell.script.set("modules", () => []);
-  shell.script.set("account_status", () => account());
+  answerBasics(shell, PROJECT);
+  if (options.account !== undefined) shell.script.set("account_status", () => options.account);
   shell.script.set("list_projects", () => [
     { dir: "/p/fuzz", name: "Fuzz", description: "", modified: 0 },
   ]);
-  shell.script.set("open_project", () => ({ json: JSON.stringify(PROJECT), error: null }));
-  shell.script.set("get_params", () => ({}));
   shell.script.set("install_status", () => ({ engineOutdated: true }));
-  shell.script.set("save_project", () => null);
-  shell.script.set("update_project", () => null);
-  shell.script.set("transport", () => null);
   shell.script.set("close_ready", () => null);
   const api = new BackendApi(shell);
   const store = createStudioStore(api);

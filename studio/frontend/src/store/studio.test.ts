@@ -4,15 +4,7 @@ import { FakeShell } from "../bridge/shell";
 import type { Project } from "../model/types";
 import { preferences } from "./preferences";
 import { createStudioStore, type StudioStore } from "./studio";
-
-const INFO = {
-  device: "Out",
-  sampleRate: 48000,
-  audioError: null,
-  loops: [],
-  phrases: [],
-  projectsDir: "/p",
-};
+import { APP_INFO as INFO, answerBasics } from "./testing";
 
 const baseProject = (): Project => ({
   product: { name: "Fuzz" },
@@ -35,19 +27,8 @@ interface Harness {
 
 function harness(project: Project = baseProject()): Harness {
   const shell = new FakeShell();
-  shell.script.set("app_info", () => INFO);
-  shell.script.set("modules", () => []);
-  shell.script.set("account_status", () => ({
-    signedIn: true,
-    email: "a@b",
-    offline: false,
-    packsError: null,
-  }));
-  shell.script.set("open_project", () => ({ json: JSON.stringify(project), error: null }));
-  shell.script.set("update_project", () => null);
-  shell.script.set("save_project", () => null);
+  answerBasics(shell, project);
   shell.script.set("get_params", () => ({ drive: 0.5 }));
-  shell.script.set("transport", () => null);
   const store = createStudioStore(new BackendApi(shell));
   const sent = (command: string) =>
     shell.calls.filter((c) => c.command === command).map((c) => c.args);
