@@ -153,6 +153,8 @@ describe("repairs after an edit", () => {
     });
     expect(store.getState().project?.gui.layers).toEqual([]);
     expect(store.getState().project?.presets[0].values).toEqual({});
+    expect(store.getState().past[0]?.gui.layers[0].children).toHaveLength(2);
+    expect(store.getState().past[0]?.presets[0].values).toEqual({ drive: 1 });
   });
 });
 

@@ -2,7 +2,7 @@
 // is an `edit`; the store keeps the history, repairs what the change broke and
 // writes the project back 250 ms after the last change, reloading the preview
 // engine only when a change was not already applied live.
-import { produce, type Draft } from "immer";
+import { freeze, produce, type Draft } from "immer";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { AccountStatus, AppInfo, BackendApi } from "../bridge/api";
 import { removeKey, writeText } from "../bridge/storage";
@@ -34,6 +34,30 @@ export const afterEditRepairs: readonly ((project: Project) => boolean)[] = [
   pruneCableBends,
   prunePresetValues,
 ];
+
+/**
+ * Runs the repairs on a frozen version. Most edits break nothing, and a
+ * repair that finds nothing to do reads the plain objects at no cost; one that
+ * has work fails at its first write to the frozen tree (before changing
+ * anything) and is run again on a draft.
+ */
+export function repairAfterEdit(project: Project): Project {
+  let result = project;
+  for (const repair of afterEditRepairs) {
+    if (Object.isFrozen(result)) {
+      try {
+        repair(result);
+        continue;
+      } catch (error) {
+        if (!(error instanceof TypeError)) throw error;
+      }
+    }
+    result = produce(result, (draft) => {
+      repair(draft);
+    });
+  }
+  return result;
+}
 
 /** The repairs that bring a project of an earlier studio up to date when it opens. */
 const openRepairs: readonly ((project: Project) => boolean)[] = [
@@ -252,6 +276,8 @@ export function createStudioStore(api: StudioApi): StudioStore {
         for (const repair of openRepairs) repaired = repair(project) || repaired;
         // Changes still waiting belong to the project shown until now.
         if (cancelTimer()) void runSave();
+        // Versions are never changed in place: the history shares their parts.
+        freeze(project, true);
         reloadOnSave = false;
         lastEdit = { key: "", at: 0 };
         set({
@@ -288,10 +314,11 @@ export function createStudioStore(api: StudioApi): StudioStore {
       edit(change, options = {}) {
         const { project, past } = get();
         if (project === null) return;
-        const next = produce(project, (draft) => {
-          change(draft);
-          for (const repair of afterEditRepairs) repair(draft);
-        });
+        const next = repairAfterEdit(
+          produce(project, (draft) => {
+            change(draft);
+          }),
+        );
         const now = Date.now();
         const merges =
           options.coalesce !== undefined &&
