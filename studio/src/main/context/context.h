@@ -39,6 +39,8 @@ struct Context {
     UpdaterSettings updater;
     // The facilities the page calls directly, besides the commands.
     std::vector<std::string> permissions;
+    // The content security policy every page file is sent with.
+    std::string policy;
     // The page's files by request path.
     std::function<std::optional<PageAnswer>(std::string_view path)> page;
 };

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterAccess,
     ::testing::Values(
         AccessCase{"page", "GET", "/", true, "127.0.0.1", nullptr, 200},
-        AccessCase{"page by name", "GET", "/ipc.js", true, "localhost", nullptr, 200},
+        AccessCase{"page by name", "GET", "/index.html", true, "localhost", nullptr, 200},
         AccessCase{"same origin", "POST", "/ipc/app_info", true, "127.0.0.1", "http://127.0.0.1",
                    200},
         AccessCase{"no cookie: page", "GET", "/", false, "127.0.0.1", nullptr, 403},

@@ -81,7 +81,8 @@ struct Studio {
                        return Reply::raw({0, 1, 2, 255});
                    }});
         core = std::make_unique<Core>(std::move(table), &state);
-        if (x.running() && bus.running()) built = shell.build(main::inner(), *core);
+        if (x.running() && bus.running())
+            built = shell.build(main::inner_from(ORVANE_TEST_PAGE), *core);
     }
 
     WebKitWebView* view() { return shell.web_view(); }

@@ -1,0 +1,5 @@
+if(TARGET orvane_studio_account)
+  find_package(OpenSSL REQUIRED)
+  orvane_add_bench(bench_studio_account studio_account_bench.cpp)
+  target_link_libraries(bench_studio_account PRIVATE orvane_studio_account OpenSSL::Crypto)
+endif()

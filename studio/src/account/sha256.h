@@ -1,0 +1,18 @@
+// SHA-256 digests as lower-case hexadecimal text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane_studio::account {
+
+// The digest of `bytes`.
+std::string sha256_hex(std::string_view bytes);
+
+// The digest of the file's contents, read in 1 MiB pieces through one
+// buffer; none when the file cannot be read.
+std::optional<std::string> sha256_file(const std::filesystem::path& file);
+
+}  // namespace orvane_studio::account

@@ -1,0 +1,34 @@
+// Runs a command-line tool as a child process: the given arguments, a text on
+// its standard input, everything it prints on its standard output collected.
+// The child inherits nothing but those two pipes (standard error goes to
+// /dev/null), so no descriptor of the studio leaks into it. A tool that stops
+// reading early never raises SIGPIPE in the studio.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane_studio::account {
+
+// The most output collected from one run.
+inline constexpr std::size_t max_tool_output = std::size_t{256} << 20;
+
+struct ToolRun {
+    std::string output;  // the raw bytes of standard output
+    int status = 0;      // the exit code, or 128 + the signal that ended it
+};
+
+// Starts `tool` (a path, never looked up on PATH) with `args` after its name,
+// writes `input` to it and closes its standard input, and waits for it. None
+// when the tool cannot be started, when writing the input fails, when the
+// output grows past `max_output` (the child is killed in both cases), or when
+// waiting fails. The child is always reaped.
+std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
+                                const std::vector<std::string>& args, std::string_view input,
+                                std::size_t max_output = max_tool_output);
+
+}  // namespace orvane_studio::account

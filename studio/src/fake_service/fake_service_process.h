@@ -1,0 +1,39 @@
+// Starts orvane-fake-service for one test, talks to it and stops it by its
+// process id (SIGTERM, then SIGKILL) when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace orvane_studio::fake_service {
+
+class FakeService {
+public:
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    // False when the service did not start.
+    bool running() const { return port_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    // "http://127.0.0.1:<port>", the value for ORVANE_API.
+    std::string url() const;
+
+    // Scripts replies for one method and path: `replies` in turn, then
+    // `fallback` (when not null) for every later request.
+    void script(const std::string& method, const std::string& path, const nlohmann::json& replies,
+                const nlohmann::json& fallback = nullptr) const;
+
+    // Every request received so far, in order.
+    nlohmann::json log() const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace orvane_studio::fake_service
