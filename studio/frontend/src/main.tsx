@@ -8,7 +8,7 @@ import "./style/index.css";
 
 const shell = currentShell();
 const root = document.getElementById("root");
-if (root && location.hash === "#shell-check") {
+if (root && new URLSearchParams(location.search).has("check")) {
   // The shell's facilities one click away, for checking a build by hand.
   createRoot(root).render(
     <StrictMode>
