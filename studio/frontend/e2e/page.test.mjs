@@ -43,6 +43,9 @@ describe("the page from the table", () => {
     assert.equal(session.httpOnly, true);
     assert.equal(session.sameSite, "Strict");
     assert.equal(await page.evaluate(() => document.cookie), "", "the script cannot read it");
+    // The shell's check view; the studio's own screens start at "/".
+    commands.length = 0;
+    await page.goto(`${studio.base}/?check`);
     await page.waitForSelector('[data-testid="app-info"]');
   });
 

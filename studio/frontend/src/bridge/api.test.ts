@@ -23,6 +23,7 @@ const WRAPPERS: Row[] = [
   ["playNote", "play_note", [0, 60, 1], ["kind", "key", "value"]],
   ["meters", "meters", [["out"]], ["names"]],
   ["modules", "modules", [], []],
+  ["closeReady", "close_ready", [], []],
   ["setParam", "set_param", ["cutoff", 0.5], ["id", "value"]],
   ["setNodeParam", "set_node_param", ["n", "p", 1], ["node", "param", "value"]],
   ["getParams", "get_params", [["a"]], ["ids"]],

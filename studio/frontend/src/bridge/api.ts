@@ -137,6 +137,8 @@ export class BackendApi {
   accountDetails = () => this.call<unknown>("account_details");
   accountSetNewsletter = (on: boolean) => this.call<unknown>("account_set_newsletter", { on });
   accountDelete = () => this.call<unknown>("account_delete");
+  /** Answers the window's "close-requested" once the page has saved. */
+  closeReady = () => this.call<null>("close_ready");
 }
 
 /**
