@@ -296,6 +296,34 @@ describe("a cable's route", () => {
   });
 });
 
+describe("a picked-up cable end", () => {
+  /** Presses on the cable just before the block it goes into, where its end is picked up. */
+  const endOf = async (text, block, port) => {
+    const at = await centre(handle(block, port));
+    return { x: at.x - 14, y: at.y };
+  };
+
+  it("moves the cable to the handle it is dropped on", async () => {
+    await page.click(node("out"));
+    await page.click('.palette-entry[data-type="gain"]');
+    await written("Bends", (p) => has(p, "gain -> out") && has(p, "in -> gain"));
+    await page.click(node("gain"));
+    await addFromGroup("delay", "Stereo");
+    await written("Bends", (p) => has(p, "gain -> delay") && has(p, "delay -> out"));
+    await page.keyboard.press("Control+y");
+    await page.waitForTimeout(500);
+    await drag(await endOf("in -> gain", "gain", "in"), await centre(handle("delay", "in")));
+    const project = await written("Bends", (p) => has(p, "in -> delay"));
+    assert.ok(!has(project, "in -> gain"), project.graph.connections.join(", "));
+  });
+
+  it("unplugs the cable when the drop would close a loop, and writes no loop", async () => {
+    await drag(await endOf("delay -> out", "out", "in"), await centre(handle("gain", "in")));
+    const project = await written("Bends", (p) => !has(p, "delay -> out"));
+    assert.ok(!has(project, "delay -> gain"), project.graph.connections.join(", "));
+  });
+});
+
 describe("the engine's error", () => {
   it("shows the engine's text until the fix, which clears it", async () => {
     const { error } = await call("open_project", { dir: dirs.Broken });
