@@ -51,11 +51,12 @@ bool shell_copy_skips(const fs::path& entry) {
     return parent.filename() == "Resources" && parent.parent_path().filename() == "Contents";
 }
 
-// A bundle: the shell copied, its executable patched and renamed, the
-// project in Resources, the Info.plist written, the bundle signed.
+// A bundle: the shell copied (its executable is read from the shell, so
+// that 40 MB are not copied only to be replaced), the executable patched
+// under its new name, the project in Resources, the Info.plist written, the
+// bundle signed.
 Failure build_bundle(const Build& build) {
-    if (Failure failure = copy_dir(build.shell, build.temporary, shell_copy_skips)) return failure;
-    const fs::path macos = build.temporary / "Contents" / "MacOS";
+    const fs::path macos = build.shell / "Contents" / "MacOS";
     std::error_code error;
     std::optional<fs::path> shell_exe;
     for (fs::directory_iterator it(macos, error), end; !error && it != end; it.increment(error)) {
@@ -68,14 +69,17 @@ Failure build_bundle(const Build& build) {
     }
     if (error) return display_path(macos) + ": " + system_error_text(error);
     if (!shell_exe) return "shell has no executable";
+    const auto skips = [&](const fs::path& entry) {
+        return entry == *shell_exe || shell_copy_skips(entry);
+    };
+    if (Failure failure = copy_dir(build.shell, build.temporary, skips)) return failure;
 
     const std::string exe_name = executable_name(build.product.name);
     FileBytes exe = read_file_bytes(*shell_exe);
     if (!exe.ok()) return exe.error;
     if (Failure failure = patch_token(build, exe.bytes)) return failure;
-    fs::remove(*shell_exe, error);
-    if (error) return system_error_text(error);
-    if (Failure failure = write_file_bytes(macos / exe_name, exe.bytes, kExecutableMode))
+    if (Failure failure = write_file_bytes(build.temporary / "Contents" / "MacOS" / exe_name,
+                                           exe.bytes, kExecutableMode))
         return failure;
 
     if (Failure failure = copy_dir(build.project_dir, build.temporary / "Contents" / "Resources",
