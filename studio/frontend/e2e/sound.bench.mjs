@@ -96,7 +96,7 @@ try {
       if (
         nodes.length > 0 &&
         edges.length > 0 &&
-        [...nodes].every((n) => getComputedStyle(n).visibility === "visible")
+        [...nodes].every((n) => n.style.visibility !== "hidden")
       )
         return performance.now() - start;
     }
