@@ -87,7 +87,10 @@ try {
 
   const firstDraw = await page.evaluate(async () => {
     const start = performance.now();
-    [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Big")).click();
+    // The project's name in the library; the click reaches what opens it.
+    [...document.querySelectorAll("body *")]
+      .find((e) => e.children.length === 0 && e.textContent.trim() === "Big")
+      .click();
     for (;;) {
       await new Promise((r) => requestAnimationFrame(r));
       const nodes = document.querySelectorAll(".react-flow__node");
