@@ -143,29 +143,21 @@ export function NewPluginDialog({
                 </button>
               ))}
             </div>
-            <label className="field">
-              <span>{translate("Plugin name")}</span>
-              <input
-                className="plugin-name"
-                type="text"
-                autoFocus
-                value={name}
-                placeholder={shownName}
-                onChange={(event) => setName(event.target.value)}
-                onKeyDown={(event) => {
-                  if (event.key === "Enter") void create();
-                }}
-              />
-            </label>
-            <label className="field">
-              <span>{translate("Your name or brand (shown in the DAW)")}</span>
-              <input
-                className="plugin-brand"
-                type="text"
-                value={brand}
-                onChange={(event) => setBrand(event.target.value)}
-              />
-            </label>
+            <TextField
+              label={translate("Plugin name")}
+              className="plugin-name"
+              autoFocus
+              value={name}
+              placeholder={shownName}
+              onChange={setName}
+              onEnter={() => void create()}
+            />
+            <TextField
+              label={translate("Your name or brand (shown in the DAW)")}
+              className="plugin-brand"
+              value={brand}
+              onChange={setBrand}
+            />
             {failure !== null && (
               <p className="form-error" role="alert">
                 {failure}
@@ -192,5 +184,40 @@ export function NewPluginDialog({
         )}
       </div>
     </div>
+  );
+}
+
+function TextField({
+  label,
+  className,
+  value,
+  onChange,
+  onEnter,
+  placeholder,
+  autoFocus = false,
+}: {
+  label: string;
+  className: string;
+  value: string;
+  onChange: (text: string) => void;
+  onEnter?: () => void;
+  placeholder?: string;
+  autoFocus?: boolean;
+}) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <input
+        className={className}
+        type="text"
+        autoFocus={autoFocus}
+        value={value}
+        placeholder={placeholder}
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === "Enter") onEnter?.();
+        }}
+      />
+    </label>
   );
 }

@@ -147,6 +147,11 @@ export function TransportBar() {
     );
   }
 
+  const setSound = (original: boolean) => {
+    setBypass(original);
+    api.transport({ bypass: original }).catch(ignore);
+  };
+
   const chooseSource = (id: string) => {
     if (id === "pick") {
       shell
@@ -218,40 +223,39 @@ export function TransportBar() {
         {sourceChoice}
         <TempoBox />
         {!instrument && (
-          <div className="seg">
-            <button
-              className={bypass ? "" : "on fx"}
-              onClick={() => {
-                setBypass(false);
-                api.transport({ bypass: false }).catch(ignore);
-              }}
-            >
-              {translate("Effect")}
-            </button>
-            <button
-              className={bypass ? "on" : ""}
-              onClick={() => {
-                setBypass(true);
-                api.transport({ bypass: true }).catch(ignore);
-              }}
-            >
-              {translate("Original")}
-            </button>
-          </div>
+          <Segmented
+            choices={[
+              {
+                label: translate("Effect"),
+                on: bypass ? null : "on fx",
+                pick: () => setSound(false),
+              },
+              {
+                label: translate("Original"),
+                on: bypass ? "on" : null,
+                pick: () => setSound(true),
+              },
+            ]}
+          />
         )}
-        <div
-          className="seg follow"
+        <Segmented
+          className="follow"
           title={translate(
             "Where the controls you turn in Studio go. With “Studio + DAW” the plugin open in your DAW follows too, like turning its own knob (your DAW can record it as automation). Needs Live updates on, in the Export tab.",
           )}
-        >
-          <button className={follow ? "" : "on"} onClick={() => setFollow(false)}>
-            {translate("Studio only")}
-          </button>
-          <button className={follow ? "on fx" : ""} onClick={() => setFollow(true)}>
-            {translate("Studio + DAW")}
-          </button>
-        </div>
+          choices={[
+            {
+              label: translate("Studio only"),
+              on: follow ? null : "on",
+              pick: () => setFollow(false),
+            },
+            {
+              label: translate("Studio + DAW"),
+              on: follow ? "on fx" : null,
+              pick: () => setFollow(true),
+            },
+          ]}
+        />
         {follow && (
           <span className={dawCount > 0 ? "daw-status on" : "daw-status"}>
             {dawStatus(dawCount)}
@@ -283,5 +287,33 @@ export function TransportBar() {
         <span className={`save-state ${saveState}`}>{translate(SAVE_TEXTS[saveState])}</span>
       </div>
     </footer>
+  );
+}
+
+interface SegmentChoice {
+  label: string;
+  /** The class of the chosen entry, or null while it is not chosen. */
+  on: string | null;
+  pick: () => void;
+}
+
+/** Buttons side by side, one of them marked as chosen. */
+function Segmented({
+  choices,
+  className = "",
+  title,
+}: {
+  choices: SegmentChoice[];
+  className?: string;
+  title?: string;
+}) {
+  return (
+    <div className={`seg ${className}`.trim()} title={title}>
+      {choices.map((choice) => (
+        <button key={choice.label} className={choice.on ?? ""} onClick={choice.pick}>
+          {choice.label}
+        </button>
+      ))}
+    </div>
   );
 }
