@@ -1,7 +1,7 @@
 // The new plug-in dialog: effect or instrument, then a template, a name and a
 // brand. The back end makes the project, which then opens; a failure stays in
 // the dialog as one line, with everything typed kept.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { errorText } from "../bridge/shell";
 import { writeText } from "../bridge/storage";
 import { useServices } from "../frame/context";
@@ -37,30 +37,35 @@ export function NewPluginDialog({
   const [brand, setBrand] = useState(preferences.vendor);
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
+  const started = useRef(false);
 
   useEffect(() => {
     let gone = false;
     api.listTemplates().then(
       (answer) => {
-        if (gone) return;
-        const sorted = sortTemplates(entriesOf(answer, templateEntry));
-        setTemplates(sorted);
-        if (startKind) {
-          setKind(startKind);
-          setChosen(firstOfKind(sorted, startKind));
-        }
+        if (!gone) setTemplates(sortTemplates(entriesOf(answer, templateEntry)));
       },
       () => {
-        if (!gone) {
-          setTemplates([]);
-          if (startKind) setKind(startKind);
-        }
+        if (!gone) setTemplates([]);
       },
     );
     return () => {
       gone = true;
     };
-  }, [api, startKind]);
+  }, [api]);
+
+  // A kind chosen before the templates arrived (or given at the start) gets
+  // its first template as soon as they are there.
+  useEffect(() => {
+    if (templates === null) return;
+    if (startKind && kind === null && !started.current) {
+      started.current = true;
+      setKind(startKind);
+      setChosen(firstOfKind(templates, startKind));
+    } else if (kind !== null && chosen === "") {
+      setChosen(firstOfKind(templates, kind));
+    }
+  }, [templates, startKind, kind, chosen]);
 
   const choose = (next: PluginKind) => {
     setKind(next);

@@ -278,6 +278,19 @@ describe("new plug-in dialog", () => {
     expect(sent("open_project")).toEqual([]);
   });
 
+  it("chooses the first template of a kind picked before the templates arrived", async () => {
+    let answer: (list: unknown) => void = () => undefined;
+    await library([project("a", 1)], (shell) =>
+      shell.script.set("list_templates", () => new Promise((resolve) => (answer = resolve))),
+    );
+    await click(screen.getByText("New plugin"));
+    await click(screen.getByText("Instrument"));
+    expect((screen.getByText("Create") as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => answer(TEMPLATES));
+    expect(chosen()).toBe("Analog synth");
+    expect((screen.getByText("Create") as HTMLButtonElement).disabled).toBe(false);
+  });
+
   it("cannot create without a template and closes from outside its box", async () => {
     const { shell, sent } = await library([]);
     shell.script.set("list_templates", () => {

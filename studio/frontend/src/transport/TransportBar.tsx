@@ -261,7 +261,7 @@ export function TransportBar() {
             {dawStatus(dawCount)}
           </span>
         )}
-        <span className="drop-hint">
+        <span className="drop-hint" title={message ?? undefined}>
           {message ?? translate("Drop an audio file anywhere to hear it through the plugin")}
         </span>
         <span className="levels">
