@@ -248,7 +248,12 @@ describe("the news", () => {
       body: '<img src=x onerror="window.__newsRan=1"><b>bold</b>',
       published_at: "2026-12-10T09:00:00Z",
     },
-    { id: "n1", title: "Welcome", published_at: "2026-12-01T09:00:00Z" },
+    {
+      id: "n1",
+      title: "Welcome",
+      image: "https://pictures.elsewhere.example/welcome.png",
+      published_at: "2026-12-01T09:00:00Z",
+    },
   ];
   let studio;
   let page;
@@ -275,7 +280,13 @@ describe("the news", () => {
     assert.equal(await second.$eval(".news-body", (e) => e.textContent), items[1].body);
     assert.equal(await second.$("img, b"), null);
     assert.equal(await page.evaluate(() => window.__newsRan), undefined);
-    await page.waitForFunction(() => document.querySelector(".news-picture")?.complete === true);
+    // The picture from the page's own files shows; one from a host the
+    // page's policy does not name never loads, and its card keeps its text.
+    await page.waitForFunction(() => {
+      const pictures = document.querySelectorAll(".news-picture");
+      return pictures.length === 1 && pictures[0].complete && pictures[0].naturalWidth > 0;
+    });
+    assert.equal(await page.textContent(".news-card:nth-child(3) .news-title"), "Welcome");
     await screenshot(page, "news");
   });
 

@@ -47,7 +47,8 @@ describe("transport bar", () => {
   it("starts with the volume, the stored phrase and follow, and plays with the button and Space", async () => {
     localStorage.setItem("orvane.phrase", "arp");
     const { sent } = await bar();
-    expect(sent("transport")).toContainEqual({ volume: 0.8 });
+    expect(sent("transport")).toContainEqual({ volume: 0.8, bypass: false });
+    expect(sent("select_loop")).toEqual([{ id: "mix" }]);
     expect(sent("transport")).toContainEqual({ tempo: 104 });
     expect(sent("select_phrase")).toContainEqual({ id: "arp" });
     expect(sent("set_daw_follow")).toContainEqual({ on: false });
@@ -100,7 +101,7 @@ describe("transport bar", () => {
     const source = document.querySelector(".source") as HTMLSelectElement;
     fireEvent.change(source, { target: { value: "drums" } });
     await settle();
-    expect(sent("select_loop")).toEqual([{ id: "drums" }]);
+    expect(sent("select_loop").at(-1)).toEqual({ id: "drums" });
 
     shell.dialogAnswers.push("/m/take.flac");
     fireEvent.change(source, { target: { value: "pick" } });

@@ -58,8 +58,12 @@ export function TransportBar() {
     [api],
   );
 
+  // A new bar starts with the processed sound and the full mix, so it tells
+  // the back end, which still holds what the previous project left.
+  const startedAsEffect = useRef(!instrument);
   useEffect(() => {
-    api.transport({ volume: START_VOLUME }).catch(ignore);
+    api.transport({ volume: START_VOLUME, bypass: false }).catch(ignore);
+    if (startedAsEffect.current) api.selectLoop("mix").catch(ignore);
   }, [api]);
 
   useEffect(() => {
