@@ -133,6 +133,7 @@ describe("the library in a fresh HOME", () => {
     const offered = await page.$$eval(".template strong", (all) => all.map((e) => e.textContent));
     assert.deepEqual(offered.slice(0, 2), ["Warm Drive", "Glue"]);
     assert.equal(await page.textContent(".template.chosen strong"), "Warm Drive");
+    await screenshot(page, "new-plugin-dialog");
     await page.click("button.create");
     await page.waitForSelector(".editor");
     assert.deepEqual(named(commands, "create_project")[0].args, {
