@@ -111,6 +111,7 @@ bool ServiceState::answer(const httplib::Request& request, httplib::Response& re
         reply(response, 200, json::array({{{"id", 1}, {"title", "Hello"}}}));
     } else if (method == "GET" && path == "/v1/packs") {
         if (!email_of(request)) return reply(response, 401), true;
+        if (secret_key_.empty()) return reply(response, 404), true;
         const int delay = packs_.value("list_delay_ms", 0);
         const std::string list = signed_list();
         guard.unlock();
