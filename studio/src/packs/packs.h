@@ -57,8 +57,9 @@ inline constexpr std::uint32_t list_timeout = 15;
 // `abi` (lower-case hexadecimal as listed), or "signed_out", "offline",
 // "server", "the list of packs is not signed by Orvane", "the list of packs
 // is for another version", "the KEY pack is not available for this version
-// of Studio yet". Every verified list is kept in the packs folder, so that
-// later proofs can use it while the service cannot be reached.
+// of Studio yet". Every verified list is kept in the packs folder as
+// "PLATFORM-ABI.list" (through a temporary file and a rename), so that later
+// proofs can use it while the service cannot be reached.
 library::Result<std::string> listed_sha256(const std::string& key, const std::string& platform,
                                            const std::string& abi, const Setup& setup = {});
 
