@@ -71,4 +71,8 @@ std::shared_ptr<OnlineServices> account_services(packs::Setup setup,
     return std::make_shared<AccountServices>(std::move(setup), std::move(updates));
 }
 
+std::shared_ptr<OnlineServices> studio_online_services(std::shared_ptr<updater::Pending> pending) {
+    return account_services({}, offline_services(std::move(pending)));
+}
+
 }  // namespace orvane_studio
