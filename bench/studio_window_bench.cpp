@@ -128,28 +128,36 @@ struct InProcess {
         core = std::make_unique<Core>(noting_app_info(app_info_answered), &state);
     }
 
+    // Runs `body` as an async function in the page: its value as JSON, or
+    // empty when it failed or gave no answer within 30 s (a web process that
+    // went away answers nothing).
     std::string js(const std::string& body) {
         struct Done {
             bool done = false;
             std::string out;
-        } d;
+        };
+        auto done = std::make_shared<Done>();
         webkit_web_view_call_async_javascript_function(
             shell.web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* d = static_cast<Done*>(data);
+                const std::unique_ptr<std::shared_ptr<Done>> d(
+                    static_cast<std::shared_ptr<Done>*>(data));
                 JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                     WEBKIT_WEB_VIEW(source), result, nullptr);
                 if (value) {
                     gchar* json = jsc_value_to_json(value, 0);
-                    d->out = json ? json : "";
+                    (*d)->out = json ? json : "";
                     g_free(json);
                     g_object_unref(value);
                 }
-                d->done = true;
+                (*d)->done = true;
             },
-            &d);
-        while (!d.done) g_main_context_iteration(nullptr, TRUE);
-        return d.out;
+            new std::shared_ptr<Done>(done));
+        const auto end = Clock::now() + 30s;
+        while (!done->done && Clock::now() < end) {
+            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+        }
+        return done->out;
     }
 };
 
@@ -184,7 +192,8 @@ void BM_AppInfoRoundTrip(benchmark::State& state) {
             "}"
             "times.sort((a, b) => a - b);"
             "return (times[99] + times[100]) / 2;");
-        state.counters["median_ms"] = std::stod(median.empty() ? "0" : median);
+        if (median.empty()) return state.SkipWithError("the page did not answer");
+        state.counters["median_ms"] = std::stod(median);
     }
 }
 BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
