@@ -223,6 +223,29 @@ TEST_F(StudioWindow, PageRoundTripsThroughIpc) {
               "error: not a Orvane page");
 }
 
+// Early, while the page shows what app_info answered and nothing else. The
+// view paints a while after the page has loaded: the picture is taken once
+// it shows the page's background below the menu bar.
+TEST_F(StudioWindow, KeepsAPictureOfTheWindow) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(studio->shell.window()));
+    GdkPixbuf* picture = nullptr;
+    auto page_shown = [&] {
+        if (picture != nullptr) g_object_unref(picture);
+        picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                             gdk_window_get_height(window));
+        if (picture == nullptr) return false;
+        const guchar* corner =
+            gdk_pixbuf_get_pixels(picture) +
+            (gdk_pixbuf_get_height(picture) - 5) * gdk_pixbuf_get_rowstride(picture) +
+            5 * gdk_pixbuf_get_n_channels(picture);
+        return corner[0] == 29 && corner[1] == 31 && corner[2] == 36;
+    };
+    EXPECT_TRUE(pump_until(page_shown));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(gdk_pixbuf_save(picture, ORVANE_SCREENSHOT, "png", nullptr, nullptr));
+    g_object_unref(picture);
+}
+
 TEST_F(StudioWindow, BytesBothWays) {
     EXPECT_EQ(
         studio->js("return await window.__ovIpc('select_loop', new Uint8Array([1, 2]).buffer)"),
@@ -530,16 +553,6 @@ TEST_F(StudioWindow, TheSaveDialogProposesTheNameAndAnswersThePath) {
     click(GTK_WIDGET(chooser), GTK_RESPONSE_ACCEPT);
     EXPECT_EQ(studio->finish(*call, body),
               nlohmann::json((folder / "Drive (Windows).zip").string()).dump());
-}
-
-TEST_F(StudioWindow, KeepsAPictureOfTheWindow) {
-    pump_for(300ms);
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(studio->shell.window()));
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
-                                                    gdk_window_get_height(window));
-    ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(gdk_pixbuf_save(picture, ORVANE_SCREENSHOT, "png", nullptr, nullptr));
-    g_object_unref(picture);
 }
 
 // Last: the window goes.
