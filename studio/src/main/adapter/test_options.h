@@ -1,4 +1,5 @@
-// The command line of the studio programs built for tests:
+// The command line of the studio programs built for tests (orvane-studio-ipc,
+// and orvane-studio in a build with the loopback adapter):
 //   [--page DIR] [--account-status JSON]
 // --page serves the page from a folder instead of the one built in;
 // --account-status answers account_status with that record (a signed-in
