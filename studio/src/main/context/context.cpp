@@ -27,12 +27,14 @@ Context base() {
     context.product_name = "Orvane Studio";
     context.version = ORVANE_STUDIO_VERSION;
     context.identifier = "com.orvane.studio";
-    context.updater = {ORVANE_UPDATE_ENDPOINT, ORVANE_UPDATE_PUBLIC_KEY};
+    context.updater = updater_settings();
     context.permissions = {"dialog:open", "dialog:save", "dialog:message"};
     return context;
 }
 
 }  // namespace
+
+UpdaterSettings updater_settings() { return {ORVANE_UPDATE_ENDPOINT, ORVANE_UPDATE_PUBLIC_KEY}; }
 
 Context inner() {
     Context context = base();
