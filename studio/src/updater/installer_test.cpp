@@ -1,6 +1,9 @@
 // The Linux installer against an install folder of its own: packages that
 // must be refused leave the old install as it was; a good one swaps it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/testing/file_text.h"
@@ -116,6 +119,39 @@ TEST_F(LinuxInstall, RefusesWhatIsNotAZip) {
     update.version = "9.9.9";
     EXPECT_THROW(LinuxInstaller(install / "orvane-studio").install(package, update), Error);
     expect_old_install_intact();
+}
+
+// In a child process: a descriptor without close-on-exec is open, and the
+// restart runs a shell that exits 0 only when it got its arguments and not
+// that descriptor.
+TEST(ExecRestart, RunsTheExecutableWithItsArgumentsAndNoOtherDescriptor) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int kept = open("/dev/null", O_RDONLY);
+        const std::string probe = "[ \"$0 $1\" = \"studio --page\" ] && ! [ -e /proc/$$/fd/" +
+                                  std::to_string(kept) + " ]";
+        try {
+            ExecRestarter().restart("/bin/sh", {"sh", "-c", probe, "studio", "--page"});
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ExecRestart, FailureIsAnErrorAndTheProcessGoesOn) {
+    try {
+        ExecRestarter().restart("/nonexistent/orvane-studio", {"orvane-studio"});
+        ADD_FAILURE() << "returned";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(),
+                     "update restart: cannot start /nonexistent/orvane-studio: No such file or "
+                     "directory (os error 2)");
+    }
 }
 
 }  // namespace

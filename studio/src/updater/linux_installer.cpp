@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -208,6 +209,15 @@ void ExecRestarter::restart(const fs::path& executable, const std::vector<std::s
         argv.push_back(const_cast<char*>(argument.c_str()));
     if (argv.empty()) argv.push_back(const_cast<char*>(executable.c_str()));
     argv.push_back(nullptr);
+    // The new studio starts as a fresh launch would: no descriptor of this
+    // one (a socket, a lock, a connection) reaches it. Should execv fail,
+    // this process keeps them.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+        }
+    }
     execv(executable.c_str(), argv.data());
     throw Error("update restart: cannot start " + executable.string() + ": " +
                 system_error_text(errno));

@@ -22,7 +22,8 @@ private:
     std::filesystem::path executable_;
 };
 
-// Replaces this process with `executable` through execv.
+// Replaces this process with `executable` through execv; no descriptor
+// beyond the standard three is passed on.
 class ExecRestarter final : public Restarter {
 public:
     void restart(const std::filesystem::path& executable,
