@@ -144,10 +144,10 @@ void BM_BuildToFirstAppInfo(benchmark::State& state) {
         studio = new InProcess();
         if (studio->shell.build(main::inner(), *studio->core))
             return state.SkipWithError("no window");
-        // The placeholder page shows "Connected." once app_info has answered it.
+        // The page shows what app_info answered once it has.
         while (Clock::now() - start < 20s &&
-               studio->js("return document.getElementById('status').textContent") !=
-                   "\"Connected.\"")
+               studio->js("return document.querySelector('[data-testid=app-info]') !== null") !=
+                   "true")
             g_main_context_iteration(nullptr, FALSE);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }

@@ -2,16 +2,20 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "studio/src/main/adapter/secret.h"
+#include "studio/src/main/facilities/facilities.h"
+#include "studio/src/main/facilities/queued_dialogs.h"
 
 namespace orvane_studio {
 namespace {
@@ -47,14 +51,28 @@ std::string cookie_value(const std::string& header, std::string_view name) {
     return {};
 }
 
+// Sets the answer's body as it is. A body given with set_content is compressed
+// whenever the client accepts it, with Brotli at its slowest setting: on
+// loopback that costs far more than it saves (most of a second for the page's
+// script), so bodies go out through a provider of known length, which the
+// server sends uncompressed.
+void send(httplib::Response& res, std::string body, const std::string& content_type) {
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(
+        shared->size(), content_type,
+        [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+        });
+}
+
 void text(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
-    res.set_content(body, "text/plain; charset=utf-8");
+    send(res, body, "text/plain; charset=utf-8");
 }
 
 }  // namespace
 
-struct Adapter::Impl {
+struct Adapter::Impl final : FacilityHost {
     Core& core;
     Context context;
     httplib::Server server;
@@ -62,8 +80,72 @@ struct Adapter::Impl {
     int port = 0;
     std::atomic<bool> stopping{false};
     std::thread thread;
+    // No person chooses here: a test queues the answers and reads the requests.
+    QueuedDialogs queued_dialogs;
 
     Impl(Core& c, Context ctx) : core(c), context(std::move(ctx)) {}
+
+    Dialogs& dialogs() override { return queued_dialogs; }
+    std::string version() const override { return context.version; }
+    void start_dragging() override {}
+
+    static void answer(httplib::Response& res, const Reply& reply) {
+        switch (reply.kind) {
+            case Reply::Kind::json:
+                send(res, reply.text, "application/json");
+                break;
+            case Reply::Kind::bytes:
+                send(res, std::string(reply.bytes.begin(), reply.bytes.end()),
+                     "application/octet-stream");
+                break;
+            case Reply::Kind::error:
+                text(res, 400, reply.text);
+                break;
+            case Reply::Kind::not_found:
+                text(res, 404, reply.text);
+                break;
+        }
+    }
+
+    static std::optional<Json> json_body(const httplib::Request& req) {
+        if (req.body.empty()) return Json::object();
+        Json parsed = Json::parse(req.body, nullptr, false);
+        if (parsed.is_discarded()) return std::nullopt;
+        return parsed;
+    }
+
+    void facility(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Json> args = json_body(req);
+        if (!args) return text(res, 400, "the arguments are not JSON");
+        auto promise = std::make_shared<std::promise<Reply>>();
+        std::future<Reply> reply = promise->get_future();
+        call_facility(req.matches[1], *args, *this,
+                      [promise](Reply r) { promise->set_value(std::move(r)); });
+        answer(res, reply.get());
+    }
+
+    // Test routes: the dialogs' answers and requests, and a file drop.
+    void test_route(const httplib::Request& req, httplib::Response& res) {
+        const std::string route = req.matches[1];
+        const std::optional<Json> body = json_body(req);
+        if (!body) return text(res, 400, "the body is not JSON");
+        if (route == "dialog_answers") {
+            queued_dialogs.queue(*body);
+            return answer(res, Reply::null());
+        }
+        if (route == "dialog_requests") return answer(res, Reply::value(queued_dialogs.requests()));
+        if (route == "drop") {
+            const auto paths = body->find("paths");
+            if (paths == body->end() || !paths->is_array())
+                return text(res, 400, "a drop is {\"paths\": [...]}");
+            std::vector<std::string> list;
+            for (const Json& path : *paths)
+                if (path.is_string()) list.push_back(path.get<std::string>());
+            core.emit(kDropEvent, drop_payload(list));
+            return answer(res, Reply::null());
+        }
+        text(res, 404, "no test route " + route);
+    }
 
     // Host and Origin name this adapter: a page of another site, or a name
     // that was rebound to the loopback address, gets nothing.
@@ -107,33 +189,16 @@ struct Adapter::Impl {
         Payload args;
         if (req.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0) {
             args = Bytes(req.body.begin(), req.body.end());
-        } else if (req.body.empty()) {
-            args = Json::object();
         } else {
-            Json parsed = Json::parse(req.body, nullptr, false);
-            if (parsed.is_discarded()) return text(res, 400, "the arguments are not JSON");
-            args = std::move(parsed);
+            std::optional<Json> parsed = json_body(req);
+            if (!parsed) return text(res, 400, "the arguments are not JSON");
+            args = std::move(*parsed);
         }
         auto promise = std::make_shared<std::promise<Reply>>();
-        std::future<Reply> answer = promise->get_future();
+        std::future<Reply> reply = promise->get_future();
         core.submit({name, std::move(args),
                      Responder(name, [promise](Reply r) { promise->set_value(std::move(r)); })});
-        Reply reply = answer.get();
-        switch (reply.kind) {
-            case Reply::Kind::json:
-                res.set_content(reply.text, "application/json");
-                break;
-            case Reply::Kind::bytes:
-                res.set_content(std::string(reply.bytes.begin(), reply.bytes.end()),
-                                "application/octet-stream");
-                break;
-            case Reply::Kind::error:
-                text(res, 400, reply.text);
-                break;
-            case Reply::Kind::not_found:
-                text(res, 404, reply.text);
-                break;
-        }
+        answer(res, reply.get());
     }
 
     void events(httplib::Response& res) {
@@ -177,7 +242,9 @@ struct Adapter::Impl {
         std::optional<PageAnswer> file = context.page(req.path);
         if (!file) return text(res, 404, "not found");
         res.set_header("Cache-Control", "no-cache");
-        res.set_content(std::string(file->body.begin(), file->body.end()), file->content_type);
+        res.set_header("Content-Security-Policy", context.policy);
+        res.set_header("X-Content-Type-Options", "nosniff");
+        send(res, std::string(file->body.begin(), file->body.end()), file->content_type);
     }
 };
 
@@ -191,6 +258,12 @@ Adapter::Adapter(Core& core, Context context)
         [&s](const httplib::Request& req, httplib::Response& res) { return s.gate(req, res); });
     s.server.Post(R"(/ipc/([^/]+))",
                   [&s](const httplib::Request& req, httplib::Response& res) { s.ipc(req, res); });
+    s.server.Post(R"(/shell/([^/]+))", [&s](const httplib::Request& req, httplib::Response& res) {
+        s.facility(req, res);
+    });
+    s.server.Post(R"(/test/([^/]+))", [&s](const httplib::Request& req, httplib::Response& res) {
+        s.test_route(req, res);
+    });
     s.server.Get("/events",
                  [&s](const httplib::Request&, httplib::Response& res) { s.events(res); });
     s.server.Get(".*",

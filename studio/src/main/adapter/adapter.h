@@ -11,6 +11,12 @@
 //                        application/octet-stream. 200 with JSON or bytes; a
 //                        rejection is 400 text/plain; an unknown name 404.
 //   GET /events          the events, one JSON line {"event","payload"} each
+//   POST /shell/<name>   the shell's facilities (dialogs, version, dragging);
+//                        any other name 404. Dialogs answer from a queue:
+//   POST /test/dialog_answers  appends answers (a JSON value or a list)
+//   POST /test/dialog_requests every dialog request so far, as a list
+//   POST /test/drop            {"paths": [...]}: a file drop reaches the page
+// Page files carry the context's content security policy.
 #pragma once
 
 #include <memory>

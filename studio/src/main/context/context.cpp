@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "studio/src/main/context/content_type.h"
+#include "studio/src/main/context/policy.h"
+#include "studio/src/main/context/window_icon.h"
+#include "studio/src/main/facilities/facilities.h"
 
 #ifndef ORVANE_STUDIO_VERSION
 #define ORVANE_STUDIO_VERSION "0.0.0"
@@ -15,6 +18,12 @@
 #endif
 #ifndef ORVANE_UPDATE_PUBLIC_KEY
 #define ORVANE_UPDATE_PUBLIC_KEY ""
+#endif
+#ifndef ORVANE_FONT_SERVICE
+#define ORVANE_FONT_SERVICE ""
+#endif
+#ifndef ORVANE_NEWS_PICTURES
+#define ORVANE_NEWS_PICTURES ""
 #endif
 
 namespace orvane_studio::main {
@@ -28,7 +37,9 @@ Context base() {
     context.version = ORVANE_STUDIO_VERSION;
     context.identifier = "com.orvane.studio";
     context.updater = updater_settings();
-    context.permissions = {"dialog:open", "dialog:save", "dialog:message"};
+    context.icon = window_icon();
+    context.permissions = facility_names();
+    context.policy = page_policy(ORVANE_FONT_SERVICE, ORVANE_NEWS_PICTURES);
     return context;
 }
 

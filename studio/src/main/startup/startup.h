@@ -24,6 +24,9 @@ inline constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 struct Startup {
     // Builds the application context; main::inner for the studio.
     std::function<Context()> inner = main::inner;
+    // The online services; the offline stand-ins until they exist.
+    std::function<std::shared_ptr<OnlineServices>(std::shared_ptr<updater::Pending>)> online =
+        offline_services;
     // The audio output system; RtAudio when null.
     std::shared_ptr<audio::Backend> audio_backend;
 };

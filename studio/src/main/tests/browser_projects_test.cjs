@@ -1,10 +1,10 @@
-// The project and GUI preview commands from the placeholder page in Debian's
+// The project and GUI preview commands from the test page in Debian's
 // chromium (headless), on orvane-studio-ipc playing into a PulseAudio null
 // sink: a project made from Timbre is opened, its GUI loaded, a frame arrives
 // as bytes of w x h x 4, a knob drag shows in get_params, and the thumbnail
 // decodes in the page as a 560-pixel-wide PNG.
 //
-//   node browser_projects_test.cjs ORVANE_STUDIO_IPC
+//   node browser_projects_test.cjs ORVANE_STUDIO_IPC TEST_PAGE_DIR
 "use strict";
 const { chromium } = require("playwright-core");
 const { spawn } = require("node:child_process");
@@ -14,6 +14,7 @@ const os = require("node:os");
 const path = require("node:path");
 
 const studioPath = process.argv[2];
+const testPage = process.argv[3];
 let passed = 0;
 let failed = 0;
 
@@ -89,7 +90,7 @@ async function main() {
   let browser;
   try {
     await waitFor("the sound server", () => accepts(socket));
-    studio = spawn(studioPath, [], { env, stdio: ["ignore", "inherit", "inherit"] });
+    studio = spawn(studioPath, ["--page", testPage], { env, stdio: ["ignore", "inherit", "inherit"] });
     const { url } = await waitFor("the access file", () => {
       try {
         return JSON.parse(fs.readFileSync(access, "utf8"));

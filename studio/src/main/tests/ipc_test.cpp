@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterAccess,
     ::testing::Values(
         AccessCase{"page", "GET", "/", true, "127.0.0.1", nullptr, 200},
-        AccessCase{"page by name", "GET", "/ipc.js", true, "localhost", nullptr, 200},
+        AccessCase{"page by name", "GET", "/index.html", true, "localhost", nullptr, 200},
         AccessCase{"same origin", "POST", "/ipc/app_info", true, "127.0.0.1", "http://127.0.0.1",
                    200},
         AccessCase{"no cookie: page", "GET", "/", false, "127.0.0.1", nullptr, 403},
@@ -275,6 +275,25 @@ TEST_F(Adapter, CommandsAnswerJsonRejectionsAndUnknownNames) {
     auto not_json = c.Post("/ipc/app_info", "{", "application/json");
     ASSERT_TRUE(not_json);
     EXPECT_EQ(not_json->status, 400);
+}
+
+// Compressing on loopback costs far more than it saves: the page's script once
+// took most of a second to be compressed before its first byte went out.
+TEST_F(Adapter, AnswersGoOutUncompressedWhateverTheClientAccepts) {
+    auto c = bare();
+    c.set_decompress(false);
+    const httplib::Headers headers = {{"Cookie", cookie()},
+                                      {"Accept-Encoding", "br, gzip, deflate"}};
+    auto page = c.Get("/", headers);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_FALSE(page->has_header("Content-Encoding"));
+    EXPECT_NE(page->body.find("<html"), std::string::npos) << "the page's own text";
+    auto info = c.Post("/ipc/app_info", headers, "{}", "application/json");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->status, 200);
+    EXPECT_FALSE(info->has_header("Content-Encoding"));
+    EXPECT_TRUE(Json::parse(info->body, nullptr, false).is_object()) << info->body;
 }
 
 TEST_F(Adapter, EventsStreamAsJsonLines) {

@@ -82,7 +82,8 @@ struct Studio {
                        return Reply::raw({0, 1, 2, 255});
                    }});
         core = std::make_unique<Core>(std::move(table), &state);
-        if (x.running() && bus.running()) built = shell.build(main::inner(), *core);
+        if (x.running() && bus.running())
+            built = shell.build(main::inner_from(ORVANE_TEST_PAGE), *core);
     }
 
     WebKitWebView* view() { return shell.web_view(); }
@@ -203,6 +204,38 @@ TEST_F(StudioWindow, EventsReachThePageFromAnyThread) {
     }));
     EXPECT_EQ(studio->js("return window.orvane.events[0].payload"), "{\"n\":1}");
     EXPECT_EQ(studio->js("return window.orvane.events[1].payload"), "null");
+}
+
+TEST_F(StudioWindow, ShellFacilitiesAnswerThePageAndOthersAreRefused) {
+    EXPECT_EQ(studio->js("return await window.__ovShell('app_version', {})"), "\"1.0.1\"");
+    EXPECT_EQ(studio->js("return await window.__ovShell('start_dragging', {})"), "null");
+    EXPECT_EQ(studio->js("return await window.__ovShell('set_size', {width: 10})"),
+              "error: the shell has no facility set_size");
+    EXPECT_EQ(studio->js("return await window.__ovShell('dialog_open', {title: 3})"),
+              "error: invalid args for dialog_open: title must be a text");
+}
+
+TEST_F(StudioWindow, ADroppedFileReachesThePageWithItsPath) {
+    studio->js("window.orvane.events.length = 0; return 0");
+    EXPECT_FALSE(studio->shell.drop_uris({"https://example.com/a.wav"}))
+        << "a URI that is no local file is not a drop";
+    EXPECT_TRUE(studio->shell.drop_uris({"file:///home/ada/kick%20%C3%A9.wav", "file:///tmp/b"}));
+    ASSERT_TRUE(pump_until([] { return studio->js("return window.orvane.events.length") == "1"; }));
+    EXPECT_EQ(studio->js("const e = window.orvane.events[0];"
+                         "return [e.event, e.payload.type, e.payload.paths]"),
+              R"(["window-drop","drop",["/home/ada/kick é.wav","/tmp/b"]])");
+}
+
+TEST_F(StudioWindow, ThePolicyKeepsInjectedScriptsFromRunning) {
+    EXPECT_EQ(studio->js("return getComputedStyle(document.body).backgroundColor"),
+              "\"rgb(29, 31, 36)\"")
+        << "the page's own stylesheet loads under the policy";
+    EXPECT_EQ(studio->js("const s = document.createElement('script');"
+                         "s.textContent = 'window.__injected = true';"
+                         "document.body.appendChild(s);"
+                         "await new Promise(r => setTimeout(r, 100));"
+                         "return window.__injected === undefined"),
+              "true");
 }
 
 TEST_F(StudioWindow, MenuItemsAndShortcut) {

@@ -36,6 +36,14 @@
     }
     return answer;
   };
+  // The shell's own facilities (dialogs, version, dragging), by name.
+  window.__ovShell = async (name, args) => {
+    try {
+      return await post({ shell: name, args: args ?? {} });
+    } catch (error) {
+      throw error instanceof Error ? error.message : error;
+    }
+  };
   const listeners = [];
   window.__ovListen = (handler) => {
     listeners.push(handler);

@@ -7,10 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/src/folders/user_folders.h"
+#include "studio/src/main/context/window_icon.h"
 #include "studio/src/main/core/dispatcher.h"
+#include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/menu/menu.h"
 #include "studio/src/main/menu/system_language.h"
 #include "studio/src/main/window/bridge_script.h"
+#include "studio/src/main/window/gtk_dialogs.h"
 #include "studio/src/main/window/gtk_menu.h"
 
 namespace orvane_studio {
@@ -61,9 +64,20 @@ std::optional<Payload> payload_of(const nlohmann::json& message) {
     return *args;
 }
 
+// The local paths of a text/uri-list; other URIs are left out.
+std::vector<std::string> dropped_paths(const gchar* const* uris) {
+    std::vector<std::string> paths;
+    for (; uris != nullptr && *uris != nullptr; ++uris) {
+        gchar* path = g_filename_from_uri(*uris, nullptr, nullptr);
+        if (path != nullptr) paths.emplace_back(path);
+        g_free(path);
+    }
+    return paths;
+}
+
 }  // namespace
 
-struct WindowShell::Impl {
+struct WindowShell::Impl final : FacilityHost {
     WindowOptions options;
     Context context;
     Core* core = nullptr;
@@ -73,6 +87,40 @@ struct WindowShell::Impl {
     bool closing = false;
     bool close_ready = false;
     bool fullscreen = false;
+    std::unique_ptr<GtkDialogs> gtk_dialogs;
+
+    Dialogs& dialogs() override { return *gtk_dialogs; }
+    std::string version() const override { return context.version; }
+    // Hands the local files of a dropped URI list to the page; false when it holds none.
+    bool drop(const gchar* const* uris) {
+        const std::vector<std::string> paths = dropped_paths(uris);
+        if (paths.empty()) return false;
+        core->emit(kDropEvent, drop_payload(paths));
+        return true;
+    }
+
+    // Moves the window with the pointer, as a press on its title bar would.
+    void start_dragging() override {
+        GdkWindow* gdk = gtk_widget_get_window(window);
+        if (gdk == nullptr) return;
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (pointer == nullptr) return;
+        gint x = 0;
+        gint y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(GTK_WINDOW(window), 1, x, y, GDK_CURRENT_TIME);
+    }
+
+    // The window's icon from the context's RGBA bytes (which outlive the window).
+    void set_icon() {
+        constexpr int n = kWindowIconSize;
+        if (context.icon.size() != kWindowIconBytes) return;
+        GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   n, n, n * 4, nullptr, nullptr);
+        gtk_window_set_icon(GTK_WINDOW(window), icon);
+        g_object_unref(icon);
+    }
 
     // Answers one message of the page with `reply`, on the main context.
     static void answer(WebKitScriptMessageReply* to, JSCContext* js, const Reply& reply) {
@@ -105,6 +153,20 @@ struct WindowShell::Impl {
         }
         GText text(jsc_value_to_json(value, 0));
         nlohmann::json message = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
+        if (const auto shell = message.is_object() ? message.find("shell") : message.end();
+            shell != message.end() && shell->is_string()) {
+            const auto args = message.find("args");
+            webkit_script_message_reply_ref(reply);
+            JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+            call_facility(shell->get<std::string>(),
+                          args == message.end() ? nlohmann::json::object() : *args, *this,
+                          [reply, js](Reply r) {
+                              answer(reply, js, r);
+                              webkit_script_message_reply_unref(reply);
+                              g_object_unref(js);
+                          });
+            return TRUE;
+        }
         const auto name = message.is_object() ? message.find("name") : message.end();
         std::optional<Payload> payload;
         if (name != message.end() && name->is_string()) payload = payload_of(message);
@@ -156,8 +218,14 @@ struct WindowShell::Impl {
         const gsize size = page->body.size();
         GBytes* bytes = g_bytes_new(page->body.data(), size);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size),
-                                         page->content_type.c_str());
+        WebKitURISchemeResponse* response =
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+        webkit_uri_scheme_response_set_content_type(response, page->content_type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Security-Policy", context.policy.c_str());
+        webkit_uri_scheme_response_set_http_headers(response, headers);
+        webkit_uri_scheme_request_finish_with_response(request, response);
+        g_object_unref(response);
         g_object_unref(stream);
         g_bytes_unref(bytes);
     }
@@ -279,8 +347,24 @@ struct WindowShell::Impl {
                                         gpointer) -> GtkWidget* { return nullptr; }),
                          nullptr);
 
+        // Files dropped on the window reach the page as paths: the web view
+        // would otherwise take them as a navigation or hand the page bare names.
+        g_signal_connect(view, "drag-data-received",
+                         G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint, gint,
+                                        GtkSelectionData* data, guint, guint time, Impl* self) {
+                             gchar** uris = gtk_selection_data_get_uris(data);
+                             const bool taken = uris != nullptr && self->drop(uris);
+                             g_strfreev(uris);
+                             if (!taken) return;
+                             g_signal_stop_emission_by_name(widget, "drag-data-received");
+                             gtk_drag_finish(drag, TRUE, FALSE, time);
+                         }),
+                         this);
+
         window = gtk_application_window_new(app);
+        gtk_dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(window));
         gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+        set_icon();
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
         // The view asks for the starting size until the window is mapped,
         // then only for the smallest one, which the window keeps as its minimum.
@@ -378,6 +462,13 @@ std::optional<std::string> WindowShell::install_menu(const std::string& lang) {
 }
 
 void WindowShell::quit() { impl_->quit(); }
+
+bool WindowShell::drop_uris(const std::vector<std::string>& uris) {
+    std::vector<const gchar*> list;
+    for (const std::string& uri : uris) list.push_back(uri.c_str());
+    list.push_back(nullptr);
+    return impl_->drop(list.data());
+}
 
 GtkApplication* WindowShell::application() const { return impl_->app; }
 GtkWindow* WindowShell::window() const { return GTK_WINDOW(impl_->window); }

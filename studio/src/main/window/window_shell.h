@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "studio/src/main/startup/shell.h"
 
@@ -44,6 +45,10 @@ public:
     // the main loop runs until the page's "close_ready" or the close wait,
     // and the window goes.
     void quit();
+
+    // What a drop of text/uri-list on the window does: the local files among
+    // `uris` reach the page as a drop event. False when there are none.
+    bool drop_uris(const std::vector<std::string>& uris);
 
     GtkApplication* application() const;
     GtkWindow* window() const;

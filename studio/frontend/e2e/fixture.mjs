@@ -1,0 +1,214 @@
+// The browser tests' fixture: the studio built with the loopback adapter
+// (orvane-studio-ipc) in a fresh HOME and XDG folders with no sound server,
+// and Debian's chromium driven through playwright-core. One browser serves
+// a whole test program; each studio is stopped by its process id.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+export const CHROMIUM = "/usr/bin/chromium";
+
+export async function waitFor(what, probe, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+/** Launches the one chromium of a test program, with a fresh profile. */
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-chromium-"));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1360, height: 860 },
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  return {
+    context: browser,
+    async close() {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Resolves with whether a Unix socket accepts a connection. */
+function accepts(socket) {
+  return new Promise((resolve) => {
+    const client = net.createConnection(socket);
+    client.on("connect", () => {
+      client.destroy();
+      resolve(true);
+    });
+    client.on("error", () => resolve(false));
+  });
+}
+
+/**
+ * Starts a PulseAudio server of its own with one null sink as the default
+ * output; `server` is the value for PULSE_SERVER. Stopped by its process id.
+ */
+export async function startSoundServer() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-pulse-"));
+  const runtime = path.join(folder, "runtime");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const socket = path.join(runtime, "native");
+  const config = path.join(folder, "default.pa");
+  fs.writeFileSync(
+    config,
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
+      "load-module module-null-sink sink_name=speakers channels=2 sink_properties=device.description=Speakers\n" +
+      "set-default-sink speakers\n",
+  );
+  const env = {
+    ...process.env,
+    HOME: folder,
+    PULSE_RUNTIME_PATH: runtime,
+    XDG_RUNTIME_DIR: runtime,
+  };
+  const args = ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit"];
+  args.push("--use-pid-file=no", "--disable-shm=yes", "-F", config);
+  const child = spawn("pulseaudio", args, { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  await waitFor("the sound server", () => accepts(socket));
+  return {
+    server: `unix:${socket}`,
+    async stop() {
+      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      await exited;
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
+ * and account_status answers as signed in with it. `soundServer`: the
+ * PULSE_SERVER to play into (none by default).
+ */
+export async function startStudio(
+  studioPath,
+  { signedIn = null, page = null, soundServer = null } = {},
+) {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
+  const access = path.join(home, "access.json");
+  const env = { ...process.env };
+  for (const key of Object.keys(env)) if (key.startsWith("XDG_")) delete env[key];
+  Object.assign(env, {
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_STATE_HOME: path.join(home, ".local/state"),
+    PULSE_SERVER: soundServer ?? `unix:${path.join(home, "no-sound-server")}`,
+    ORVANE_STUDIO_ADAPTER_FILE: access,
+  });
+  const args = [];
+  if (page) args.push("--page", page);
+  if (signedIn) {
+    args.push(
+      "--account-status",
+      JSON.stringify({ signedIn: true, email: signedIn, offline: false, packsError: null }),
+    );
+  }
+  const child = spawn(studioPath, args, { env, stdio: ["ignore", "inherit", "pipe"] });
+  let errors = "";
+  child.stderr.on("data", (chunk) => {
+    errors += chunk;
+  });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const { url, port } = await waitFor("the studio's access file", () => {
+    if (child.exitCode !== null) throw new Error(`the studio ended: ${errors}`);
+    try {
+      return JSON.parse(fs.readFileSync(access, "utf8"));
+    } catch {
+      return null;
+    }
+  });
+  return {
+    url,
+    port,
+    base: `http://127.0.0.1:${port}`,
+    home,
+    pid: child.pid,
+    errors: () => errors,
+    /** Reads a file under the studio's HOME. */
+    read: (relative) => fs.readFileSync(path.join(home, relative), "utf8"),
+    signal: (name) => process.kill(child.pid, name),
+    async stop() {
+      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      await exited;
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Records the commands a page sends: {command, args} for each /ipc request. */
+export function recordCommands(page) {
+  const commands = [];
+  page.on("request", (request) => {
+    const url = new URL(request.url());
+    if (request.method() !== "POST" || !url.pathname.startsWith("/ipc/")) return;
+    let args = null;
+    try {
+      args = JSON.parse(request.postData() ?? "{}");
+    } catch {
+      args = request.postData();
+    }
+    commands.push({ command: decodeURIComponent(url.pathname.slice(5)), args });
+  });
+  return commands;
+}
+
+/** Opens the studio's page with its access token; the adapter keeps the token in a cookie. */
+export async function openPage(context, studio) {
+  const page = await context.newPage();
+  const commands = recordCommands(page);
+  const violations = [];
+  page.on("console", (message) => {
+    if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
+  });
+  await page.goto(studio.url);
+  return { page, commands, violations };
+}
+
+/** The distinct colours of a PNG picture, counted by chromium itself. */
+export async function distinctColours(context, png) {
+  const page = await context.newPage();
+  try {
+    return await page.evaluate(async (data) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${data}`;
+      await img.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = img.width;
+      canvas.height = img.height;
+      const g = canvas.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const pixels = g.getImageData(0, 0, img.width, img.height).data;
+      const seen = new Set();
+      for (let i = 0; i < pixels.length; i += 4) {
+        seen.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+        if (seen.size > 64) break;
+      }
+      return seen.size;
+    }, png.toString("base64"));
+  } finally {
+    await page.close();
+  }
+}

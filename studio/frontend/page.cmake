@@ -1,0 +1,31 @@
+# The studio's page: Vite builds studio/frontend into the build folder
+# whenever a page source changes. The build downloads nothing: the page's
+# packages come from `npm ci` in studio/frontend, which scripts/test runs
+# first. Sets ORVANE_STUDIO_PAGE_BUILT, ORVANE_STUDIO_PAGE_DIR (the built
+# folder) and ORVANE_STUDIO_PAGE_STAMP (a file the page build writes). Without
+# the packages the studio embeds the test page and says so.
+set(ORVANE_FRONTEND_DIR ${CMAKE_CURRENT_LIST_DIR})
+find_program(ORVANE_NPM npm)
+if(NOT ORVANE_NPM OR NOT EXISTS ${ORVANE_FRONTEND_DIR}/node_modules/.package-lock.json)
+  message(WARNING "The studio's page has no packages (run `npm ci` in ${ORVANE_FRONTEND_DIR}; "
+    "scripts/test does): the studio embeds the test page instead.")
+  set(ORVANE_STUDIO_PAGE_BUILT OFF)
+  return()
+endif()
+set(ORVANE_STUDIO_PAGE_BUILT ON)
+set(ORVANE_STUDIO_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
+set(ORVANE_STUDIO_PAGE_STAMP ${ORVANE_STUDIO_PAGE_DIR}/index.html)
+file(GLOB_RECURSE ORVANE_PAGE_SOURCES CONFIGURE_DEPENDS
+  ${ORVANE_FRONTEND_DIR}/src/*.ts ${ORVANE_FRONTEND_DIR}/src/*.tsx ${ORVANE_FRONTEND_DIR}/src/*.css
+  ${ORVANE_FRONTEND_DIR}/locales/*.json)
+list(FILTER ORVANE_PAGE_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
+add_custom_command(OUTPUT ${ORVANE_STUDIO_PAGE_STAMP}
+  COMMAND ${ORVANE_NPM} run --silent build -- --outDir ${ORVANE_STUDIO_PAGE_DIR} --emptyOutDir
+          --logLevel warn
+  WORKING_DIRECTORY ${ORVANE_FRONTEND_DIR}
+  DEPENDS ${ORVANE_PAGE_SOURCES}
+          ${ORVANE_FRONTEND_DIR}/index.html ${ORVANE_FRONTEND_DIR}/public/logo.svg
+          ${ORVANE_FRONTEND_DIR}/package.json ${ORVANE_FRONTEND_DIR}/package-lock.json
+          ${ORVANE_FRONTEND_DIR}/vite.config.ts ${ORVANE_FRONTEND_DIR}/scripts/copy-fonts.mjs
+  COMMENT "Building the studio's page"
+  VERBATIM)

@@ -1,0 +1,23 @@
+// Page start: the language is settled first, then the root is drawn.
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { BackendApi } from "../bridge/api";
+import type { Shell } from "../bridge/shell";
+import { settleLanguage } from "../i18n/startup";
+import { createStudioStore } from "../store/studio";
+import { AppRoot } from "./AppRoot";
+import { markPlatform, platformOf } from "./platform";
+
+export async function startPage(shell: Shell, element: HTMLElement): Promise<void> {
+  const platform = platformOf(navigator.userAgent);
+  markPlatform(platform);
+  const api = new BackendApi(shell);
+  const store = createStudioStore(api);
+  const lang = await settleLanguage(api);
+  store.setState({ lang });
+  createRoot(element).render(
+    <StrictMode>
+      <AppRoot studio={{ store, api, shell, platform }} />
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,11 @@
+// New ids for blocks and controls: lower-case letters and digits, numbered
+// from 2 when the plain form is taken.
+export function uniqueId(taken: Iterable<string>, base: string): string {
+  const used = new Set(taken);
+  const stem = base.toLowerCase().replace(/[^a-z0-9]+/g, "") || "item";
+  if (!used.has(stem)) return stem;
+  for (let n = 2; ; n++) {
+    const id = `${stem}${n}`;
+    if (!used.has(id)) return id;
+  }
+}

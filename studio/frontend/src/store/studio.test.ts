@@ -1,0 +1,299 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { BackendApi } from "../bridge/api";
+import { FakeShell } from "../bridge/shell";
+import type { Project } from "../model/types";
+import { preferences } from "./preferences";
+import { createStudioStore, type StudioStore } from "./studio";
+import { APP_INFO as INFO, answerBasics } from "./testing";
+
+const baseProject = (): Project => ({
+  product: { name: "Fuzz" },
+  graph: {
+    nodes: [
+      { id: "in", type: "input" },
+      { id: "out", type: "output" },
+    ],
+    connections: ["in -> out"],
+  },
+  parameters: [{ id: "drive", min: 0, max: 1 }],
+  editor: { positions: { in: [0, 0], out: [230, 0] } },
+});
+
+interface Harness {
+  shell: FakeShell;
+  store: StudioStore;
+  sent: (command: string) => Record<string, unknown>[];
+}
+
+function harness(project: Project = baseProject()): Harness {
+  const shell = new FakeShell();
+  answerBasics(shell, project);
+  shell.script.set("get_params", () => ({ drive: 0.5 }));
+  const store = createStudioStore(new BackendApi(shell));
+  const sent = (command: string) =>
+    shell.calls.filter((c) => c.command === command).map((c) => c.args);
+  return { shell, store, sent };
+}
+
+async function opened(project?: Project): Promise<Harness> {
+  const h = harness(project);
+  await h.store.getState().open("/p/fuzz");
+  h.shell.calls.length = 0;
+  return h;
+}
+
+const rename = (name: string) => (p: Project) => {
+  p.product.name = name;
+};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("history", () => {
+  it("keeps the last 200 versions", async () => {
+    const { store } = await opened();
+    for (let n = 1; n <= 201; n++) store.getState().edit(rename(`v${n}`));
+    const { past, project } = store.getState();
+    expect(past).toHaveLength(200);
+    expect(past[0]?.product.name).toBe("v1");
+    expect(project?.product.name).toBe("v201");
+  });
+
+  it.each([
+    ["999 ms apart merge", [999], 1],
+    ["1000 ms apart do not", [1000], 2],
+    ["a third 800 ms later still merges", [800, 800], 1],
+    ["a pause of a second splits", [800, 1000], 2],
+  ])("same key: %s", async (_, gaps, steps) => {
+    const { store } = await opened();
+    store.getState().edit(rename("a"), { coalesce: "name", live: true });
+    for (const gap of gaps) {
+      vi.advanceTimersByTime(gap);
+      store.getState().edit(rename(`a${gap}`), { coalesce: "name", live: true });
+    }
+    expect(store.getState().past).toHaveLength(steps);
+  });
+
+  it("starts a new step after an undo and empties the redo list", async () => {
+    const { store } = await opened();
+    store.getState().edit(rename("a"), { coalesce: "name" });
+    store.getState().edit(rename("ab"), { coalesce: "name" });
+    store.getState().undo();
+    expect(store.getState().future).toHaveLength(1);
+    store.getState().edit(rename("x"), { coalesce: "name" });
+    expect(store.getState().past).toHaveLength(1);
+    expect(store.getState().future).toHaveLength(0);
+    store.getState().undo();
+    store.getState().redo();
+    expect(store.getState().project?.product.name).toBe("x");
+  });
+
+  it.each([
+    ["undo with empty past", (s: StudioStore) => s.getState().undo()],
+    ["redo with empty future", (s: StudioStore) => s.getState().redo()],
+  ])("%s changes nothing and saves nothing", async (_, act) => {
+    const { store, shell } = await opened();
+    const before = store.getState();
+    act(store);
+    expect(store.getState()).toBe(before);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(shell.calls).toEqual([]);
+  });
+
+  it("ignores edits without a project", async () => {
+    const { store, shell } = harness();
+    const before = store.getState();
+    store.getState().edit(rename("x"));
+    expect(store.getState()).toBe(before);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(shell.calls).toEqual([]);
+  });
+
+  it("keeps untouched sub-trees of a version shared", async () => {
+    const { store } = await opened();
+    const graph = store.getState().project?.graph;
+    store.getState().edit(rename("b"));
+    expect(store.getState().project?.graph).toBe(graph);
+  });
+});
+
+describe("repairs after an edit", () => {
+  it("removes a knob added without any control in the same edit", async () => {
+    const { store } = await opened({ ...baseProject(), parameters: [], gui: { layers: [] } });
+    store.getState().edit((p) => {
+      p.gui.layers.push({ type: "knob", x: 0, y: 0 });
+    });
+    expect(store.getState().project?.gui.layers).toEqual([]);
+  });
+
+  it("removes the layers of a deleted control, then their emptied group, and its preset values", async () => {
+    const { store } = await opened({
+      ...baseProject(),
+      gui: {
+        layers: [
+          {
+            type: "group",
+            children: [
+              { type: "knob", param: "drive" },
+              { type: "label", param: "drive" },
+            ],
+          },
+        ],
+      },
+      presets: [{ name: "A", values: { drive: 1 } }],
+    });
+    store.getState().edit((p) => {
+      p.parameters = [];
+    });
+    expect(store.getState().project?.gui.layers).toEqual([]);
+    expect(store.getState().project?.presets[0].values).toEqual({});
+    expect(store.getState().past[0]?.gui.layers[0].children).toHaveLength(2);
+    expect(store.getState().past[0]?.presets[0].values).toEqual({ drive: 1 });
+  });
+});
+
+describe("saving", () => {
+  it.each([
+    ["3 live and 1 plain edit", [true, true, true, false], "update_project"],
+    ["only live edits", [true, true], "save_project"],
+  ])("%s within 250 ms -> one %s", async (_, lives, command) => {
+    const { store, sent, shell } = await opened();
+    lives.forEach((live, n) => {
+      store.getState().edit(rename(`n${n}`), { live });
+      vi.advanceTimersByTime(50);
+    });
+    expect(store.getState().saveState).toBe("saving");
+    await vi.advanceTimersByTimeAsync(250);
+    const writes = shell.calls.filter((c) => c.command.endsWith("_project"));
+    expect(writes.map((c) => c.command)).toEqual([command]);
+    expect(JSON.parse(String(sent(command)[0]?.json)).product.name).toBe(`n${lives.length - 1}`);
+    expect(store.getState().saveState).toBe("saved");
+  });
+
+  it("writes an edit made just before close into the closed folder", async () => {
+    const { store, sent } = await opened();
+    store.getState().edit(rename("late"), { live: true });
+    vi.advanceTimersByTime(100);
+    store.getState().close();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sent("save_project")).toHaveLength(1);
+    expect(sent("save_project")[0]?.dir).toBe("/p/fuzz");
+    expect(sent("transport")).toEqual([{ play: false }]);
+    expect(store.getState().project).toBeNull();
+  });
+
+  it("saveNow writes at once what is pending and nothing otherwise", async () => {
+    const { store, shell, sent } = await opened();
+    await store.getState().saveNow();
+    expect(shell.calls).toEqual([]);
+    store.getState().edit(rename("now"), { live: true });
+    await store.getState().saveNow();
+    expect(sent("save_project")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(sent("save_project")).toHaveLength(1);
+  });
+
+  it("reloads again after a failed reload, even when the next edits are live", async () => {
+    const { store, shell, sent } = await opened();
+    shell.script.set("update_project", () => {
+      throw "disk full";
+    });
+    store.getState().edit(rename("a"));
+    await vi.advanceTimersByTimeAsync(250);
+    expect(store.getState()).toMatchObject({ saveState: "error", engineError: "disk full" });
+    shell.script.set("update_project", () => null);
+    store.getState().edit(rename("b"), { live: true });
+    await vi.advanceTimersByTimeAsync(250);
+    expect(sent("update_project")).toHaveLength(2);
+    expect(sent("save_project")).toHaveLength(0);
+    expect(store.getState()).toMatchObject({ saveState: "saved", engineError: null });
+  });
+
+  it("writes a repaired older project with a reload about 250 ms after opening", async () => {
+    const project = baseProject();
+    project.graph.nodes.splice(1, 0, { id: "fm", type: "fm", params: {} });
+    const h = harness(project);
+    h.shell.script.set("update_project", () => "graph.nodes[1]: refused");
+    await h.store.getState().open("/p/old");
+    expect(h.store.getState().project?.graph.nodes[1].type).toBe("synth");
+    await vi.advanceTimersByTimeAsync(200);
+    expect(h.sent("update_project")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(h.sent("update_project")).toHaveLength(1);
+    expect(JSON.parse(String(h.sent("update_project")[0]?.json)).graph.nodes[1].type).toBe("synth");
+    expect(h.store.getState().engineError).toBe("graph.nodes[1]: refused");
+  });
+
+  it("opens a current project without writing it, positions filled in", async () => {
+    const project = baseProject();
+    delete project.editor;
+    const h = harness(project);
+    await h.store.getState().open("/p/new");
+    expect(h.store.getState().project?.editor.positions.out).toEqual([230, 0]);
+    expect(h.store.getState().selectedControl).toBe("drive");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(h.sent("update_project")).toHaveLength(0);
+    expect(h.store.getState().paramValues).toEqual({ drive: 0.5 });
+  });
+
+  it("leaves the store as it was when the project text is bad", async () => {
+    const h = harness();
+    h.shell.script.set("open_project", () => ({ json: "{", error: null }));
+    await expect(h.store.getState().open("/p/bad")).rejects.toThrow();
+    expect(h.store.getState().dir).toBeNull();
+  });
+});
+
+describe("boot", () => {
+  it("reads defaults from a storage that throws and still starts", async () => {
+    vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
+      throw new Error("denied");
+    });
+    const { store, sent } = harness();
+    await store.getState().boot();
+    expect(preferences.tempo()).toBe(104);
+    expect(preferences.phrase()).toBe("chords");
+    expect(preferences.snap()).toBe(true);
+    expect(store.getState().info).toEqual(INFO);
+    expect(sent("set_audio_device")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().account?.signedIn).toBe(true);
+  });
+
+  it("restores the stored output device once per page load", async () => {
+    localStorage.setItem("orvane.audioDevice", "USB");
+    const { store, shell, sent } = harness();
+    shell.script.set("set_audio_device", () => {
+      throw "USB is not connected";
+    });
+    await store.getState().boot();
+    await store.getState().boot();
+    expect(sent("set_audio_device")).toEqual([{ name: "USB" }]);
+    expect(store.getState().info).toEqual(INFO);
+  });
+
+  it("stays empty when app_info fails, and takes the signed-out status when the account call fails", async () => {
+    const { store, shell } = harness();
+    shell.script.set("app_info", () => {
+      throw "no";
+    });
+    await store.getState().boot();
+    expect(store.getState().info).toBeNull();
+    shell.script.set("account_status", () => {
+      throw "offline";
+    });
+    await store.getState().loadAccount();
+    expect(store.getState().account).toEqual({
+      signedIn: false,
+      email: null,
+      offline: true,
+      packsError: null,
+    });
+  });
+});
