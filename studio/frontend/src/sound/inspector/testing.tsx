@@ -6,6 +6,7 @@ import { FakeShell } from "../../bridge/shell";
 import { StudioContext } from "../../frame/context";
 import type { ModuleDescriptor, Project, SettingDescriptor } from "../../model/types";
 import { createStudioStore } from "../../store/studio";
+import { BAND_TYPES } from "../eq/response";
 import { answerBasics } from "../../store/testing";
 
 const num = (
@@ -74,21 +75,7 @@ export const MODULES: ModuleDescriptor[] = [
     type: "filter",
     inputs: ["in"],
     params: [
-      choice(
-        "type",
-        [
-          "lowpass",
-          "highpass",
-          "lowshelf",
-          "highshelf",
-          "peak",
-          "bandpass",
-          "notch",
-          "allpass",
-          "tilt",
-        ],
-        4,
-      ),
+      choice("type", [...BAND_TYPES], 4),
       num("freq", 10, 22000, 1000, "Hz"),
       num("q", 0.1, 18, 0.707),
       num("gain", -24, 24, 0, "dB"),
@@ -97,21 +84,7 @@ export const MODULES: ModuleDescriptor[] = [
       ...Array.from({ length: 7 }, (_, k) => {
         const p = `b${k + 2}.`;
         return [
-          choice(
-            `${p}type`,
-            [
-              "lowpass",
-              "highpass",
-              "lowshelf",
-              "highshelf",
-              "peak",
-              "bandpass",
-              "notch",
-              "allpass",
-              "tilt",
-            ],
-            4,
-          ),
+          choice(`${p}type`, [...BAND_TYPES], 4),
           num(`${p}freq`, 10, 22000, 1000, "Hz"),
           num(`${p}q`, 0.1, 18, 0.707),
           num(`${p}gain`, -24, 24, 0, "dB"),
