@@ -172,7 +172,7 @@ export function DspEditor({ node }: { node: Json }) {
       <div className="dsp-small">
         {!large && editor()}
         <button
-          className="ghost icon-button dsp-enlarge"
+          className="ghost icon dsp-enlarge"
           title={translate("Open the editor large")}
           aria-label={translate("Open the editor large")}
           onClick={() => setLarge(true)}
@@ -183,14 +183,14 @@ export function DspEditor({ node }: { node: Json }) {
       {!large && <StatusLine status={status} />}
       {large && (
         <div
-          className="dialog-backdrop"
+          className="modal-back"
           onMouseDown={(e) => e.target === e.currentTarget && setLarge(false)}
         >
-          <div className="dialog dsp-dialog" role="dialog">
+          <div className="modal dsp-dialog" role="dialog">
             <header>
               <h3>{translate("Custom DSP")}</h3>
               <button
-                className="ghost icon-button"
+                className="ghost icon"
                 title={translate("Close")}
                 aria-label={translate("Close")}
                 onClick={() => setLarge(false)}

@@ -24,6 +24,7 @@ import { useMeterValue } from "./poll";
 import { SidechainField, SidechainKick } from "./Sidechain";
 import { StepGrid } from "./StepGrid";
 import { TempoSyncBox } from "./TempoSyncBox";
+import "./inspector.css";
 
 export const METER_POLL_MS = 50;
 const GR_COLOR = "#b48cff";

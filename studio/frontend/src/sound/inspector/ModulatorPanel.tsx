@@ -108,7 +108,7 @@ export function ModulatorPanel({ node }: { node: Json }) {
             />
             <span className="mod-amount">{`${percent > 0 ? "+" : ""}${percent}%`}</span>
             <button
-              className="ghost icon-button"
+              className="ghost icon"
               title={translate("Stop moving it")}
               aria-label={translate("Stop moving it")}
               onClick={() => edit((list) => void list.splice(m.index, 1))}
