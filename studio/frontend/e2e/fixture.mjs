@@ -4,6 +4,7 @@
 // a whole test program; each studio is stopped by its process id.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -46,11 +47,58 @@ export async function launchBrowser() {
   };
 }
 
+const accepts = (socket) =>
+  new Promise((resolve) => {
+    const probe = net.connect(socket, () => {
+      probe.end();
+      resolve(true);
+    });
+    probe.on("error", () => resolve(false));
+  });
+
+/** A PulseAudio server with one null sink in `home`, for a studio whose audio runs. */
+async function startSoundServer(home, env) {
+  const runtime = path.join(home, "pulse");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const socket = path.join(runtime, "native");
+  const config = path.join(runtime, "default.pa");
+  fs.writeFileSync(
+    config,
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
+      "load-module module-null-sink sink_name=speakers channels=2\n" +
+      "set-default-sink speakers\n",
+  );
+  Object.assign(env, {
+    PULSE_RUNTIME_PATH: runtime,
+    PULSE_SERVER: `unix:${socket}`,
+    PULSE_COOKIE: path.join(runtime, "cookie"),
+  });
+  const pulse = spawn(
+    "pulseaudio",
+    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no"].concat([
+      "--disable-shm=yes",
+      "-F",
+      config,
+    ]),
+    { env, stdio: "ignore" },
+  );
+  const exited = new Promise((resolve) => pulse.on("exit", resolve));
+  await waitFor("the sound server", () => accepts(socket));
+  return async () => {
+    if (pulse.exitCode === null) process.kill(pulse.pid, "SIGTERM");
+    await exited;
+  };
+}
+
 /**
  * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
- * and account_status answers as signed in with it.
+ * and account_status answers as signed in with it. `audio`: the studio plays
+ * into a null sink of its own sound server, else it has no audio output.
  */
-export async function startStudio(studioPath, { signedIn = null, page = null } = {}) {
+export async function startStudio(
+  studioPath,
+  { signedIn = null, page = null, audio = false } = {},
+) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
   const env = { ...process.env };
@@ -64,6 +112,7 @@ export async function startStudio(studioPath, { signedIn = null, page = null } =
     PULSE_SERVER: `unix:${path.join(home, "no-sound-server")}`,
     ORVANE_STUDIO_ADAPTER_FILE: access,
   });
+  const stopSound = audio ? await startSoundServer(home, env) : async () => undefined;
   const args = [];
   if (page) args.push("--page", page);
   if (signedIn) {
@@ -99,6 +148,7 @@ export async function startStudio(studioPath, { signedIn = null, page = null } =
     async stop() {
       if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
       await exited;
+      await stopSound();
       fs.rmSync(home, { recursive: true, force: true });
     },
   };

@@ -28,6 +28,8 @@ const QUALITIES = ["1x", "2x", "4x"];
 export interface DspStatus {
   text: string;
   error: boolean;
+  /** A notice about the studio rather than about the code. */
+  notice?: boolean;
 }
 
 /** The status line for the text in the editor and the latest check answer. */
@@ -42,6 +44,7 @@ export function dspStatus(text: string, check: CheckAnswer | null): DspStatus | 
         "The code cannot be checked or run here: no module pack provides custom DSP.",
       ),
       error: false,
+      notice: true,
     };
   return { text: checkErrorText(check.answer), error: true };
 }
@@ -63,7 +66,8 @@ function ReferenceList({ entries }: { entries: readonly ReferenceEntry[] }) {
 
 function StatusLine({ status }: { status: DspStatus | null }) {
   if (status === null) return <div className="dsp-status" />;
-  return <div className={status.error ? "dsp-status error" : "dsp-status"}>{status.text}</div>;
+  const kind = status.error ? " error" : status.notice ? " notice" : "";
+  return <div className={`dsp-status${kind}`}>{status.text}</div>;
 }
 
 export function DspEditor({ node }: { node: Json }) {

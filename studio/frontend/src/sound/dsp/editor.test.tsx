@@ -96,7 +96,7 @@ describe("the custom DSP editor", () => {
   it("says so when no module pack can check the code", async () => {
     const h = await dsp(CODE, {}, "unavailable");
     const status = h.view.container.querySelector(".dsp-status") as HTMLElement;
-    expect(status.className).toBe("dsp-status");
+    expect(status.className).toBe("dsp-status notice");
     expect(status.textContent).toMatch(/module pack/);
   });
 
