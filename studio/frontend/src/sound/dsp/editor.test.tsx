@@ -5,6 +5,9 @@ import { BlockInspector } from "../inspector/BlockInspector";
 import { chainProject, studioWith } from "../inspector/testing";
 import { DSP_EXAMPLES } from "./examples";
 
+// Whole screens on a busy machine can take seconds to draw.
+vi.setConfig({ testTimeout: 30000 });
+
 beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();

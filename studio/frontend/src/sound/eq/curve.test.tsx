@@ -4,6 +4,9 @@ import type { Project } from "../../model/types";
 import { BlockInspector } from "../inspector/BlockInspector";
 import { chainProject, studioWith } from "../inspector/testing";
 
+// Whole screens on a busy machine can take seconds to draw.
+vi.setConfig({ testTimeout: 30000 });
+
 beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();

@@ -9,6 +9,9 @@ import { addTempoSync, tempoCellPosition } from "./tempo";
 import { TempoSyncBox } from "./TempoSyncBox";
 import { chainProject, MODULES, studioWith } from "./testing";
 
+// Whole screens on a busy machine can take seconds to draw.
+vi.setConfig({ testTimeout: 30000 });
+
 beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();

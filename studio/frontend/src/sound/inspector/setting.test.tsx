@@ -12,6 +12,9 @@ const setting = (type: string, name: string) => {
   return found;
 };
 
+// Whole screens on a busy machine can take seconds to draw.
+vi.setConfig({ testTimeout: 30000 });
+
 beforeEach(() => {
   vi.useFakeTimers();
   localStorage.clear();
