@@ -111,13 +111,19 @@ export function DspCodeEditor({ text, onChange, error, className }: DspCodeEdito
   const view = useRef<EditorView | null>(null);
   const latest = useRef(onChange);
   latest.current = onChange;
+  // The text the editor last reported: coming back as `text`, it needs no comparison.
+  const reported = useRef(text);
+  const markedLine = useRef<number | null>(null);
 
   useEffect(() => {
     const editor = new EditorView({
       parent: host.current as HTMLDivElement,
       state: EditorState.create({
         doc: text,
-        extensions: dspEditorExtensions((next) => latest.current(next)),
+        extensions: dspEditorExtensions((next) => {
+          reported.current = next;
+          latest.current(next);
+        }),
       }),
     });
     view.current = editor;
@@ -131,7 +137,8 @@ export function DspCodeEditor({ text, onChange, error, className }: DspCodeEdito
 
   useEffect(() => {
     const editor = view.current;
-    if (!editor) return;
+    if (!editor || text === reported.current) return;
+    reported.current = text;
     const current = editor.state.doc.toString();
     if (current !== text)
       editor.dispatch({
@@ -141,9 +148,12 @@ export function DspCodeEditor({ text, onChange, error, className }: DspCodeEdito
   }, [text]);
 
   const line = typeof error === "string" ? errorLine(error) : null;
+  // The mark follows the text as it changes; it is set again only when the error's line changes.
   useEffect(() => {
+    if (line === markedLine.current) return;
+    markedLine.current = line;
     view.current?.dispatch({ effects: setErrorLine.of(line) });
-  }, [line, text]);
+  }, [line]);
 
   return <div ref={host} className={className ? `dsp-code ${className}` : "dsp-code"} />;
 }

@@ -71,7 +71,78 @@ export function readBand(node: Json, settings: readonly SettingDescriptor[], i: 
   };
 }
 
-/** The response in dB at f of one biquad section (RBJ cookbook forms). */
+/** One biquad section's coefficients: numerator b0..b2, denominator a0..a2. */
+export type Section = readonly [number, number, number, number, number, number];
+
+/** The coefficients of one section (RBJ cookbook forms); none for an all-pass, which is flat. */
+export function biquadSection(
+  type: string,
+  f0: number,
+  q: number,
+  gainDb: number,
+  fs = 48000,
+): Section | null {
+  if (type === "allpass") return null;
+  const F = Math.min(Math.max(f0, 10), 0.49 * fs);
+  const Q = Math.max(q, 0.025);
+  const w0 = (2 * Math.PI * F) / fs;
+  const c = Math.cos(w0);
+  const alpha = Math.sin(w0) / (2 * Q);
+  const A = Math.pow(10, gainDb / 40);
+  const g = 2 * Math.sqrt(A) * alpha;
+  switch (type) {
+    case "lowpass":
+      return [(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha];
+    case "highpass":
+      return [(1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha];
+    case "bandpass":
+      return [alpha, 0, -alpha, 1 + alpha, -2 * c, 1 - alpha];
+    case "notch":
+      return [1, -2 * c, 1, 1 + alpha, -2 * c, 1 - alpha];
+    case "lowshelf":
+      return [
+        A * (A + 1 - (A - 1) * c + g),
+        2 * A * (A - 1 - (A + 1) * c),
+        A * (A + 1 - (A - 1) * c - g),
+        A + 1 + (A - 1) * c + g,
+        -2 * (A - 1 + (A + 1) * c),
+        A + 1 + (A - 1) * c - g,
+      ];
+    case "highshelf":
+    case "tilt": {
+      // A tilt is a high shelf lowered by half its gain, so it pivots.
+      const k = type === "tilt" ? Math.pow(10, -gainDb / 40) : 1;
+      return [
+        k * A * (A + 1 + (A - 1) * c + g),
+        k * -2 * A * (A - 1 + (A + 1) * c),
+        k * A * (A + 1 + (A - 1) * c - g),
+        A + 1 - (A - 1) * c + g,
+        2 * (A - 1 - (A + 1) * c),
+        A + 1 - (A - 1) * c - g,
+      ];
+    }
+    default: // peak
+      return [1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A];
+  }
+}
+
+/** Cosines and sines of w and 2w at one frequency, shared by every section. */
+type Phase = readonly [number, number, number, number];
+const phaseAt = (f: number, fs = 48000): Phase => {
+  const w = (2 * Math.PI * f) / fs;
+  return [Math.cos(w), Math.cos(2 * w), Math.sin(w), Math.sin(2 * w)];
+};
+
+function sectionDb(s: Section, [c1, c2, s1, s2]: Phase): number {
+  const nr = s[0] + s[1] * c1 + s[2] * c2;
+  const ni = s[1] * s1 + s[2] * s2;
+  const dr = s[3] + s[4] * c1 + s[5] * c2;
+  const di = s[4] * s1 + s[5] * s2;
+  // 20 log10 of the magnitude ratio, from the squared magnitudes.
+  return 10 * Math.log10(Math.max(1e-18, (nr * nr + ni * ni) / (dr * dr + di * di)));
+}
+
+/** The response in dB at f of one biquad section. */
 export function biquadResponseDb(
   type: string,
   f0: number,
@@ -80,83 +151,30 @@ export function biquadResponseDb(
   f: number,
   fs = 48000,
 ): number {
-  if (type === "allpass") return 0;
-  const F = Math.min(Math.max(f0, 10), 0.49 * fs);
-  const Q = Math.max(q, 0.025);
-  const w0 = (2 * Math.PI * F) / fs;
-  const c = Math.cos(w0);
-  const alpha = Math.sin(w0) / (2 * Q);
-  const A = Math.pow(10, gainDb / 40);
-  const g = 2 * Math.sqrt(A) * alpha;
-  let b: [number, number, number];
-  let a: [number, number, number];
-  switch (type) {
-    case "lowpass":
-      b = [(1 - c) / 2, 1 - c, (1 - c) / 2];
-      a = [1 + alpha, -2 * c, 1 - alpha];
-      break;
-    case "highpass":
-      b = [(1 + c) / 2, -(1 + c), (1 + c) / 2];
-      a = [1 + alpha, -2 * c, 1 - alpha];
-      break;
-    case "bandpass":
-      b = [alpha, 0, -alpha];
-      a = [1 + alpha, -2 * c, 1 - alpha];
-      break;
-    case "notch":
-      b = [1, -2 * c, 1];
-      a = [1 + alpha, -2 * c, 1 - alpha];
-      break;
-    case "lowshelf":
-      b = [
-        A * (A + 1 - (A - 1) * c + g),
-        2 * A * (A - 1 - (A + 1) * c),
-        A * (A + 1 - (A - 1) * c - g),
-      ];
-      a = [A + 1 + (A - 1) * c + g, -2 * (A - 1 + (A + 1) * c), A + 1 + (A - 1) * c - g];
-      break;
-    case "highshelf":
-    case "tilt": {
-      b = [
-        A * (A + 1 + (A - 1) * c + g),
-        -2 * A * (A - 1 + (A + 1) * c),
-        A * (A + 1 + (A - 1) * c - g),
-      ];
-      a = [A + 1 - (A - 1) * c + g, 2 * (A - 1 - (A + 1) * c), A + 1 - (A - 1) * c - g];
-      if (type === "tilt") {
-        const pivot = Math.pow(10, -gainDb / 40);
-        b = [b[0] * pivot, b[1] * pivot, b[2] * pivot];
-      }
-      break;
-    }
-    default: // peak
-      b = [1 + alpha * A, -2 * c, 1 - alpha * A];
-      a = [1 + alpha / A, -2 * c, 1 - alpha / A];
-  }
-  const w = (2 * Math.PI * f) / fs;
-  const magnitude = ([k0, k1, k2]: [number, number, number]) => {
-    const re = k0 + k1 * Math.cos(w) + k2 * Math.cos(2 * w);
-    const im = -(k1 * Math.sin(w) + k2 * Math.sin(2 * w));
-    return Math.hypot(re, im);
-  };
-  return 20 * Math.log10(Math.max(1e-9, magnitude(b) / magnitude(a)));
+  const section = biquadSection(type, f0, q, gainDb, fs);
+  return section ? sectionDb(section, phaseAt(f, fs)) : 0;
 }
 
-const SECTIONS: Record<number, readonly number[]> = {
+const CASCADES: Record<number, readonly number[]> = {
   1: [0.5412, 1.3066],
   2: [0.5098, 0.6013, 0.9, 2.5629],
 };
 
-/** A band's response in dB at f; steep low- and high-passes are cascades of sections. */
+/** A band's sections; steep low- and high-passes are cascades whose last section takes the resonance. */
+export function bandSections(band: Band): Section[] {
+  const qs = isSlopeBand(band.type) ? CASCADES[band.slope] : undefined;
+  const sections = qs
+    ? qs.map((q, k) =>
+        biquadSection(band.type, band.freq, k === qs.length - 1 ? (q * band.q) / 0.7071 : q, 0),
+      )
+    : [biquadSection(band.type, band.freq, band.q, band.gain)];
+  return sections.filter((s): s is Section => s !== null);
+}
+
+/** A band's response in dB at f. */
 export function bandResponseDb(band: Band, f: number): number {
-  const qs = isSlopeBand(band.type) ? SECTIONS[band.slope] : undefined;
-  if (!qs) return biquadResponseDb(band.type, band.freq, band.q, band.gain, f);
-  let sum = 0;
-  qs.forEach((q, k) => {
-    const sectionQ = k === qs.length - 1 ? (q * band.q) / 0.7071 : q;
-    sum += biquadResponseDb(band.type, band.freq, sectionQ, 0, f);
-  });
-  return sum;
+  const phase = phaseAt(f);
+  return bandSections(band).reduce((sum, s) => sum + sectionDb(s, phase), 0);
 }
 
 // The drawing: 300 by 150, 20 Hz to 20 kHz across, ±24 dB up and down.
@@ -172,11 +190,12 @@ export const CURVE_POINTS = 121;
 
 /** The summed response at the curve's 121 frequencies, each held to ±36 dB. */
 export function curveDb(bands: readonly Band[]): number[] {
+  const sections = bands.flatMap(bandSections);
   const out: number[] = [];
   for (let k = 0; k < CURVE_POINTS; k++) {
-    const f = 20 * Math.pow(1000, k / (CURVE_POINTS - 1));
+    const phase = phaseAt(20 * Math.pow(1000, k / (CURVE_POINTS - 1)));
     let sum = 0;
-    for (const band of bands) sum += bandResponseDb(band, f);
+    for (const section of sections) sum += sectionDb(section, phase);
     out.push(clamp(sum, -36, 36));
   }
   return out;
