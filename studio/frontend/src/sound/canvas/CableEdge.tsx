@@ -14,7 +14,7 @@ import { canonicalConnection } from "../../model/connection";
 import { isObject } from "../../model/types";
 import { CanvasContext } from "./context";
 import type { CableData } from "./items";
-import { cableRoute, LANE_GAP, longestMiddle, roundedPath, type Bend } from "./route";
+import { cableRoute, LANE_GAP, removeButtonPoint, roundedPath, type Bend } from "./route";
 
 export type CableEdgeType = Edge<CableData, "cable">;
 
@@ -113,7 +113,7 @@ function CableEdgeView({
       </g>
       {(selected || hovered === id) && !lit && bending === null && (
         <EdgeLabelRenderer>
-          <RemoveButton id={id} at={longestMiddle(route.points)} onHover={setHovered} />
+          <RemoveButton id={id} at={removeButtonPoint(route.points, grip)} onHover={setHovered} />
         </EdgeLabelRenderer>
       )}
     </>

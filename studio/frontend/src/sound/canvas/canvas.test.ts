@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import type { ModuleDescriptor, Project } from "../../model/types";
 import { blockPorts, cableHandles, connectionText, hiddenBlocks, modulationLines } from "./items";
-import { cableLanes, cableRoute, cableUnderBlock, roundedPath, type Point } from "./route";
+import {
+  cableLanes,
+  cableRoute,
+  cableUnderBlock,
+  removeButtonPoint,
+  roundedPath,
+  type Point,
+} from "./route";
 
 const p = (x: number, y: number): Point => ({ x, y });
 
@@ -64,6 +71,15 @@ describe("roundedPath", () => {
     );
     expect(roundedPath([p(0, 0), p(8, 0), p(8, 100)])).toBe("M0,0 L4,0 Q8,0 8,4 L8,100");
     expect(roundedPath([p(0, 0), p(0.8, 0), p(0.8, 100)])).toBe("M0,0 L0.8,0 L0.8,100");
+  });
+});
+
+describe("removeButtonPoint", () => {
+  it("sits on the longest segment, or the next one when the grip is there", () => {
+    const route = cableRoute(p(0, 0), p(200, 300));
+    expect(removeButtonPoint(route.points)).toEqual(p(100, 150));
+    expect(removeButtonPoint(route.points, route.grip)).toEqual(p(50, 0));
+    expect(removeButtonPoint([p(0, 0), p(80, 0)], undefined)).toEqual(p(40, 0));
   });
 });
 

@@ -117,19 +117,21 @@ export function roundedPath(points: readonly Point[]): string {
   return path;
 }
 
-/** The middle of the route's longest segment (where the remove button sits). */
-export function longestMiddle(points: readonly Point[]): Point {
-  let best = { x: points[0]?.x ?? 0, y: points[0]?.y ?? 0 };
-  let longest = -1;
-  for (let i = 1; i < points.length; i++) {
-    const a = points[i - 1] as Point;
-    const b = points[i] as Point;
-    if (length(a, b) > longest) {
-      longest = length(a, b);
-      best = { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
-    }
-  }
-  return best;
+/**
+ * Where the remove button sits: the middle of the route's longest segment,
+ * unless the grip sits there, then the middle of the next longest one (the
+ * button would cover the grip).
+ */
+export function removeButtonPoint(points: readonly Point[], grip?: Point): Point {
+  const middles = points
+    .slice(1)
+    .map((b, i) => {
+      const a = points[i] as Point;
+      return { at: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 }, length: length(a, b) };
+    })
+    .sort((a, b) => b.length - a.length);
+  const free = middles.find((m) => !grip || length(m.at, grip) > 12) ?? middles[0];
+  return free?.at ?? { x: points[0]?.x ?? 0, y: points[0]?.y ?? 0 };
 }
 
 function distanceToSegment(p: Point, a: Point, b: Point): number {
