@@ -114,8 +114,12 @@ describe("the inspector with audio", () => {
     const after = times[0] - released;
     assert.ok(after > 150 && after < 700, `saved ${after} ms after release`);
     const last = sent[sent.length - 1].args.value;
-    assert.equal(s.block("vol").params.gain, Math.round(last * 1000) / 1000);
-    assert.notEqual(s.block("vol").params.gain, 0);
+    assert.notEqual(last, 0);
+    await waitFor(
+      "the file",
+      () => s.block("vol").params?.gain === Math.round(last * 1000) / 1000,
+      3000,
+    );
   });
 
   it("writes a setting fixed at load through a save that reloads the engine", async () => {
@@ -134,9 +138,9 @@ describe("the inspector with audio", () => {
     const curve = await s.page.locator("svg.eq-curve").boundingBox();
     s.commands.length = 0;
     await s.page.mouse.dblclick(curve.x + curve.width * 0.75, curve.y + curve.height * 0.25);
-    await waitFor("the save", () => named(s.commands, "update_project").length === 1, 3000);
+    await waitFor("the file", () => s.block("eq").params?.bands === 2, 3000);
+    assert.equal(named(s.commands, "update_project").length, 1);
     const params = s.block("eq").params;
-    assert.equal(params.bands, 2);
     // Three quarters across 20 Hz..20 kHz is 20 x 1000^0.75 = 3557 Hz; a quarter down is +12 dB.
     assert.ok(Math.abs(params["b2.freq"] - 3557) < 60, String(params["b2.freq"]));
     assert.equal(params["b2.gain"], 12);
@@ -169,16 +173,18 @@ describe("the inspector with audio", () => {
     });
     const code = "desc: Half\nslider1:0.5<0,1>Level\n@sample\nspl0 *= slider1;\nspl1 *= slider1;";
     await s.page.click(".inspector .cm-content");
-    await s.page.keyboard.type(code, { delay: 15 });
+    await s.page.keyboard.type(code.slice(0, -1), { delay: 15 });
+    // The last key reaches the page after this moment.
     const lastKey = Date.now();
+    await s.page.keyboard.type(code.slice(-1));
     await waitFor("the save of the code", () => updates.length > 0, 3000);
     await s.page.waitForTimeout(400);
     assert.equal(updates.length, 1, "one save of the code");
-    assert.ok(updates[0] - lastKey >= 440, `saved ${updates[0] - lastKey} ms after the last key`);
+    assert.ok(updates[0] - lastKey >= 450, `saved ${updates[0] - lastKey} ms after the last key`);
     assert.ok(checks.length > 1, `${checks.length} checks`);
     assert.equal(most, 1, "never two checks in flight");
     assert.equal(checks[checks.length - 1], code);
-    assert.equal(s.block("fx").data.code, code);
+    await waitFor("the file", () => s.block("fx").data?.code === code, 3000);
     assert.equal(s.block("fx").params.s1, 0.5);
     const status = await s.page.textContent(".dsp-status");
     assert.match(status, /no module pack provides custom DSP/);
