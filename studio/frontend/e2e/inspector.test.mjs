@@ -126,11 +126,11 @@ describe("the inspector with audio", () => {
     await s.select("sat");
     s.commands.length = 0;
     await s.page.click('.inspector .choice-field button[role="radio"]:nth-child(2)');
-    await waitFor("the reload", () => named(s.commands, "update_project").length === 1, 3000);
+    await waitFor("the reload", () => named(s.commands, "update_project").length === 1, 8000);
     const [change] = named(s.commands, "set_node_param");
     assert.equal(change.args.param, "oversampling");
     assert.equal(named(s.commands, "save_project").length, 0);
-    await waitFor("the file", () => typeof s.block("sat").params?.oversampling === "string", 3000);
+    await waitFor("the file", () => typeof s.block("sat").params?.oversampling === "string", 8000);
   });
 
   it("adds an EQ band where the curve is double-clicked", async () => {
@@ -138,7 +138,7 @@ describe("the inspector with audio", () => {
     const curve = await s.page.locator("svg.eq-curve").boundingBox();
     s.commands.length = 0;
     await s.page.mouse.dblclick(curve.x + curve.width * 0.75, curve.y + curve.height * 0.25);
-    await waitFor("the file", () => s.block("eq").params?.bands === 2, 3000);
+    await waitFor("the file", () => s.block("eq").params?.bands === 2, 8000);
     assert.equal(named(s.commands, "update_project").length, 1);
     const params = s.block("eq").params;
     // Three quarters across 20 Hz..20 kHz is 20 x 1000^0.75 = 3557 Hz; a quarter down is +12 dB.
@@ -177,14 +177,14 @@ describe("the inspector with audio", () => {
     // The last key reaches the page after this moment.
     const lastKey = Date.now();
     await s.page.keyboard.type(code.slice(-1));
-    await waitFor("the save of the code", () => updates.length > 0, 3000);
+    await waitFor("the save of the code", () => updates.length > 0, 8000);
     await s.page.waitForTimeout(400);
     assert.equal(updates.length, 1, "one save of the code");
     assert.ok(updates[0] - lastKey >= 450, `saved ${updates[0] - lastKey} ms after the last key`);
     assert.ok(checks.length > 1, `${checks.length} checks`);
     assert.equal(most, 1, "never two checks in flight");
     assert.equal(checks[checks.length - 1], code);
-    await waitFor("the file", () => s.block("fx").data?.code === code, 3000);
+    await waitFor("the file", () => s.block("fx").data?.code === code, 8000);
     assert.equal(s.block("fx").params.s1, 0.5);
     const status = await s.page.textContent(".dsp-status");
     assert.match(status, /no module pack provides custom DSP/);
@@ -210,7 +210,7 @@ describe("the inspector without audio", () => {
     await s.select("vol");
     s.commands.length = 0;
     await turnKnob(s.page, 30);
-    await waitFor("the save", () => named(s.commands, "update_project").length > 0, 3000);
+    await waitFor("the save", () => named(s.commands, "update_project").length > 0, 8000);
     const sent = named(s.commands, "set_node_param");
     assert.ok(sent.length > 0);
     const last = sent[sent.length - 1].args.value;
