@@ -36,9 +36,10 @@ try {
       { id: "in", type: "input" },
       { id: "vol", type: "gain" },
       { id: "fx", type: "dsp", data: { code: program } },
+      { id: "small", type: "dsp", data: { code: program.slice(0, 1000) } },
       { id: "out", type: "output" },
     ],
-    connections: ["in -> vol", "vol -> fx", "fx -> out"],
+    connections: ["in -> vol", "vol -> fx", "fx -> small", "small -> out"],
   };
   await call("save_project", { dir, json: JSON.stringify(project) });
   await page.reload();
@@ -97,10 +98,16 @@ try {
   await page.click('.react-flow__node[data-id="fx"]');
   await page.waitForSelector(".inspector .cm-content");
   // Event timing: from each key's event to the next frame after it was handled.
-  for (const [where, line] of [
-    ["near the top", 3],
-    ["at the end", -1],
+  for (const [where, line, block] of [
+    ["near the top", 3, "fx"],
+    ["at the end", -1, "fx"],
+    ["at the end (1 KB program, for comparison)", -1, "small"],
   ]) {
+    if (block === "small") {
+      await page.click('.react-flow__node[data-id="small"]');
+      await page.waitForSelector(".inspector .cm-content");
+      await page.click(".inspector .cm-line >> nth=3");
+    }
     if (line >= 0) await page.click(`.inspector .cm-line >> nth=${line}`);
     else await page.keyboard.press("Control+End");
     await page.keyboard.press("End");
@@ -115,7 +122,7 @@ try {
     const slow = await page.evaluate(() => window.keyTimes);
     const per = (name) => (((afterTyping[name] - beforeTyping[name]) * 1000) / keys).toFixed(2);
     console.log(
-      `typing ${where} of a ${Math.round(program.length / 1000)} KB program: ${keys - slow.length} of ${keys} keys painted within 16 ms (slowest ${slow.length ? Math.max(...slow).toFixed(0) : "<16"} ms); main-thread work ${per("TaskDuration")} ms per key, script ${per("ScriptDuration")} ms, including the highlighter's parse of the rest of the program in idle time`,
+      `typing ${where}${block === "fx" ? ` of a ${Math.round(program.length / 1000)} KB program` : ""}: ${slow.length} keys took longer than 16 ms to paint (slowest ${slow.length ? Math.max(...slow).toFixed(0) : "<16"} ms); main-thread work ${per("TaskDuration")} ms per key, script ${per("ScriptDuration")} ms, including the highlighter's parse of the rest of the program in idle time`,
     );
   }
 } finally {

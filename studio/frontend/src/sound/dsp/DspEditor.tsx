@@ -1,7 +1,7 @@
 // The custom DSP block's panel: examples, the code editor (small, or large in
 // a dialog), the check's status, the code's sliders as knobs and menus, the
 // quality and a short reference of the language.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { translate } from "../../i18n/language";
 import { isObject, type Json } from "../../model/types";
 import { useServices } from "../../frame/context";
@@ -63,6 +63,27 @@ function ReferenceList({ entries }: { entries: readonly ReferenceEntry[] }) {
     </dl>
   );
 }
+
+/** The language's short reference; the same for every block, so drawn once. */
+const CodeReference = memo(function CodeReference() {
+  return (
+    <details className="dsp-reference">
+      <summary>{translate("Code reference")}</summary>
+      <ReferenceList entries={REFERENCE_BASICS} />
+      <p className="hint">
+        {translate(
+          "x is any name you choose: each name keeps its own state (fl.svf for the left side, fr.svf for the right).",
+        )}
+      </p>
+      {REFERENCE_GROUPS.map((group) => (
+        <section key={group.label}>
+          <h4>{translate(group.label)}</h4>
+          <ReferenceList entries={group.entries} />
+        </section>
+      ))}
+    </details>
+  );
+});
 
 function StatusLine({ status }: { status: DspStatus | null }) {
   if (status === null) return <div className="dsp-status" />;
@@ -148,7 +169,10 @@ export function DspEditor({ node }: { node: Json }) {
     if (example.code !== text) change(example.code);
   };
 
-  const sliders = useMemo(() => parseSliders(text), [text]);
+  // Sliders come from the header, before the first section: typing below it changes none.
+  const headerEnd = text.search(/^@/m);
+  const header = headerEnd < 0 ? text : text.slice(0, headerEnd);
+  const sliders = useMemo(() => parseSliders(header), [header]);
   const setSlider = (slider: Slider, value: number) =>
     void writeNodeSetting({ api, store }, id, `s${slider.index}`, value, roundTo(value, 4));
 
@@ -269,21 +293,7 @@ export function DspEditor({ node }: { node: Json }) {
           {translate("2x and 4x run the code at a higher rate: cleaner distortion, more CPU.")}
         </p>
       </div>
-      <details className="dsp-reference">
-        <summary>{translate("Code reference")}</summary>
-        <ReferenceList entries={REFERENCE_BASICS} />
-        <p className="hint">
-          {translate(
-            "x is any name you choose: each name keeps its own state (fl.svf for the left side, fr.svf for the right).",
-          )}
-        </p>
-        {REFERENCE_GROUPS.map((group) => (
-          <section key={group.label}>
-            <h4>{translate(group.label)}</h4>
-            <ReferenceList entries={group.entries} />
-          </section>
-        ))}
-      </details>
+      <CodeReference />
     </div>
   );
 }

@@ -85,6 +85,10 @@ describe("the custom DSP editor", () => {
     const marked = h.view.container.querySelectorAll(".dsp-error-line");
     expect(marked.length).toBe(1);
     expect(marked[0]?.textContent).toBe("@sample");
+    // The highlighter's classes reach the drawn lines.
+    expect(marked[0]?.querySelector(".dsp-heading")?.textContent).toBe("@sample");
+    expect(h.view.container.querySelector(".dsp-meta")?.textContent).toBe("desc: test");
+    expect(h.view.container.querySelector(".dsp-atom")?.textContent).toBe("spl0");
   });
 
   it.each([
