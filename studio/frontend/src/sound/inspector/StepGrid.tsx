@@ -36,17 +36,23 @@ export function StepGrid({ node, descriptor }: { node: Json; descriptor: ModuleD
   const stepsSetting = find("steps");
   const count = stepsSetting ? Math.round(settingValue(node, stepsSetting)) : STEP_CELLS;
 
+  // The last cell and value written in this drag: moving within a cell sends nothing new.
+  const last = useRef<StepPoint | null>(null);
   const write = (event: { clientX: number; clientY: number }) => {
     const element = grid.current;
     if (!element) return;
     const point = stepAt(event.clientX, event.clientY, element.getBoundingClientRect(), count);
     const setting = point ? find(`step${point.index + 1}`) : undefined;
-    if (point && setting) void setBlockSetting({ api, store }, node.id, setting, point.value);
+    if (!point || !setting) return;
+    if (last.current?.index === point.index && last.current.value === point.value) return;
+    last.current = point;
+    void setBlockSetting({ api, store }, node.id, setting, point.value);
   };
 
   const press = (event: ReactPointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;
     event.preventDefault();
+    last.current = null;
     write(event);
     const move = (e: PointerEvent) => write(e);
     const up = () => {

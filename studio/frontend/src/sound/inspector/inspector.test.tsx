@@ -374,3 +374,45 @@ describe("tempo sync", () => {
     expect(screen.getByText(/Tempo sync is on the plugin/)).toBeTruthy();
   });
 });
+
+describe("drawing steps", () => {
+  it("writes the cell under the pointer once per change, and nothing past the step count", async () => {
+    const h = await inspect(
+      chainProject([["lfo", "modulator", { kind: "steps", steps: 4 }]]),
+      "lfo",
+    );
+    const grid = h.view.container.querySelector(".step-grid") as HTMLElement;
+    grid.getBoundingClientRect = () =>
+      ({
+        left: 0,
+        top: 0,
+        width: 160,
+        height: 100,
+        right: 160,
+        bottom: 100,
+        x: 0,
+        y: 0,
+      }) as DOMRect;
+    await act(async () => fireEvent.pointerDown(grid, { button: 0, clientX: 5, clientY: 0 }));
+    // Cells are 10 px wide; the fifth one on is past the 4 steps in use.
+    const moves: [number, number][] = [
+      [6, 0],
+      [15, 50],
+      [25, 100],
+      [45, 100],
+      [75, 20],
+    ];
+    for (const [x, y] of moves)
+      await act(async () => {
+        window.dispatchEvent(new MouseEvent("pointermove", { clientX: x, clientY: y }));
+      });
+    window.dispatchEvent(new MouseEvent("pointerup"));
+    expect(h.sent("set_node_param")).toEqual([
+      { node: "lfo", param: "step1", value: 1 },
+      { node: "lfo", param: "step2", value: 0.5 },
+      { node: "lfo", param: "step3", value: 0 },
+    ]);
+    expect(h.node("lfo").params).toMatchObject({ step1: 1, step2: 0.5, step3: 0 });
+    expect(h.node("lfo").params.step8).toBeUndefined();
+  });
+});
