@@ -12,7 +12,7 @@ import { useServices } from "../../frame/context";
 import { translate } from "../../i18n/language";
 import { canonicalConnection } from "../../model/connection";
 import { isObject } from "../../model/types";
-import { CanvasContext } from "./context";
+import { CanvasContext, useCableMarks } from "./context";
 import type { CableData } from "./items";
 import { cableRoute, LANE_GAP, removeButtonPoint, roundedPath, type Bend } from "./route";
 
@@ -42,7 +42,9 @@ function CableEdgeView({
   selected,
 }: EdgeProps<CableEdgeType>) {
   const { store } = useServices();
-  const { snap, dropTarget, hovered, setHovered } = useContext(CanvasContext);
+  const { snap, marks } = useContext(CanvasContext);
+  const { lit, hovered } = useCableMarks(marks, id);
+  const setHovered = (on: string | null) => marks.setState({ hovered: on });
   const { screenToFlowPosition } = useReactFlow();
   const [bending, setBending] = useState<Bend | null>(null);
   const stored = data?.bend ?? null;
@@ -54,8 +56,7 @@ function CableEdgeView({
     bend ? 0 : (data?.lane ?? 0),
   );
   const path = roundedPath(route.points);
-  const lit = dropTarget === id;
-  const active = Boolean(selected) || hovered === id || bending !== null;
+  const active = Boolean(selected) || hovered || bending !== null;
   const stroke = lit ? "var(--lamp)" : (data?.color ?? "var(--text-3)");
   const grip = route.grip;
 
@@ -111,7 +112,7 @@ function CableEdgeView({
           </circle>
         )}
       </g>
-      {(selected || hovered === id) && !lit && bending === null && (
+      {(selected || hovered) && !lit && bending === null && (
         <EdgeLabelRenderer>
           <RemoveButton id={id} at={removeButtonPoint(route.points, grip)} onHover={setHovered} />
         </EdgeLabelRenderer>

@@ -18,7 +18,7 @@ import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
 import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./CableEdge";
-import { CanvasContext } from "./context";
+import { CanvasContext, createCableMarks } from "./context";
 import { GraphNode, type BlockNode } from "./GraphNode";
 import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./route";
@@ -41,8 +41,13 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const [measured, setMeasured] = useState<ReadonlyMap<string, Size>>(new Map());
   const [dragging, setDragging] = useState<ReadonlyMap<string, Point>>(new Map());
   const [selectedEdges, setSelectedEdges] = useState<ReadonlySet<string>>(new Set());
-  const [hovered, setHovered] = useState<string | null>(null);
-  const [dropTarget, setDropTarget] = useState<string | null>(null);
+  const [marks] = useState(createCableMarks);
+  const setDropTarget = useCallback(
+    (id: string | null) => {
+      if (marks.getState().dropTarget !== id) marks.setState({ dropTarget: id });
+    },
+    [marks],
+  );
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
 
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured, dragging);
@@ -174,7 +179,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const onNodeDrag = useCallback(
     (_event: unknown, node: BlockNode) => setDropTarget(dropCable(node, node.position)),
-    [dropCable],
+    [dropCable, setDropTarget],
   );
 
   const onNodeDragStop = useCallback(
@@ -203,13 +208,32 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         return next;
       });
     },
-    [dropCable, store],
+    [dropCable, setDropTarget, store],
   );
 
-  const shared = useMemo(
-    () => ({ snap, dropTarget, hovered, setHovered }),
-    [snap, dropTarget, hovered],
+  const onReconnectStart = useCallback((_event: unknown, edge: Edge) => {
+    reconnecting.current = { edge: edge.id, done: false };
+  }, []);
+  const onNodeClick = useCallback(
+    (_event: unknown, node: BlockNode) => {
+      store.getState().selectNode(node.id);
+      setSelectedEdges(new Set());
+    },
+    [store],
   );
+  const onNodeDoubleClick = useCallback(
+    (_event: unknown, node: BlockNode) => {
+      if (node.data.type === "synth") store.getState().openSynthEditor(node.id);
+    },
+    [store],
+  );
+  const onEdgeClick = useCallback(() => store.getState().selectNode(null), [store]);
+  const onPaneClick = useCallback(() => {
+    store.getState().selectNode(null);
+    setSelectedEdges(new Set());
+  }, [store]);
+
+  const shared = useMemo(() => ({ snap, marks }), [snap, marks]);
 
   return (
     <CanvasContext.Provider value={shared}>
@@ -222,24 +246,14 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onEdgesChange={onEdgesChange}
         onConnect={onConnect}
         isValidConnection={isValidConnection}
-        onReconnectStart={(_event, edge) => {
-          reconnecting.current = { edge: edge.id, done: false };
-        }}
+        onReconnectStart={onReconnectStart}
         onReconnect={onReconnect}
         onReconnectEnd={onReconnectEnd}
         onDelete={onDelete}
-        onNodeClick={(_event, node) => {
-          store.getState().selectNode(node.id);
-          setSelectedEdges(new Set());
-        }}
-        onNodeDoubleClick={(_event, node) => {
-          if (node.data.type === "synth") store.getState().openSynthEditor(node.id);
-        }}
-        onEdgeClick={() => store.getState().selectNode(null)}
-        onPaneClick={() => {
-          store.getState().selectNode(null);
-          setSelectedEdges(new Set());
-        }}
+        onNodeClick={onNodeClick}
+        onNodeDoubleClick={onNodeDoubleClick}
+        onEdgeClick={onEdgeClick}
+        onPaneClick={onPaneClick}
         onNodeDrag={onNodeDrag}
         onNodeDragStop={onNodeDragStop}
         snapToGrid={snap}

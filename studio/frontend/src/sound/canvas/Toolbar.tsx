@@ -3,7 +3,7 @@
 import { useReactFlow } from "@xyflow/react";
 import { useCallback, useEffect } from "react";
 import { useServices } from "../../frame/context";
-import { shortcutLabel, usesCtrl } from "../../frame/platform";
+import { shortcutLabel } from "../../frame/platform";
 import { translate } from "../../i18n/language";
 import { tidyUp } from "../graph";
 import { FIT_VIEW } from "./GraphCanvas";
@@ -41,14 +41,14 @@ export function Toolbar({
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const modifier = usesCtrl(platform) ? event.ctrlKey : event.metaKey;
-      if (!modifier || event.key.toLowerCase() !== "y" || typing(event.target)) return;
+      if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== "y") return;
+      if (typing(event.target)) return;
       event.preventDefault();
       tidy();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [platform, tidy]);
+  }, [tidy]);
 
   return (
     <div className="sound-toolbar">

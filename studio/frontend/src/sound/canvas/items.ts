@@ -2,7 +2,7 @@
 // one cable per connection, one modulation line per modulator and block it
 // moves; and the connection text a dragged cable makes.
 import { catalogueEntry, isInstrumentProject, splitTarget } from "../../model/catalogue";
-import { formatConnection, parseConnection } from "../../model/connection";
+import { formatConnection, parseConnection, type Connection } from "../../model/connection";
 import {
   connectionsOf,
   controlsOf,
@@ -107,11 +107,11 @@ export function cableColor(sourceType: string | undefined): string {
 
 /** The handle a cable's end plugs into. */
 export function cableHandles(
-  text: string,
+  cable: string | Connection,
   typeOf: (id: string) => string | undefined,
   descriptors: readonly ModuleDescriptor[],
 ): { sourceHandle: string; targetHandle: string } {
-  const link = parseConnection(text);
+  const link = typeof cable === "string" ? parseConnection(cable) : cable;
   const sourceType = typeOf(link.from);
   const outputs = sourceType ? (catalogueEntry(descriptors, sourceType)?.outputs ?? []) : [];
   const sourceHandle =

@@ -71,6 +71,8 @@ export function useCanvasItems(
   const blockCache = useRef(new Map<string, Cached<BlockNode>>());
   const dataCache = useRef(new Map<string, Cached<ReturnType<typeof blockData>>>());
   const edgeCache = useRef(new Map<string, Cached<Edge>>());
+  const lastEdges = useRef<Edge[]>([]);
+  const links = useRef(new Map<string, ReturnType<typeof parseConnection>>());
   const lastDescriptors = useRef(descriptors);
   if (lastDescriptors.current !== descriptors) {
     lastDescriptors.current = descriptors;
@@ -137,8 +139,10 @@ export function useCanvasItems(
       const list = side === "out" ? (descriptor?.outputs ?? []) : (descriptor?.inputs ?? ["in"]);
       return port ? Math.max(0, list.indexOf(port)) : 0;
     };
+    const parsed = new Map<string, ReturnType<typeof parseConnection>>();
     const geometry = connectionsOf(project).map((text) => {
-      const link = parseConnection(text);
+      const link = links.current.get(text) ?? parseConnection(text);
+      parsed.set(text, link);
       const from = blocks.positions.get(link.from) ?? { x: 0, y: 0 };
       const to = blocks.positions.get(link.to) ?? { x: 0, y: 0 };
       const s = portPoint(
@@ -157,7 +161,7 @@ export function useCanvasItems(
     const placed: PlacedCable[] = [];
     for (const g of geometry) {
       const lane = lanes.get(g.text) ?? 0;
-      const handles = cableHandles(g.text, typeLookup, descriptors);
+      const handles = cableHandles(g.link, typeLookup, descriptors);
       const color = cableColor(types.get(g.link.from));
       const selected = selectedEdges.has(g.text);
       const key = `${color}|${JSON.stringify(g.bend)}|${lane}|${selected}|${handles.sourceHandle}|${handles.targetHandle}`;
@@ -206,7 +210,12 @@ export function useCanvasItems(
       edges.push(item);
     }
     edgeCache.current = nextEdges;
-    return { edges, placed };
+    links.current = parsed;
+    // The canvas re-reads every cable when it gets a new list: it keeps the old one when no cable changed.
+    const old = lastEdges.current;
+    const same = old.length === edges.length && edges.every((edge, i) => edge === old[i]);
+    if (!same) lastEdges.current = edges;
+    return { edges: same ? old : edges, placed };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [blocks, connections, cables, modulations, parameters, descriptors, selectedEdges, measured]);
 
