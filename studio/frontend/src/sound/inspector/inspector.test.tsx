@@ -416,3 +416,45 @@ describe("drawing steps", () => {
     expect(h.node("lfo").params.step8).toBeUndefined();
   });
 });
+
+describe("what drives a setting and the sidechain", () => {
+  it("disables a bound knob and links to its control on the Controls tab", async () => {
+    const h = await inspect(
+      chainProject([["g", "gain"]], {
+        parameters: [{ id: "volume", name: "Volume", targets: [{ node: "g", param: "gain" }] }],
+      }),
+      "g",
+    );
+    expect(h.view.container.querySelector(".knob.disabled")).not.toBeNull();
+    await act(async () => fireEvent.click(screen.getByText("Controlled by “Volume”")));
+    expect(h.store.getState().selectedControl).toBe("volume");
+    expect(h.store.getState().tab).toBe("controls");
+  });
+
+  it("cables a sidechain block into a compressor's sidechain input, making one when there is none", async () => {
+    const h = await inspect(chainProject([["comp", "compressor"]]), "comp");
+    await act(async () => fireEvent.click(screen.getByText("Listen to another track (sidechain)")));
+    const project = h.store.getState().project;
+    const side = project?.graph.nodes.find((n: { type: string }) => n.type === "sidechain");
+    expect(side?.id).toBe("sidechain");
+    expect(project?.graph.connections).toContain("sidechain -> comp.sc");
+    expect(
+      screen.getByText(
+        "Listens to the sidechain: in your DAW, send another track to this plugin's sidechain.",
+      ),
+    ).toBeTruthy();
+  });
+
+  it("plays a kick into the sidechain unless told to stay silent, and remembers it", async () => {
+    const p = chainProject([["comp", "compressor"]]);
+    p.graph.nodes.splice(1, 0, { id: "sc", type: "sidechain" });
+    const h = await inspect(p, "sc");
+    expect(h.sent("transport")).toEqual([{ sidechain: true }]);
+    await act(async () => fireEvent.click(screen.getByText("Silent")));
+    expect(h.sent("transport")).toEqual([{ sidechain: true }, { sidechain: false }]);
+    expect(localStorage.getItem("orvane.scKick")).toBe("0");
+    cleanup();
+    const again = await inspect(p, "sc");
+    expect(again.sent("transport")).toEqual([{ sidechain: false }]);
+  });
+});
