@@ -47,57 +47,63 @@ export async function launchBrowser() {
   };
 }
 
-const accepts = (socket) =>
-  new Promise((resolve) => {
-    const probe = net.connect(socket, () => {
-      probe.end();
+/** Resolves with whether a Unix socket accepts a connection. */
+function accepts(socket) {
+  return new Promise((resolve) => {
+    const client = net.createConnection(socket);
+    client.on("connect", () => {
+      client.destroy();
       resolve(true);
     });
-    probe.on("error", () => resolve(false));
+    client.on("error", () => resolve(false));
   });
+}
 
-/** A PulseAudio server with one null sink in `home`, for a studio whose audio runs. */
-async function startSoundServer(home, env) {
-  const runtime = path.join(home, "pulse");
+/**
+ * Starts a PulseAudio server of its own with one null sink as the default
+ * output; `server` is the value for PULSE_SERVER. Stopped by its process id.
+ */
+export async function startSoundServer() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-pulse-"));
+  const runtime = path.join(folder, "runtime");
   fs.mkdirSync(runtime, { mode: 0o700 });
   const socket = path.join(runtime, "native");
-  const config = path.join(runtime, "default.pa");
+  const config = path.join(folder, "default.pa");
   fs.writeFileSync(
     config,
     `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
-      "load-module module-null-sink sink_name=speakers channels=2\n" +
+      "load-module module-null-sink sink_name=speakers channels=2 sink_properties=device.description=Speakers\n" +
       "set-default-sink speakers\n",
   );
-  Object.assign(env, {
+  const env = {
+    ...process.env,
+    HOME: folder,
     PULSE_RUNTIME_PATH: runtime,
-    PULSE_SERVER: `unix:${socket}`,
-    PULSE_COOKIE: path.join(runtime, "cookie"),
-  });
-  const pulse = spawn(
-    "pulseaudio",
-    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no"].concat([
-      "--disable-shm=yes",
-      "-F",
-      config,
-    ]),
-    { env, stdio: "ignore" },
-  );
-  const exited = new Promise((resolve) => pulse.on("exit", resolve));
+    XDG_RUNTIME_DIR: runtime,
+  };
+  const args = ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit"];
+  args.push("--use-pid-file=no", "--disable-shm=yes", "-F", config);
+  const child = spawn("pulseaudio", args, { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
   await waitFor("the sound server", () => accepts(socket));
-  return async () => {
-    if (pulse.exitCode === null) process.kill(pulse.pid, "SIGTERM");
-    await exited;
+  return {
+    server: `unix:${socket}`,
+    async stop() {
+      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      await exited;
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
   };
 }
 
 /**
  * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
- * and account_status answers as signed in with it. `audio`: the studio plays
- * into a null sink of its own sound server, else it has no audio output.
+ * and account_status answers as signed in with it. `soundServer`: the
+ * PULSE_SERVER to play into (none by default).
  */
 export async function startStudio(
   studioPath,
-  { signedIn = null, page = null, audio = false } = {},
+  { signedIn = null, page = null, soundServer = null } = {},
 ) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
@@ -109,10 +115,9 @@ export async function startStudio(
     XDG_CACHE_HOME: path.join(home, ".cache"),
     XDG_CONFIG_HOME: path.join(home, ".config"),
     XDG_STATE_HOME: path.join(home, ".local/state"),
-    PULSE_SERVER: `unix:${path.join(home, "no-sound-server")}`,
+    PULSE_SERVER: soundServer ?? `unix:${path.join(home, "no-sound-server")}`,
     ORVANE_STUDIO_ADAPTER_FILE: access,
   });
-  const stopSound = audio ? await startSoundServer(home, env) : async () => undefined;
   const args = [];
   if (page) args.push("--page", page);
   if (signedIn) {
@@ -148,7 +153,6 @@ export async function startStudio(
     async stop() {
       if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
       await exited;
-      await stopSound();
       fs.rmSync(home, { recursive: true, force: true });
     },
   };

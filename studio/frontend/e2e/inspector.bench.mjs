@@ -5,7 +5,7 @@
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/inspector.bench.mjs
 import path from "node:path";
-import { launchBrowser, openPage, startStudio } from "./fixture.mjs";
+import { launchBrowser, openPage, startSoundServer, startStudio } from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -14,9 +14,10 @@ const line = "x = fl.svf(spl0) * 0.5 + sin($pi * 0.25); // a line of some forty-
 const program =
   "desc: Big\nslider1:0<0,1>Mix\n@sample\n" + line.repeat(Math.ceil(50000 / line.length));
 
+const sound = await startSoundServer();
 const [browser, studio] = await Promise.all([
   launchBrowser(),
-  startStudio(studioPath, { audio: true, signedIn: "ada@example.com" }),
+  startStudio(studioPath, { soundServer: sound.server, signedIn: "ada@example.com" }),
 ]);
 try {
   const { page } = await openPage(browser.context, studio);
@@ -128,4 +129,5 @@ try {
 } finally {
   await browser.close();
   await studio.stop();
+  await sound.stop();
 }

@@ -1,12 +1,13 @@
 // The block inspector in chromium on an effect project: knobs through the
 // engine and the saves that follow, the EQ curve and the custom DSP editor.
-// One studio plays into a null sink; a second one has no audio output.
+// One studio plays into a null sink of a sound server of its own; a second
+// one has no audio output.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/inspector.test.mjs
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
+import { launchBrowser, openPage, startSoundServer, startStudio, waitFor } from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -85,13 +86,16 @@ const named = (commands, name) => commands.filter((c) => c.command === name);
 
 describe("the inspector with audio", () => {
   let s;
+  let sound;
   before(async () => {
-    s = await effectStudio({ audio: true });
+    sound = await startSoundServer();
+    s = await effectStudio({ soundServer: sound.server });
     const info = await s.call("app_info", {});
     assert.equal(info.audioError, null, JSON.stringify(info));
   });
   after(async () => {
     await s?.studio.stop();
+    await sound?.stop();
   });
 
   it("turns the Volume block's knob live, then saves once about 250 ms after release", async () => {
