@@ -17,11 +17,11 @@ import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
 import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
-import { CableEdge } from "./CableEdge";
-import { CanvasContext, createCableMarks } from "./context";
+import { CableEdge } from "./cables/CableEdge";
+import { CanvasContext, createCableMarks } from "./cables/context";
 import { GraphNode, type BlockNode } from "./GraphNode";
 import { connectionText } from "./items";
-import { BLOCK_SIZE, cableUnderBlock, type Point } from "./route";
+import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import { useCanvasItems, type Size } from "./useCanvasItems";
 
 const nodeTypes = { block: GraphNode };

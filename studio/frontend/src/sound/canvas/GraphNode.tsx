@@ -4,7 +4,7 @@ import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo, type CSSProperties } from "react";
 import { BlockIcon, blockColor, portLabel } from "../catalogue";
 import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
-import { PORT_STEP, PORT_TOP } from "./route";
+import { PORT_STEP, PORT_TOP } from "./cables/route";
 
 export type BlockNode = Node<BlockData, "block">;
 

@@ -9,7 +9,7 @@ import { PREF, preferences } from "../../store/preferences";
 import "./canvas.css";
 import { EngineErrorBanner } from "./EngineErrorBanner";
 import { GraphCanvas } from "./GraphCanvas";
-import { Palette } from "./Palette";
+import { Palette } from "./palette/Palette";
 import { InspectorPane, SynthBuilderOverlay, SynthEditorOverlay } from "./panes";
 import { Toolbar } from "./Toolbar";
 

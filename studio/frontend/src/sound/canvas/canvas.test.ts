@@ -8,7 +8,7 @@ import {
   removeButtonPoint,
   roundedPath,
   type Point,
-} from "./route";
+} from "./cables/route";
 
 const p = (x: number, y: number): Point => ({ x, y });
 

@@ -13,7 +13,7 @@ import {
   type Project,
 } from "../../model/types";
 import { blockColor, blockLabel, nodeTitle } from "../catalogue";
-import type { Bend, Point } from "./route";
+import type { Bend, Point } from "./cables/route";
 
 export interface BlockPorts {
   inputs: string[];

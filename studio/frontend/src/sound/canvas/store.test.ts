@@ -8,7 +8,7 @@ import { FakeShell } from "../../bridge/shell";
 import type { ModuleDescriptor, Project } from "../../model/types";
 import { createStudioStore } from "../../store/studio";
 import { answerBasics } from "../../store/testing";
-import { addBlock } from "./addBlock";
+import { addBlock } from "./palette/addBlock";
 import { useCanvasItems } from "./useCanvasItems";
 
 const MODULES: ModuleDescriptor[] = [

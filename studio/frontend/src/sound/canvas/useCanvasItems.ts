@@ -13,7 +13,7 @@ import {
   type ModuleDescriptor,
   type Project,
 } from "../../model/types";
-import type { CableEdgeType } from "./CableEdge";
+import type { CableEdgeType } from "./cables/CableEdge";
 import type { BlockNode } from "./GraphNode";
 import {
   blockData,
@@ -32,7 +32,7 @@ import {
   portPoint,
   type PlacedCable,
   type Point,
-} from "./route";
+} from "./cables/route";
 
 export interface Size {
   width: number;

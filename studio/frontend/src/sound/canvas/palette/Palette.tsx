@@ -1,10 +1,10 @@
 // The block palette: sources (in an instrument project), effects, movement and
 // routing, each entry adding its block; types with variants open as groups.
 import { useState } from "react";
-import { useServices, useStudio } from "../../frame/context";
-import { translate } from "../../i18n/language";
-import { catalogueEntry, isInstrumentProject } from "../../model/catalogue";
-import { BlockIcon, blockBlurb, blockLabel, PALETTE_ORDER, paletteVariants } from "../catalogue";
+import { useServices, useStudio } from "../../../frame/context";
+import { translate } from "../../../i18n/language";
+import { catalogueEntry, isInstrumentProject } from "../../../model/catalogue";
+import { BlockIcon, blockBlurb, blockLabel, PALETTE_ORDER, paletteVariants } from "../../catalogue";
 import { addBlock } from "./addBlock";
 
 /** Offered even when the back end lists no descriptor for them. */

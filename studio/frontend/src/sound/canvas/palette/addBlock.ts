@@ -1,11 +1,11 @@
 // Adding a block from the palette: one edit that puts it in the chain (or
 // beside it), with a variant's settings, and the new block selected.
-import { catalogueEntry, isInstrumentProject } from "../../model/catalogue";
-import { formatConnection } from "../../model/connection";
-import { isObject, nodesOf, type Project } from "../../model/types";
-import type { StudioStore } from "../../store/studio";
-import type { PresetValue } from "../catalogue";
-import { addEffect, addSideBlock, addSource } from "../graph";
+import { catalogueEntry, isInstrumentProject } from "../../../model/catalogue";
+import { formatConnection } from "../../../model/connection";
+import { isObject, nodesOf, type Project } from "../../../model/types";
+import type { StudioStore } from "../../../store/studio";
+import type { PresetValue } from "../../catalogue";
+import { addEffect, addSideBlock, addSource } from "../../graph";
 
 export function addBlock(
   store: StudioStore,

@@ -8,12 +8,12 @@ import {
   type EdgeProps,
 } from "@xyflow/react";
 import { memo, useContext, useState, type PointerEvent } from "react";
-import { useServices } from "../../frame/context";
-import { translate } from "../../i18n/language";
-import { canonicalConnection } from "../../model/connection";
-import { isObject } from "../../model/types";
+import { useServices } from "../../../frame/context";
+import { translate } from "../../../i18n/language";
+import { canonicalConnection } from "../../../model/connection";
+import { isObject } from "../../../model/types";
 import { CanvasContext, useCableMarks } from "./context";
-import type { CableData } from "./items";
+import type { CableData } from "../items";
 import { cableRoute, LANE_GAP, removeButtonPoint, roundedPath, type Bend } from "./route";
 
 export type CableEdgeType = Edge<CableData, "cable">;
