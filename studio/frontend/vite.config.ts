@@ -17,11 +17,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
-<<<<<<< HEAD
     setupFiles: ["src/test-setup.ts"],
-=======
     // Screens drawn in jsdom take seconds when the machine is shared with other builds.
     testTimeout: 20000,
->>>>>>> main
   },
 });
