@@ -44,7 +44,7 @@ try {
   };
   await call("save_project", { dir, json: JSON.stringify(project) });
   await page.reload();
-  await page.click(".project-open");
+  await page.click("text=Bench");
   await page.waitForSelector(".sound-tab");
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send("Performance.enable");

@@ -56,7 +56,7 @@ async function effectStudio(options) {
   delete project.gui;
   await call("save_project", { dir, json: JSON.stringify(project) });
   await page.reload();
-  await page.click(".project-open");
+  await page.click("text=Chain");
   await page.waitForSelector(".sound-tab");
   const file = () => JSON.parse(studio.read(rel));
   const block = (id) => file().graph.nodes.find((n) => n.id === id);
