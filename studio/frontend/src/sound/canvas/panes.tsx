@@ -1,7 +1,9 @@
 // The places the Sound tab keeps for screens built on their own: the block
 // inspector in the right-hand pane, and the synth editor and synth builder
 // drawn over the tab. Each renders nothing until its screen is put here.
+import { BuilderOverlay } from "../builder";
 import { BlockInspector } from "../inspector/BlockInspector";
+import "../synth";
 
 /** The right-hand pane's content: the selected block's inspector. */
 export function InspectorPane() {
@@ -14,6 +16,6 @@ export function SynthEditorOverlay(_props: { node: string }) {
 }
 
 /** Drawn over the tab while the store's `synthBuilder` is set. */
-export function SynthBuilderOverlay(_props: { node: string | null }) {
-  return null;
+export function SynthBuilderOverlay({ node }: { node: string | null }) {
+  return <BuilderOverlay node={node} />;
 }
