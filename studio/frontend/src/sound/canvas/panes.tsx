@@ -5,6 +5,8 @@ import { useServices } from "../../frame/context";
 import { BuilderOverlay } from "../builder";
 import { BlockInspector } from "../inspector/BlockInspector";
 import { SynthEditor } from "../synth/SynthEditor";
+import { recordingsLine, SampleZones } from "../zones/SampleZones";
+import { zonesOf } from "../zones/zones";
 import "../synth";
 import "../synth/synth.css";
 
@@ -22,6 +24,8 @@ export function SynthEditorOverlay({ node }: { node: string }) {
       node={node}
       onClose={() => store.getState().openSynthEditor(null)}
       onAssemble={() => store.getState().openSynthBuilder({ node })}
+      recordings={(k) => <SampleZones node={node} k={k} />}
+      recordingsLine={(k) => recordingsLine(zonesOf(store.getState().project, node, k))}
     />
   );
 }

@@ -23,10 +23,12 @@ export const noteName = (n: number): string => `${NAMES[n % 12]}${Math.floor(n /
 
 export const isSingleKey = (zone: Zone): boolean => zone.lo === zone.hi && zone.hi === zone.root;
 
-export function zonesOf(project: Project | null, node: string, k: number): Zone[] {
+const NO_ZONES: readonly Zone[] = [];
+
+export function zonesOf(project: Project | null, node: string, k: number): readonly Zone[] {
   const block = project ? nodesOf(project).find((candidate) => candidate?.id === node) : undefined;
   const list = block?.data?.samples?.[k - 1];
-  return Array.isArray(list) ? list : [];
+  return Array.isArray(list) ? list : NO_ZONES;
 }
 
 /** The node's zone list for oscillator k, made when missing. */
