@@ -1,0 +1,190 @@
+// The layers, topmost first, each group followed by its own children; rows
+// select, lock, hide, and move by drag and drop (into a group or above a layer).
+import { memo, useState, type DragEvent } from "react";
+import { useServices, useStudio } from "../frame/context";
+import { translate } from "../i18n/language";
+import { moveLayerTo } from "../model/gui/edit";
+import { layerPath, pathIndices, type Layer } from "../model/gui/paths";
+import { layerKindLabel } from "../model/gui/templates";
+import { controlsOf, deepCopy, isObject, type Control } from "../model/types";
+import { LayerIcon } from "./icons";
+
+export interface ListRow {
+  layer: Layer;
+  path: string;
+  depth: number;
+}
+
+/** All layers, topmost first: top-level from last to first, each group followed by its children. */
+export function listRows(layers: unknown): ListRow[] {
+  const out: ListRow[] = [];
+  const walk = (list: Layer[], prefix: number[]) => {
+    for (let i = list.length - 1; i >= 0; i--) {
+      const layer = list[i];
+      if (!isObject(layer)) continue;
+      const indices = [...prefix, i];
+      out.push({ layer, path: layerPath(indices), depth: prefix.length });
+      if (layer.type === "group" && Array.isArray(layer.children)) walk(layer.children, indices);
+    }
+  };
+  if (Array.isArray(layers)) walk(layers, []);
+  return out;
+}
+
+export function rowTitle(layer: Layer, controls: readonly Control[]): string {
+  if (typeof layer.name === "string" && layer.name !== "") return layer.name;
+  const label = translate(layerKindLabel(String(layer.type)));
+  if (typeof layer.param === "string") {
+    const control = controls.find((c) => c.id === layer.param);
+    return `${label} · ${control?.name ?? layer.param}`;
+  }
+  if (layer.type === "text" && typeof layer.text === "string" && layer.text !== "")
+    return `${label} “${layer.text.slice(0, 24)}”`;
+  if (typeof layer.src === "string" && layer.src !== "")
+    return `${label} · ${layer.src.slice(layer.src.lastIndexOf("/") + 1)}`;
+  return label;
+}
+
+const isWithin = (path: string, outer: string) =>
+  path === outer || path.startsWith(`${outer}.children[`);
+
+type Drop = { path: string; into: boolean } | null;
+
+const Row = memo(function Row(props: {
+  row: ListRow;
+  title: string;
+  selected: boolean;
+  drop: "into" | "above" | null;
+  onSelect: (path: string) => void;
+  onToggle: (path: string, key: "visible" | "locked") => void;
+  onDragStart: (path: string) => void;
+  onDragOver: (event: DragEvent, row: ListRow) => void;
+  onDrop: (event: DragEvent) => void;
+}) {
+  const { row, title } = props;
+  const hidden = row.layer.visible === false;
+  const locked = row.layer.locked === true;
+  return (
+    <li
+      className={[
+        "layer-row",
+        props.selected && "selected",
+        hidden && "hidden",
+        props.drop && `drop-${props.drop}`,
+      ]
+        .filter(Boolean)
+        .join(" ")}
+      style={{ paddingLeft: 6 + row.depth * 14 }}
+      draggable
+      data-path={row.path}
+      onClick={() => props.onSelect(row.path)}
+      onDragStart={(event) => {
+        event.dataTransfer.setData("text/plain", row.path);
+        props.onDragStart(row.path);
+      }}
+      onDragOver={(event) => props.onDragOver(event, row)}
+      onDrop={props.onDrop}
+    >
+      <LayerIcon kind={String(row.layer.type)} />
+      <span className="layer-title">{title}</span>
+      <button
+        className="ghost icon"
+        title={translate(locked ? "Unlock" : "Lock")}
+        onClick={(event) => {
+          event.stopPropagation();
+          props.onToggle(row.path, "locked");
+        }}
+      >
+        {locked ? "🔒" : "🔓"}
+      </button>
+      <button
+        className="ghost icon"
+        title={translate(hidden ? "Show" : "Hide")}
+        onClick={(event) => {
+          event.stopPropagation();
+          props.onToggle(row.path, "visible");
+        }}
+      >
+        {hidden ? "◌" : "◉"}
+      </button>
+    </li>
+  );
+});
+
+export function LayerList() {
+  const { store } = useServices();
+  const layers = useStudio((s) => (isObject(s.project?.gui) ? s.project.gui.layers : undefined));
+  const parameters = useStudio((s) => s.project?.parameters);
+  const selected = useStudio((s) => s.selectedLayer);
+  const [dragged, setDragged] = useState<string | null>(null);
+  const [drop, setDrop] = useState<Drop>(null);
+  const controls = controlsOf({ parameters });
+  const rows = listRows(layers);
+  if (rows.length === 0)
+    return <p className="hint">{translate("Add a background, images, knobs and text above.")}</p>;
+
+  const onSelect = (path: string) => store.getState().selectLayer(path);
+  const onToggle = (path: string, key: "visible" | "locked") =>
+    store.getState().edit(
+      (draft) => {
+        const indices = pathIndices(path);
+        let list = draft.gui.layers;
+        let layer: Layer | undefined;
+        for (const index of indices) {
+          layer = list?.[index];
+          list = layer?.children;
+        }
+        if (!layer) return;
+        if (key === "visible") {
+          if (layer.visible === false) delete layer.visible;
+          else layer.visible = false;
+        } else if (layer.locked === true) delete layer.locked;
+        else layer.locked = true;
+      },
+      { live: true },
+    );
+  const onDragOver = (event: DragEvent, row: ListRow) => {
+    if (dragged === null || isWithin(row.path, dragged)) return;
+    event.preventDefault();
+    const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    const into = row.layer.type === "group" && event.clientY - box.top > box.height * 0.3;
+    if (drop?.path !== row.path || drop.into !== into) setDrop({ path: row.path, into });
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    const from = dragged;
+    const target = drop;
+    setDragged(null);
+    setDrop(null);
+    if (from === null || target === null) return;
+    const gui = store.getState().project?.gui;
+    // A drop the move refuses (onto its own child, into a layer that is no group) changes nothing.
+    if (!isObject(gui) || moveLayerTo(deepCopy(gui), from, target.path, target.into) === undefined)
+      return;
+    let moved: string | undefined;
+    store
+      .getState()
+      .edit((draft) => void (moved = moveLayerTo(draft.gui, from, target.path, target.into)), {
+        live: true,
+      });
+    store.getState().selectLayer(moved ?? null);
+  };
+  return (
+    <ul className="layer-list" onDragEnd={() => (setDragged(null), setDrop(null))}>
+      {rows.map((row) => (
+        <Row
+          key={row.path}
+          row={row}
+          title={rowTitle(row.layer, controls)}
+          selected={row.path === selected}
+          drop={drop?.path === row.path ? (drop.into ? "into" : "above") : null}
+          onSelect={onSelect}
+          onToggle={onToggle}
+          onDragStart={setDragged}
+          onDragOver={onDragOver}
+          onDrop={onDrop}
+        />
+      ))}
+    </ul>
+  );
+}
