@@ -42,7 +42,8 @@ std::vector<unsigned char> Gui::Impl::readFont(const std::string& file,
     if (fontFolder.empty() || !named.is_absolute()) return readAsset(file, path);
     // Both sides with their links followed: the file must lie below the allowed folder.
     std::error_code ec;
-    const std::filesystem::path base = std::filesystem::weakly_canonical(pathFromUtf8(fontFolder), ec);
+    const std::filesystem::path base =
+        std::filesystem::weakly_canonical(pathFromUtf8(fontFolder), ec);
     const std::filesystem::path real = ec ? named : std::filesystem::weakly_canonical(named, ec);
     const std::filesystem::path inside = real.lexically_relative(base);
     if (ec || inside.empty() || *inside.begin() == ".." || *inside.begin() == ".")

@@ -112,8 +112,8 @@ TEST(FetchedFont, ThePreviewReadsTheCacheItIsAllowed) {
     int lit = 0;
     for (int i = 0; i < 160 * 60; ++i) lit += rgba[i * 4] > 128;
     EXPECT_GT(lit, 100) << "the cached font draws";
-    for (const fs::path& outside : {fs::path(folder.path()) / "beside.ttf",
-                                    cache / ".." / "beside.ttf", cache}) {
+    for (const fs::path& outside :
+         {fs::path(folder.path()) / "beside.ttf", cache / ".." / "beside.ttf", cache}) {
         const auto refused = load(outside);
         EXPECT_TRUE(refused) << outside;
     }

@@ -35,7 +35,8 @@ std::optional<std::string> Gui::load(std::string_view json, std::string_view fol
 }
 
 void Gui::allow_font_folder(const std::filesystem::path& folder) {
-    if (const auto text = c_text(display_path(folder))) ov_gui_allow_font_folder(handle_, text->c_str());
+    if (const auto text = c_text(display_path(folder)))
+        ov_gui_allow_font_folder(handle_, text->c_str());
 }
 
 std::optional<std::string> control_cell(std::string_view json, std::string_view folder,
