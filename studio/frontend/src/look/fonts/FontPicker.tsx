@@ -241,6 +241,9 @@ export function FontPicker({ path, value }: { path: string; value: string | null
         <div
           className="font-popup"
           onKeyDown={(event) => {
+            // The picker's keys are its own: the tab's keys would move or delete the layer.
+            if (["ArrowDown", "ArrowUp", "Enter", "Escape"].includes(event.key))
+              event.stopPropagation();
             if (event.key === "ArrowDown" || event.key === "ArrowUp") {
               event.preventDefault();
               const next = (highlight ?? -1) + (event.key === "ArrowDown" ? 1 : -1);
@@ -250,7 +253,6 @@ export function FontPicker({ path, value }: { path: string; value: string | null
               keep();
             } else if (event.key === "Escape") {
               event.preventDefault();
-              event.stopPropagation();
               cancel();
             }
           }}
