@@ -48,9 +48,12 @@ export async function launchBrowser() {
 
 /**
  * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
- * and account_status answers as signed in with it.
+ * and account_status answers as signed in with it; `env`: more variables.
  */
-export async function startStudio(studioPath, { signedIn = null, page = null } = {}) {
+export async function startStudio(
+  studioPath,
+  { signedIn = null, page = null, env: extra = {} } = {},
+) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
   const env = { ...process.env };
@@ -63,6 +66,7 @@ export async function startStudio(studioPath, { signedIn = null, page = null } =
     XDG_STATE_HOME: path.join(home, ".local/state"),
     PULSE_SERVER: `unix:${path.join(home, "no-sound-server")}`,
     ORVANE_STUDIO_ADAPTER_FILE: access,
+    ...extra,
   });
   const args = [];
   if (page) args.push("--page", page);

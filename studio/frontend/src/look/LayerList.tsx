@@ -95,7 +95,18 @@ const Row = memo(function Row(props: {
           props.onToggle(row.path, "locked");
         }}
       >
-        {locked ? "🔒" : "🔓"}
+        <svg
+          viewBox="0 0 16 16"
+          width="13"
+          height="13"
+          fill="none"
+          stroke="currentColor"
+          strokeWidth="1.5"
+          aria-hidden="true"
+        >
+          <rect x="3" y="7" width="10" height="7" rx="1.5" />
+          <path d={locked ? "M5 7V5a3 3 0 0 1 6 0v2" : "M5 7V5a3 3 0 0 1 6 0"} />
+        </svg>
       </button>
       <button
         className="ghost icon"

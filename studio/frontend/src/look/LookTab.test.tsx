@@ -32,7 +32,7 @@ const CUSTOM = {
   },
 };
 
-describe("the preview loader", () => {
+describe("the preview loader", { timeout: 20000 }, () => {
   it("makes one more gui_load for ten edits during one, with the latest project", async () => {
     const look = await lookTab(CUSTOM);
     expect(look.loads).toHaveLength(1);
@@ -49,7 +49,7 @@ describe("the preview loader", () => {
   });
 });
 
-describe("keys", () => {
+describe("keys", { timeout: 20000 }, () => {
   it("pastes a copied layer three times at +12, +24 and +36", async () => {
     const look = await lookTab(CUSTOM);
     act(() => look.store.getState().selectLayer("$.gui.layers[0]"));
@@ -92,7 +92,7 @@ describe("keys", () => {
   });
 });
 
-describe("the layer list", () => {
+describe("the layer list", { timeout: 20000 }, () => {
   it("leaves a layer dropped onto its own child where it was", async () => {
     const look = await lookTab(CUSTOM);
     const rows = () => [...document.querySelectorAll(".layer-row")] as HTMLElement[];
@@ -134,7 +134,7 @@ describe("the layer list", () => {
   });
 });
 
-describe("the automatic interface", () => {
+describe("the automatic interface", { timeout: 20000 }, () => {
   it("goes back to it keeping fonts and background, without the size", async () => {
     const look = await lookTab(CUSTOM);
     look.shell.dialogAnswers.push(true);

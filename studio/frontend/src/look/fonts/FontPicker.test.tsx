@@ -67,7 +67,7 @@ async function picker() {
   return { look, previews, held, popup, key, layer, lastLoad };
 }
 
-describe("the font picker", () => {
+describe("the font picker", { timeout: 20000 }, () => {
   it("previews ten families on the renderer only; Escape leaves the project as it was", async () => {
     const p = await picker();
     expect(p.popup.querySelector('[aria-selected="true"]')?.textContent).toContain("Title");

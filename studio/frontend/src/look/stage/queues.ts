@@ -11,6 +11,7 @@ export interface FrameTarget {
 export class FrameLoop {
   private busy = false;
   private drawn: [number, number] | null = null;
+  private failing = false;
 
   constructor(
     private readonly frame: (w: number, h: number, force: boolean) => Promise<ArrayBuffer>,
@@ -26,6 +27,7 @@ export class FrameLoop {
     this.frame(w, h, force).then(
       (bytes) => {
         this.busy = false;
+        this.failing = false;
         if (!(bytes instanceof ArrayBuffer) || bytes.byteLength !== w * h * 4) return;
         const [nw, nh] = this.target.size();
         if (nw !== w || nh !== h) return;
@@ -34,7 +36,9 @@ export class FrameLoop {
       },
       (error: unknown) => {
         this.busy = false;
-        console.error("gui_frame", error);
+        // Once per run of failures: the loop asks again on every animation frame.
+        if (!this.failing) console.error("gui_frame", error);
+        this.failing = true;
       },
     );
   }

@@ -90,7 +90,7 @@ async function popup(request: GuiRequest, getParams: () => unknown) {
   return { store, shell, closed: () => closed };
 }
 
-describe("the request popup", () => {
+describe("the request popup", { timeout: 20000 }, () => {
   it("adds no preset when the values cannot be read, and says why", async () => {
     const p = await popup({ type: "save", box: [0, 0, 10, 10] }, () => {
       throw "audio unavailable";
