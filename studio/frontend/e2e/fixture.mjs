@@ -4,6 +4,7 @@
 // a whole test program; each studio is stopped by its process id.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -161,4 +162,54 @@ export async function distinctColours(context, png) {
   } finally {
     await page.close();
   }
+}
+
+/**
+ * A PulseAudio server with a null sink in a folder of its own, so that a
+ * studio started with its `env` runs its engine; stopped by its process id.
+ */
+export async function startSoundServer() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-sound-"));
+  const runtime = path.join(folder, "runtime");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const socket = path.join(runtime, "native");
+  const config = path.join(folder, "default.pa");
+  fs.writeFileSync(
+    config,
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
+      "load-module module-null-sink sink_name=speakers channels=2\n" +
+      "set-default-sink speakers\n",
+  );
+  const env = {
+    XDG_RUNTIME_DIR: runtime,
+    PULSE_RUNTIME_PATH: runtime,
+    PULSE_SERVER: `unix:${socket}`,
+    PULSE_COOKIE: path.join(folder, "cookie"),
+  };
+  const child = spawn(
+    "pulseaudio",
+    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no"].concat([
+      "--disable-shm=yes",
+      "-F",
+      config,
+    ]),
+    { env: { ...process.env, ...env, HOME: folder }, stdio: "ignore" },
+  );
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  await waitFor(
+    "the sound server",
+    () =>
+      new Promise((resolve) => {
+        const c = net.connect(socket, () => (c.end(), resolve(true)));
+        c.on("error", () => resolve(false));
+      }),
+  );
+  return {
+    env,
+    async stop() {
+      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      await exited;
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
 }

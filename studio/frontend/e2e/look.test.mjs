@@ -9,11 +9,8 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
-import { spawn } from "node:child_process";
-import net from "node:net";
-import os from "node:os";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
+import { launchBrowser, openPage, startSoundServer, startStudio, waitFor } from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -26,53 +23,6 @@ let page;
 let commands;
 let dir;
 let sound;
-
-/** A PulseAudio server with a null sink, so that the studio's engine runs. */
-async function startSound() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-look-sound-"));
-  const runtime = path.join(folder, "runtime");
-  fs.mkdirSync(runtime, { mode: 0o700 });
-  const socket = path.join(runtime, "native");
-  const config = path.join(folder, "default.pa");
-  fs.writeFileSync(
-    config,
-    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
-      "load-module module-null-sink sink_name=speakers channels=2\n" +
-      "set-default-sink speakers\n",
-  );
-  const env = {
-    XDG_RUNTIME_DIR: runtime,
-    PULSE_RUNTIME_PATH: runtime,
-    PULSE_SERVER: `unix:${socket}`,
-    PULSE_COOKIE: path.join(folder, "cookie"),
-  };
-  const child = spawn(
-    "pulseaudio",
-    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no"].concat([
-      "--disable-shm=yes",
-      "-F",
-      config,
-    ]),
-    { env: { ...process.env, ...env, HOME: folder }, stdio: "ignore" },
-  );
-  const exited = new Promise((resolve) => child.on("exit", resolve));
-  await waitFor(
-    "the sound server",
-    () =>
-      new Promise((resolve) => {
-        const c = net.connect(socket, () => (c.end(), resolve(true)));
-        c.on("error", () => resolve(false));
-      }),
-  );
-  return {
-    env,
-    async stop() {
-      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
-      await exited;
-      fs.rmSync(folder, { recursive: true, force: true });
-    },
-  };
-}
 
 /** A loopback stand-in of the public font service: one family, DejaVu Sans as its file. */
 function startFontService() {
@@ -199,7 +149,7 @@ async function openProject() {
 const until = (what, probe) => waitFor(what, probe, 10000);
 
 before(async () => {
-  [fontService, sound] = await Promise.all([startFontService(), startSound()]);
+  [fontService, sound] = await Promise.all([startFontService(), startSoundServer()]);
   const base = `http://127.0.0.1:${fontService.address().port}`;
   [browser, studio] = await Promise.all([
     launchBrowser(),
