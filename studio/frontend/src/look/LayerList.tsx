@@ -1,10 +1,10 @@
 // The layers, topmost first, each group followed by its own children; rows
 // select, lock, hide, and move by drag and drop (into a group or above a layer).
-import { memo, useState, type DragEvent } from "react";
+import { memo, useMemo, useRef, useState, type DragEvent } from "react";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
 import { moveLayerTo } from "../model/gui/edit";
-import { layerPath, pathIndices, type Layer } from "../model/gui/paths";
+import { findLayer, layerPath, type Layer } from "../model/gui/paths";
 import { layerKindLabel } from "../model/gui/templates";
 import { controlsOf, deepCopy, isObject, type Control } from "../model/types";
 import { LayerIcon } from "./icons";
@@ -50,20 +50,27 @@ const isWithin = (path: string, outer: string) =>
 
 type Drop = { path: string; into: boolean } | null;
 
+interface RowHandlers {
+  select: (path: string) => void;
+  toggle: (path: string, key: "visible" | "locked") => void;
+  dragStart: (path: string) => void;
+  dragOver: (event: DragEvent, path: string, group: boolean) => void;
+  drop: (event: DragEvent) => void;
+}
+
+// A row is drawn again only when its own layer, place, title or marks change.
 const Row = memo(function Row(props: {
-  row: ListRow;
+  layer: Layer;
+  path: string;
+  depth: number;
   title: string;
   selected: boolean;
   drop: "into" | "above" | null;
-  onSelect: (path: string) => void;
-  onToggle: (path: string, key: "visible" | "locked") => void;
-  onDragStart: (path: string) => void;
-  onDragOver: (event: DragEvent, row: ListRow) => void;
-  onDrop: (event: DragEvent) => void;
+  on: RowHandlers;
 }) {
-  const { row, title } = props;
-  const hidden = row.layer.visible === false;
-  const locked = row.layer.locked === true;
+  const { layer, path, title, on } = props;
+  const hidden = layer.visible === false;
+  const locked = layer.locked === true;
   return (
     <li
       className={[
@@ -74,25 +81,25 @@ const Row = memo(function Row(props: {
       ]
         .filter(Boolean)
         .join(" ")}
-      style={{ paddingLeft: 6 + row.depth * 14 }}
+      style={{ paddingLeft: 6 + props.depth * 14 }}
       draggable
-      data-path={row.path}
-      onClick={() => props.onSelect(row.path)}
+      data-path={path}
+      onClick={() => on.select(path)}
       onDragStart={(event) => {
-        event.dataTransfer.setData("text/plain", row.path);
-        props.onDragStart(row.path);
+        event.dataTransfer.setData("text/plain", path);
+        on.dragStart(path);
       }}
-      onDragOver={(event) => props.onDragOver(event, row)}
-      onDrop={props.onDrop}
+      onDragOver={(event) => on.dragOver(event, path, layer.type === "group")}
+      onDrop={on.drop}
     >
-      <LayerIcon kind={String(row.layer.type)} />
+      <LayerIcon kind={String(layer.type)} />
       <span className="layer-title">{title}</span>
       <button
         className="ghost icon"
         title={translate(locked ? "Unlock" : "Lock")}
         onClick={(event) => {
           event.stopPropagation();
-          props.onToggle(row.path, "locked");
+          on.toggle(path, "locked");
         }}
       >
         <svg
@@ -113,7 +120,7 @@ const Row = memo(function Row(props: {
         title={translate(hidden ? "Show" : "Hide")}
         onClick={(event) => {
           event.stopPropagation();
-          props.onToggle(row.path, "visible");
+          on.toggle(path, "visible");
         }}
       >
         {hidden ? "◌" : "◉"}
@@ -127,73 +134,85 @@ export function LayerList() {
   const layers = useStudio((s) => (isObject(s.project?.gui) ? s.project.gui.layers : undefined));
   const parameters = useStudio((s) => s.project?.parameters);
   const selected = useStudio((s) => s.selectedLayer);
-  const [dragged, setDragged] = useState<string | null>(null);
   const [drop, setDrop] = useState<Drop>(null);
+  const dragged = useRef<string | null>(null);
+  const dropRef = useRef<Drop>(null);
+  dropRef.current = drop;
+  const on = useMemo<RowHandlers>(
+    () => ({
+      select: (path) => store.getState().selectLayer(path),
+      toggle: (path, key) =>
+        store.getState().edit(
+          (draft) => {
+            const layer = findLayer(draft.gui, path);
+            if (!layer) return;
+            if (key === "visible") {
+              if (layer.visible === false) delete layer.visible;
+              else layer.visible = false;
+            } else if (layer.locked === true) delete layer.locked;
+            else layer.locked = true;
+          },
+          { live: true },
+        ),
+      dragStart: (path) => {
+        dragged.current = path;
+      },
+      dragOver: (event, path, group) => {
+        const from = dragged.current;
+        if (from === null || isWithin(path, from)) return;
+        event.preventDefault();
+        const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+        const into = group && event.clientY - box.top > box.height * 0.3;
+        const now = dropRef.current;
+        if (now?.path !== path || now.into !== into) setDrop({ path, into });
+      },
+      drop: (event) => {
+        event.preventDefault();
+        const from = dragged.current;
+        const target = dropRef.current;
+        dragged.current = null;
+        setDrop(null);
+        if (from === null || target === null) return;
+        const gui = store.getState().project?.gui;
+        // A drop the move refuses (onto its own child, into a layer that is no group) changes nothing.
+        if (
+          !isObject(gui) ||
+          moveLayerTo(deepCopy(gui), from, target.path, target.into) === undefined
+        )
+          return;
+        let moved: string | undefined;
+        store
+          .getState()
+          .edit((draft) => void (moved = moveLayerTo(draft.gui, from, target.path, target.into)), {
+            live: true,
+          });
+        store.getState().selectLayer(moved ?? null);
+      },
+    }),
+    [store],
+  );
   const controls = controlsOf({ parameters });
   const rows = listRows(layers);
   if (rows.length === 0)
     return <p className="hint">{translate("Add a background, images, knobs and text above.")}</p>;
-
-  const onSelect = (path: string) => store.getState().selectLayer(path);
-  const onToggle = (path: string, key: "visible" | "locked") =>
-    store.getState().edit(
-      (draft) => {
-        const indices = pathIndices(path);
-        let list = draft.gui.layers;
-        let layer: Layer | undefined;
-        for (const index of indices) {
-          layer = list?.[index];
-          list = layer?.children;
-        }
-        if (!layer) return;
-        if (key === "visible") {
-          if (layer.visible === false) delete layer.visible;
-          else layer.visible = false;
-        } else if (layer.locked === true) delete layer.locked;
-        else layer.locked = true;
-      },
-      { live: true },
-    );
-  const onDragOver = (event: DragEvent, row: ListRow) => {
-    if (dragged === null || isWithin(row.path, dragged)) return;
-    event.preventDefault();
-    const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
-    const into = row.layer.type === "group" && event.clientY - box.top > box.height * 0.3;
-    if (drop?.path !== row.path || drop.into !== into) setDrop({ path: row.path, into });
-  };
-  const onDrop = (event: DragEvent) => {
-    event.preventDefault();
-    const from = dragged;
-    const target = drop;
-    setDragged(null);
-    setDrop(null);
-    if (from === null || target === null) return;
-    const gui = store.getState().project?.gui;
-    // A drop the move refuses (onto its own child, into a layer that is no group) changes nothing.
-    if (!isObject(gui) || moveLayerTo(deepCopy(gui), from, target.path, target.into) === undefined)
-      return;
-    let moved: string | undefined;
-    store
-      .getState()
-      .edit((draft) => void (moved = moveLayerTo(draft.gui, from, target.path, target.into)), {
-        live: true,
-      });
-    store.getState().selectLayer(moved ?? null);
-  };
   return (
-    <ul className="layer-list" onDragEnd={() => (setDragged(null), setDrop(null))}>
+    <ul
+      className="layer-list"
+      onDragEnd={() => {
+        dragged.current = null;
+        setDrop(null);
+      }}
+    >
       {rows.map((row) => (
         <Row
           key={row.path}
-          row={row}
+          layer={row.layer}
+          path={row.path}
+          depth={row.depth}
           title={rowTitle(row.layer, controls)}
           selected={row.path === selected}
           drop={drop?.path === row.path ? (drop.into ? "into" : "above") : null}
-          onSelect={onSelect}
-          onToggle={onToggle}
-          onDragStart={setDragged}
-          onDragOver={onDragOver}
-          onDrop={onDrop}
+          on={on}
         />
       ))}
     </ul>
