@@ -169,3 +169,45 @@ describe("the automatic interface", { timeout: 20000 }, () => {
     expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
   });
 });
+
+describe("Try mode", { timeout: 20000 }, () => {
+  it("sends nothing more for a press that raised a request, even a release that came first", async () => {
+    const look = await lookTab(CUSTOM);
+    const answers: ((value: unknown) => void)[] = [];
+    look.shell.script.set(
+      "gui_mouse",
+      (args) =>
+        new Promise((resolve) => {
+          answers.push(resolve);
+          void args;
+        }),
+    );
+    fireEvent.click(screen.getByText(/Try it/));
+    const input = screen.getByTestId("gui-input");
+    const kinds = () =>
+      look.shell.calls.filter((c) => c.command === "gui_mouse").map((c) => c.args.kind);
+    fireEvent.pointerDown(input, { button: 0 });
+    fireEvent.pointerMove(input);
+    fireEvent.pointerUp(input);
+    await settle();
+    expect(kinds()).toEqual([0]);
+    await act(async () =>
+      answers.shift()?.({ cursor: 1, request: { type: "menu", presets: [], box: [0, 0, 10, 10] } }),
+    );
+    await settle();
+    expect(kinds()).toEqual([0]);
+    expect(screen.getByText("No presets yet")).toBeTruthy();
+
+    // An ordinary press: its drag and release follow its answer, in order.
+    fireEvent.pointerDown(screen.getByTestId("gui-input"), { button: 0 });
+    fireEvent.pointerMove(screen.getByTestId("gui-input"));
+    fireEvent.pointerUp(screen.getByTestId("gui-input"));
+    await settle();
+    expect(kinds()).toEqual([0, 0]);
+    for (let i = 0; i < 3; i++) {
+      await act(async () => answers.shift()?.({ cursor: 0, request: null }));
+      await settle();
+    }
+    expect(kinds()).toEqual([0, 0, 1, 2]);
+  });
+});

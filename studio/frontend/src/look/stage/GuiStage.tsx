@@ -32,12 +32,21 @@ import {
   type Zoom,
 } from "./geometry";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
-import { FrameLoop, MoveQueue } from "./queues";
+import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
 
 export type Mode = "edit" | "try";
 
+type Modifiers = { shiftKey: boolean; altKey: boolean; metaKey: boolean; ctrlKey: boolean };
+type PointerLike = { clientX: number; clientY: number } & Modifiers;
+const modifiersOf = (e: Modifiers): Modifiers => ({
+  shiftKey: e.shiftKey,
+  altKey: e.altKey,
+  metaKey: e.metaKey,
+  ctrlKey: e.ctrlKey,
+});
+
 type Drag =
-  | { kind: "try" }
+  | { kind: "try"; press: Promise<boolean> }
   | {
       kind: "move";
       start: MoveStart;
@@ -72,7 +81,11 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const [cursor, setCursor] = useState("default");
   const [request, setRequest] = useState<GuiRequest | null>(null);
   const dragRef = useRef<Drag | null>(null);
-  dragRef.current = drag;
+  // The drag is read by handlers before React draws again: the ref goes first.
+  const putDrag = (next: Drag | null) => {
+    dragRef.current = next;
+    setDrag(next);
+  };
 
   const size = info.size;
   const M = zoomFactor(zoom, area, size);
@@ -133,35 +146,37 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const selectedBox = boxOf(selected);
   const handles = drag === null && selectedBox && showsHandles(gui, selected);
 
-  const sendMouse = (
-    kind: number,
-    event: PointerEvent | React.WheelEvent,
-    clicks: number,
-    delta: number,
-  ) => {
+  const mouse = useMemo(
+    () =>
+      new MouseQueue((c) =>
+        api.guiMouse(c.kind, c.x, c.y, c.mods, c.clicks, c.delta).then((answer) => {
+          if (isObject(answer)) setCursor(cursorOf(answer.cursor));
+          return answer;
+        }),
+      ),
+    [api],
+  );
+  const sendMouse = (kind: number, event: PointerLike, clicks: number, delta: number) => {
     const [x, y] = point(event);
-    return api.guiMouse(kind, x, y, mouseModifiers(event), clicks, delta).then(
-      (answer) => {
-        if (isObject(answer)) setCursor(cursorOf(answer.cursor));
-        return answer;
-      },
-      () => null,
-    );
+    return mouse.push({ kind, x, y, mods: mouseModifiers(event), clicks, delta });
   };
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;
     event.currentTarget.setPointerCapture?.(event.pointerId);
     if (mode === "try") {
-      setDrag({ kind: "try" });
-      void sendMouse(0, event, event.detail || 1, 0).then((answer) => {
-        if (isObject(answer) && isObject(answer.request)) {
-          // The press ends here: no drag or release is sent for it.
-          setDrag(null);
-          setRequest(answer.request as GuiRequest);
-          void store.getState().syncParams();
+      // Drags and the release wait for the press's answer: a press that raised a
+      // request ends there, and nothing more is sent for it.
+      const press = sendMouse(0, event, event.detail || 1, 0).then((answer) => {
+        if (!isObject(answer) || !isObject(answer.request)) return false;
+        if (dragRef.current?.kind === "try" && dragRef.current.press === press) {
+          putDrag(null);
         }
+        setRequest(answer.request as GuiRequest);
+        void store.getState().syncParams();
+        return true;
       });
+      putDrag({ kind: "try", press });
       return;
     }
     if (!editable) {
@@ -179,7 +194,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         ancestorScale(gui, selected),
       );
       if (start)
-        setDrag({ kind: "resize", start, from: [event.clientX, event.clientY], size: null });
+        putDrag({ kind: "resize", start, from: [event.clientX, event.clientY], size: null });
       return;
     }
     const clicks = event.detail || 1;
@@ -200,7 +215,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     const layer = path ? findLayer(gui, path) : undefined;
     const box = boxOf(path);
     if (!path || !layer || !box) return;
-    setDrag({
+    putDrag({
       kind: "move",
       start: {
         path,
@@ -217,7 +232,13 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
     if (mode === "try") {
-      void sendMouse(current?.kind === "try" ? 1 : 3, event, 0, 0);
+      if (current?.kind !== "try") void sendMouse(3, event, 0, 0);
+      else {
+        const at = { clientX: event.clientX, clientY: event.clientY, ...modifiersOf(event) };
+        void current.press.then((raised) => {
+          if (!raised) void sendMouse(1, at, 0, 0);
+        });
+      }
       return;
     }
     if (!current || current.kind === "try") {
@@ -245,7 +266,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       setGuides(result.guides);
       if (current.moved?.x === result.x && current.moved?.y === result.y) return;
       moves.push({ path: current.start.path, x: result.x, y: result.y });
-      setDrag({ ...current, moved: { x: result.x, y: result.y } });
+      putDrag({ ...current, moved: { x: result.x, y: result.y } });
     } else if (current.kind === "resize") {
       const result = resizeTo(current.start, travel, { shift: event.shiftKey, alt: event.altKey });
       const path = current.start.path;
@@ -256,17 +277,20 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         },
         { live: true, coalesce: `resize:${path}` },
       );
-      setDrag({ ...current, size: [result.w, result.h] });
+      putDrag({ ...current, size: [result.w, result.h] });
     }
   };
 
   const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
-    setDrag(null);
+    putDrag(null);
     setGuides({ x: null, y: null });
     if (mode === "try") {
       if (current?.kind !== "try") return;
-      void sendMouse(2, event, 0, 0).then(() => store.getState().syncParams());
+      const at = { clientX: event.clientX, clientY: event.clientY, ...modifiersOf(event) };
+      void current.press.then((raised) => {
+        if (!raised) void sendMouse(2, at, 0, 0).then(() => store.getState().syncParams());
+      });
       return;
     }
     if (current?.kind === "move" && current.moved) {
@@ -313,7 +337,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
             if (mode === "try" && !dragRef.current) setCursor("default");
           }}
           onWheel={(event) => {
-            if (mode === "try") void sendMouse(4, event as never, 0, -event.deltaY * 0.1);
+            if (mode === "try") void sendMouse(4, event, 0, -event.deltaY * 0.1);
           }}
         >
           {mode === "edit" && (
@@ -339,7 +363,27 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
               )}
               {measure.map((m, i) => (
                 <g key={i} className="measure">
-                  <line x1={m.from[0]} y1={m.from[1]} x2={m.to[0]} y2={m.to[1]} />
+                  <line
+                    className={m.toFrame ? "dashed" : undefined}
+                    x1={m.from[0]}
+                    y1={m.from[1]}
+                    x2={m.to[0]}
+                    y2={m.to[1]}
+                  />
+                  {[m.from, m.to].map(([ex, ey], end) => {
+                    // Ticks of 4 screen pixels across the line at both ends.
+                    const across = m.from[1] === m.to[1] ? [0, 2 * unit] : [2 * unit, 0];
+                    return (
+                      <line
+                        key={end}
+                        className="tick"
+                        x1={ex - (across[0] as number)}
+                        y1={ey - (across[1] as number)}
+                        x2={ex + (across[0] as number)}
+                        y2={ey + (across[1] as number)}
+                      />
+                    );
+                  })}
                   <text
                     x={(m.from[0] + m.to[0]) / 2 + 3 * unit}
                     y={(m.from[1] + m.to[1]) / 2 - 3 * unit}

@@ -212,7 +212,12 @@ describe("measurements", () => {
       selected,
       rect("$.gui.layers[2]", 400, 0, 10, 10),
     ];
-    const lengths = measurements(selected, boxes, [600, 400]).map((m) => m.length);
-    expect(lengths).toEqual([50, 450, 100, 250]);
+    const gaps = measurements(selected, boxes, [600, 400]).map((m) => [m.length, m.toFrame]);
+    expect(gaps).toEqual([
+      [50, false],
+      [450, true],
+      [100, true],
+      [250, true],
+    ]);
   });
 });

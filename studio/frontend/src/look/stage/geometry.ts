@@ -367,6 +367,8 @@ export interface Measure {
   from: [number, number];
   to: [number, number];
   length: number;
+  /** To the enclosing group or the window edge rather than to another layer. */
+  toFrame: boolean;
 }
 
 /**
@@ -394,27 +396,30 @@ export function measurements(
   const out: Measure[] = [];
   const cy = b.y + b.h / 2;
   const cx = b.x + b.w / 2;
-  const nearest = (gaps: number[], fallback: number) =>
-    gaps.length > 0 ? Math.min(...gaps) : fallback;
-  const left = nearest(
+  const nearest = (gaps: number[], fallback: number): [number, boolean] =>
+    gaps.length > 0 ? [Math.min(...gaps), false] : [fallback, true];
+  const [left, leftFrame] = nearest(
     others.filter((o) => overlapsY(o) && o.x + o.w <= b.x + 0.5).map((o) => b.x - (o.x + o.w)),
     b.x - frame.x,
   );
-  const right = nearest(
+  const [right, rightFrame] = nearest(
     others.filter((o) => overlapsY(o) && o.x >= b.x + b.w - 0.5).map((o) => o.x - (b.x + b.w)),
     frame.x + frame.w - (b.x + b.w),
   );
-  const top = nearest(
+  const [top, topFrame] = nearest(
     others.filter((o) => overlapsX(o) && o.y + o.h <= b.y + 0.5).map((o) => b.y - (o.y + o.h)),
     b.y - frame.y,
   );
-  const bottom = nearest(
+  const [bottom, bottomFrame] = nearest(
     others.filter((o) => overlapsX(o) && o.y >= b.y + b.h - 0.5).map((o) => o.y - (b.y + b.h)),
     frame.y + frame.h - (b.y + b.h),
   );
-  if (left > 0) out.push({ from: [b.x - left, cy], to: [b.x, cy], length: left });
-  if (right > 0) out.push({ from: [b.x + b.w, cy], to: [b.x + b.w + right, cy], length: right });
-  if (top > 0) out.push({ from: [cx, b.y - top], to: [cx, b.y], length: top });
-  if (bottom > 0) out.push({ from: [cx, b.y + b.h], to: [cx, b.y + b.h + bottom], length: bottom });
+  const add = (from: [number, number], to: [number, number], length: number, toFrame: boolean) => {
+    if (length > 0) out.push({ from, to, length, toFrame });
+  };
+  add([b.x - left, cy], [b.x, cy], left, leftFrame);
+  add([b.x + b.w, cy], [b.x + b.w + right, cy], right, rightFrame);
+  add([cx, b.y - top], [cx, b.y], top, topFrame);
+  add([cx, b.y + b.h], [cx, b.y + b.h + bottom], bottom, bottomFrame);
   return out;
 }

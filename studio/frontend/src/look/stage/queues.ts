@@ -84,3 +84,39 @@ export class MoveQueue {
     if (next) this.push(next);
   }
 }
+
+export interface MouseCall {
+  kind: number;
+  x: number;
+  y: number;
+  mods: number;
+  clicks: number;
+  delta: number;
+}
+
+/**
+ * "gui_mouse" calls one after the other, so that the interface gets them in
+ * the order they happened; a move that waits is replaced by a newer move.
+ */
+export class MouseQueue {
+  private tail: Promise<unknown> = Promise.resolve();
+  private waitingMove: { call: MouseCall } | null = null;
+
+  constructor(private readonly send: (call: MouseCall) => Promise<unknown>) {}
+
+  push(call: MouseCall): Promise<unknown> {
+    const isMove = call.kind === 1 || call.kind === 3;
+    if (isMove && this.waitingMove) {
+      this.waitingMove.call = call;
+      return this.tail;
+    }
+    const slot = { call };
+    if (isMove) this.waitingMove = slot;
+    const run = this.tail.then(() => {
+      if (this.waitingMove === slot) this.waitingMove = null;
+      return this.send(slot.call).catch(() => null);
+    });
+    this.tail = run;
+    return run;
+  }
+}

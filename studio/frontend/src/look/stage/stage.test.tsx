@@ -6,7 +6,7 @@ import { StudioContext } from "../../frame/context";
 import { createStudioStore } from "../../store/studio";
 import { answerBasics } from "../../store/testing";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
-import { FrameLoop, MoveQueue } from "./queues";
+import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
 
 afterEach(cleanup);
 
@@ -89,6 +89,28 @@ async function popup(request: GuiRequest, getParams: () => unknown) {
   );
   return { store, shell, closed: () => closed };
 }
+
+describe("mouse calls", () => {
+  it("go one at a time in order, a waiting move replaced by a newer one", async () => {
+    const sent: string[] = [];
+    const answers: (() => void)[] = [];
+    const queue = new MouseQueue((c) => {
+      sent.push(`${c.kind}@${c.y}`);
+      return new Promise<void>((resolve) => answers.push(resolve));
+    });
+    const call = (kind: number, y: number) => ({ kind, x: 0, y, mods: 0, clicks: 0, delta: 0 });
+    void queue.push(call(0, 0));
+    for (const y of [1, 2, 3]) void queue.push(call(1, y));
+    void queue.push(call(2, 3));
+    await settle();
+    expect(sent).toEqual(["0@0"]);
+    for (let i = 0; i < 3; i++) {
+      answers.shift()?.();
+      await settle();
+    }
+    expect(sent).toEqual(["0@0", "1@3", "2@3"]);
+  });
+});
 
 describe("the request popup", { timeout: 20000 }, () => {
   it("adds no preset when the values cannot be read, and says why", async () => {
