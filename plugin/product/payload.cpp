@@ -16,27 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void putLe(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
-
-std::string encodePayload(const std::vector<PayloadEntry>& entries) {
-    std::string out;
-    for (const auto& entry : entries) {
-        putLe(out, entry.name.size(), 4);
-        out += entry.name;
-        putLe(out, entry.data.size(), 8);
-        out += entry.data;
-    }
-    const std::uint64_t total = out.size();
-    putLe(out, total, 8);
-    out.append(kPayloadMagic, 8);
-    return out;
-}
 
 bool payloadNameIsSafe(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) return false;

@@ -1,8 +1,6 @@
-// The project payload appended to a single-file shell: entries of
-// {u32 name length, name, u64 data length, data}, then the u64 length of the
-// entries and the magic "ORVANEPK" (integers little-endian). The studio and
-// the build's .clap helper write it; the shell unpacks it once per payload
-// into a cache folder.
+// The shell's side of the project payload appended to a single-file shell
+// (its format: plugin/payload): the shell unpacks it once per payload into a
+// cache folder.
 #pragma once
 
 #include <cstddef>
@@ -13,19 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/payload/payload_format.h"
+
 namespace orvane::plugin {
-
-inline constexpr char kPayloadMagic[] = "ORVANEPK";
-
-// One file of the payload: its path relative to the project folder, with "/"
-// between folders, and its bytes.
-struct PayloadEntry {
-    std::string name;
-    std::string data;
-};
-
-// The payload bytes (entries, length, magic) to append to a shell file.
-std::string encodePayload(const std::vector<PayloadEntry>& entries);
 
 // Whether an entry name stays inside the extraction folder: refused are names
 // with a root (leading "/" or "\", a drive letter and colon, "\\" prefixes),

@@ -171,12 +171,10 @@ std::string detail::extractPayload(const std::string& modulePath, const std::str
     std::array<unsigned char, 16> trailer{};
     in.seekg(static_cast<std::streamoff>(fileSize - 16));
     if (!in || !readExactly(in, trailer.data(), trailer.size())) return fail("no payload");
-    const std::uint64_t size = littleEndian(trailer.data(), 8);
-    if (std::string_view(reinterpret_cast<const char*>(trailer.data() + 8), 8) != kPayloadMagic) {
-        return fail("no payload");
-    }
-    if (size == 0 || size > fileSize - 16) return fail("no payload");
-    const std::uint64_t start = fileSize - 16 - size;
+    const std::optional<PayloadSpan> span = payloadSpan(trailer.data(), fileSize);
+    if (!span) return fail("no payload");
+    const std::uint64_t size = span->size;
+    const std::uint64_t start = span->start;
 
     PayloadHash hash;
     {

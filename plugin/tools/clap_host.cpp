@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
                     std::printf("edit from the plug-in: parameter %u = %g\n",
                                 out.as<ClapEventParamValue>(i).paramId,
                                 out.as<ClapEventParamValue>(i).value);
+            // Seen at once by whoever reads the output, also through a file.
+            if (out.size() > 0) std::fflush(stdout);
             out.clear();
             if (host.count("request_restart")) {
                 std::cout << "the plug-in asks for a restart\n";

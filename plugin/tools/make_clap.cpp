@@ -1,23 +1,23 @@
 // orvane-make-clap: makes a single-file CLAP plug-in of a shell library and a
-// project folder: the shell's bytes followed by the project's files as the
-// payload that the shell unpacks at init.
+// project folder: the shell's bytes (without a payload it may carry already)
+// followed by the project's files as the payload that the shell unpacks at
+// init.
 //
 //   orvane-make-clap <shell library> <project folder> <output .clap>
 //
-// Files and folders whose names begin with "." are left out. The output is
-// written through a temporary file and a rename.
-#include <algorithm>
-#include <cstdio>
+// Files and folders whose names begin with "." or end with ".tmp" are left
+// out, as from every project copy. The output is written through a temporary
+// file and a rename.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
-#include "plugin/product/payload.h"
+#include "plugin/payload/payload_format.h"
 
 namespace fs = std::filesystem;
-using orvane::plugin::PayloadEntry;
+using namespace orvane::plugin;
 
 namespace {
 
@@ -32,18 +32,12 @@ std::string readAll(const fs::path& path) {
 std::vector<PayloadEntry> projectEntries(const fs::path& folder) {
     if (!fs::is_regular_file(folder / "project.json"))
         throw std::runtime_error(folder.string() + ": no project.json in this folder");
+    std::error_code error;
+    fs::path failedAt;
     std::vector<PayloadEntry> entries;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::end(it); ++it) {
-        const std::string name = it->path().filename().string();
-        if (!name.empty() && name[0] == '.') {
-            if (it->is_directory()) it.disable_recursion_pending();
-            continue;
-        }
-        if (!it->is_regular_file()) continue;
-        entries.push_back({fs::relative(it->path(), folder).generic_string(), readAll(it->path())});
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const PayloadEntry& a, const PayloadEntry& b) { return a.name < b.name; });
+    for (PayloadFile& file : payloadFiles(folder, leftOutOfProjectCopy, error, failedAt))
+        entries.push_back({std::move(file.name), readAll(file.path)});
+    if (error) throw std::runtime_error(failedAt.string() + ": " + error.message());
     return entries;
 }
 
@@ -56,8 +50,8 @@ int main(int argc, char** argv) {
     }
     try {
         const fs::path output = argv[3];
-        std::string bytes = readAll(argv[1]);
-        bytes += orvane::plugin::encodePayload(projectEntries(argv[2]));
+        std::string bytes(withoutPayload(readAll(argv[1])));
+        bytes += encodePayload(projectEntries(argv[2]));
         const fs::path temp = output.string() + ".tmp";
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);

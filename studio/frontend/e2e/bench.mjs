@@ -12,6 +12,8 @@ if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 const [browser, studio] = await Promise.all([launchBrowser(), startStudio(studioPath)]);
 try {
   const { page } = await openPage(browser.context, studio);
+  // The shell's check view shows app_info once the bridge has answered.
+  await page.goto(`${studio.base}/?check`);
   const paints = [];
   for (let i = 0; i < 5; i += 1) {
     await page.reload();

@@ -57,13 +57,17 @@ private:
     sigset_t old_;
 };
 
+// The child's process id, or minus the error number of the failed start.
 pid_t spawn(const std::filesystem::path& tool, const std::vector<std::string>& args, int input,
-            int output) {
+            int output, int errors) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, 0);
     posix_spawn_file_actions_adddup2(&actions, output, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (errors >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     posix_spawnattr_t attributes;
@@ -83,8 +87,9 @@ pid_t spawn(const std::filesystem::path& tool, const std::vector<std::string>& a
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
-        pid = -1;
+    const int failure =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (failure != 0) pid = -failure;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
@@ -102,21 +107,45 @@ std::optional<int> reap(pid_t pid) {
     return std::nullopt;
 }
 
-}  // namespace
+// Appends what one read of `fd` gives to `into`: false at its end or on a
+// failure (`failed` set), true while more may come.
+bool drain(int fd, std::string& into, std::size_t max_output, bool& failed) {
+    char buffer[65536];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return false;
+    if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) return true;
+        failed = true;
+        return false;
+    }
+    if (into.size() + static_cast<std::size_t>(n) > max_output) {
+        failed = true;
+        return false;
+    }
+    into.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
 
-std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
-                                const std::vector<std::string>& args, std::string_view input,
-                                std::size_t max_output) {
-    if (tool.native().find('\0') != std::string::npos) return std::nullopt;
+ToolOutcome run(const std::filesystem::path& tool, const std::vector<std::string>& args,
+                std::string_view input, std::size_t max_output, bool collect_errors) {
+    ToolOutcome outcome;
+    if (tool.native().find('\0') != std::string::npos) return outcome;
     for (const std::string& arg : args)
-        if (arg.find('\0') != std::string::npos) return std::nullopt;
+        if (arg.find('\0') != std::string::npos) return outcome;
     auto to_child = make_pipe();
     auto from_child = make_pipe();
-    if (!to_child || !from_child) return std::nullopt;
-    const pid_t pid = spawn(tool, args, to_child->read.get(), from_child->write.get());
-    if (pid < 0) return std::nullopt;
+    std::optional<Pipe> errors_from_child;
+    if (collect_errors) errors_from_child = make_pipe();
+    if (!to_child || !from_child || (collect_errors && !errors_from_child)) return outcome;
+    const pid_t pid = spawn(tool, args, to_child->read.get(), from_child->write.get(),
+                            errors_from_child ? errors_from_child->write.get() : -1);
+    if (pid < 0) {
+        outcome.start_error = -pid;
+        return outcome;
+    }
     to_child->read.reset();
     from_child->write.reset();
+    if (errors_from_child) errors_from_child->write.reset();
     fcntl(to_child->write.get(), F_SETFL, O_NONBLOCK);
 
     ToolRun run;
@@ -125,17 +154,24 @@ std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
         SigpipeBlock sigpipe;
         std::size_t written = 0;
         if (input.empty()) to_child->write.reset();
-        char buffer[65536];
-        while (!failed) {
-            pollfd fds[2] = {{from_child->read.get(), POLLIN, 0},
-                             {to_child->write.get(), POLLOUT, 0}};
-            const nfds_t count = to_child->write ? 2 : 1;
+        bool output_open = true;
+        bool errors_open = errors_from_child.has_value();
+        while (!failed && (output_open || errors_open)) {
+            pollfd fds[3];
+            nfds_t count = 0;
+            const auto watch = [&](int fd, short events) {
+                fds[count] = {fd, events, 0};
+                return static_cast<int>(count++);
+            };
+            const int out = output_open ? watch(from_child->read.get(), POLLIN) : -1;
+            const int err = errors_open ? watch(errors_from_child->read.get(), POLLIN) : -1;
+            const int in = to_child->write ? watch(to_child->write.get(), POLLOUT) : -1;
             if (poll(fds, count, -1) < 0) {
                 if (errno == EINTR) continue;
                 failed = true;
                 break;
             }
-            if (count == 2 && fds[1].revents) {
+            if (in >= 0 && fds[in].revents) {
                 const ssize_t n =
                     write(to_child->write.get(), input.data() + written, input.size() - written);
                 if (n > 0) {
@@ -145,18 +181,10 @@ std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
                     failed = true;
                 }
             }
-            if (fds[0].revents) {
-                const ssize_t n = read(from_child->read.get(), buffer, sizeof buffer);
-                if (n == 0) break;
-                if (n < 0) {
-                    if (errno == EINTR || errno == EAGAIN) continue;
-                    failed = true;
-                } else if (run.output.size() + static_cast<std::size_t>(n) > max_output) {
-                    failed = true;
-                } else {
-                    run.output.append(buffer, static_cast<std::size_t>(n));
-                }
-            }
+            if (out >= 0 && fds[out].revents)
+                output_open = drain(from_child->read.get(), run.output, max_output, failed);
+            if (err >= 0 && fds[err].revents)
+                errors_open = drain(errors_from_child->read.get(), run.errors, max_output, failed);
         }
         // Output ended while input was still due: the child stopped reading.
         if (to_child->write) failed = true;
@@ -164,9 +192,24 @@ std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
     }
     if (failed) kill(pid, SIGKILL);
     const auto status = reap(pid);
-    if (failed || !status) return std::nullopt;
+    if (failed || !status) return outcome;
     run.status = *status;
-    return run;
+    outcome.run = std::move(run);
+    return outcome;
+}
+
+}  // namespace
+
+std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
+                                const std::vector<std::string>& args, std::string_view input,
+                                std::size_t max_output) {
+    return run(tool, args, input, max_output, false).run;
+}
+
+ToolOutcome run_tool_collecting_errors(const std::filesystem::path& tool,
+                                       const std::vector<std::string>& args,
+                                       std::size_t max_output) {
+    return run(tool, args, {}, max_output, true);
 }
 
 }  // namespace orvane_studio::account

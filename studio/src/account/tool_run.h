@@ -1,7 +1,8 @@
 // Runs a command-line tool as a child process: the given arguments, a text on
 // its standard input, everything it prints on its standard output collected.
-// The child inherits nothing but those two pipes (standard error goes to
-// /dev/null), so no descriptor of the studio leaks into it. A tool that stops
+// The child inherits nothing but those pipes (standard error goes to
+// /dev/null unless it is collected too), so no descriptor of the studio leaks
+// into it. A tool that stops
 // reading early never raises SIGPIPE in the studio.
 #pragma once
 
@@ -20,6 +21,7 @@ inline constexpr std::size_t max_tool_output = std::size_t{256} << 20;
 struct ToolRun {
     std::string output;  // the raw bytes of standard output
     int status = 0;      // the exit code, or 128 + the signal that ended it
+    std::string errors;  // the raw bytes of standard error, when collected
 };
 
 // Starts `tool` (a path, never looked up on PATH) with `args` after its name,
@@ -30,5 +32,17 @@ struct ToolRun {
 std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
                                 const std::vector<std::string>& args, std::string_view input,
                                 std::size_t max_output = max_tool_output);
+
+// A run with its standard error collected too, or the reason it failed.
+struct ToolOutcome {
+    std::optional<ToolRun> run;
+    int start_error = 0;  // the error number when the tool could not be started
+};
+
+// Starts `tool` with `args` and no input, collects its standard output and
+// standard error (each at most `max_output` bytes) and waits for it.
+ToolOutcome run_tool_collecting_errors(const std::filesystem::path& tool,
+                                       const std::vector<std::string>& args,
+                                       std::size_t max_output = max_tool_output);
 
 }  // namespace orvane_studio::account

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace orvane_studio::account {
 namespace {
 
@@ -66,6 +68,24 @@ TEST(ToolRunTest, FailuresGiveNoneAndLeaveNoChild) {
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+TEST(ToolRunTest, CollectsStandardErrorBesideOutputAndTellsWhyAToolDidNotStart) {
+    // More than a pipe holds on each stream, so that neither may block the other.
+    const auto both = run_tool_collecting_errors(
+        "/bin/sh", {"-c",
+                    "head -c 200000 /dev/zero; head -c 300000 /dev/zero >&2; echo x >&2; "
+                    "exit 1"});
+    ASSERT_TRUE(both.run);
+    EXPECT_EQ(both.run->output.size(), 200000u);
+    EXPECT_EQ(both.run->errors.size(), 300002u);
+    EXPECT_EQ(both.run->status, 1);
+    EXPECT_EQ(both.start_error, 0);
+
+    const auto missing = run_tool_collecting_errors("/nonexistent/codesign", {"--force"});
+    EXPECT_FALSE(missing.run);
+    EXPECT_EQ(missing.start_error, ENOENT);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
 }
 
 }  // namespace

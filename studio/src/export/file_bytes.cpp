@@ -38,4 +38,25 @@ FileBytes read_file_bytes(const std::filesystem::path& path) {
     return file;
 }
 
+std::optional<std::string> write_file_bytes(const std::filesystem::path& path,
+                                            std::string_view bytes, unsigned mode) {
+    if (auto error = nul_path_error(path)) return error;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) return system_error_text(errno);
+    std::size_t written = 0;
+    int failure = 0;
+    while (written < bytes.size() && failure == 0) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count >= 0)
+            written += static_cast<std::size_t>(count);
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    if (failure == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0) return std::nullopt;
+    return system_error_text(failure);
+}
+
 }  // namespace orvane_studio::export_

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/project/product_id.h"
+#include "studio/src/export/file_bytes.h"
 #include "studio/src/export/product.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
@@ -22,23 +23,11 @@ namespace fs = std::filesystem;
 std::optional<std::string> replace_file(const fs::path& path, const std::string& text) {
     const fs::path temporary = path.parent_path() / ("." + path.filename().string() + "." +
                                                      std::to_string(::getpid()) + ".tmp");
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return system_error_text(errno);
-    std::size_t written = 0;
-    int failure = 0;
-    while (written < text.size() && failure == 0) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count >= 0)
-            written += static_cast<std::size_t>(count);
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure == 0) return std::nullopt;
-    ::unlink(temporary.c_str());
-    return system_error_text(failure);
+    std::optional<std::string> failure = write_file_bytes(temporary, text, 0644);
+    if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = system_error_text(errno);
+    if (failure) ::unlink(temporary.c_str());
+    return failure;
 }
 
 }  // namespace

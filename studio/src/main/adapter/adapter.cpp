@@ -2,11 +2,13 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -49,9 +51,23 @@ std::string cookie_value(const std::string& header, std::string_view name) {
     return {};
 }
 
+// Sets the answer's body as it is. A body given with set_content is compressed
+// whenever the client accepts it, with Brotli at its slowest setting: on
+// loopback that costs far more than it saves (most of a second for the page's
+// script), so bodies go out through a provider of known length, which the
+// server sends uncompressed.
+void send(httplib::Response& res, std::string body, const std::string& content_type) {
+    auto shared = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(
+        shared->size(), content_type,
+        [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+        });
+}
+
 void text(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
-    res.set_content(body, "text/plain; charset=utf-8");
+    send(res, body, "text/plain; charset=utf-8");
 }
 
 }  // namespace
@@ -76,11 +92,11 @@ struct Adapter::Impl final : FacilityHost {
     static void answer(httplib::Response& res, const Reply& reply) {
         switch (reply.kind) {
             case Reply::Kind::json:
-                res.set_content(reply.text, "application/json");
+                send(res, reply.text, "application/json");
                 break;
             case Reply::Kind::bytes:
-                res.set_content(std::string(reply.bytes.begin(), reply.bytes.end()),
-                                "application/octet-stream");
+                send(res, std::string(reply.bytes.begin(), reply.bytes.end()),
+                     "application/octet-stream");
                 break;
             case Reply::Kind::error:
                 text(res, 400, reply.text);
@@ -228,7 +244,7 @@ struct Adapter::Impl final : FacilityHost {
         res.set_header("Cache-Control", "no-cache");
         res.set_header("Content-Security-Policy", context.policy);
         res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(std::string(file->body.begin(), file->body.end()), file->content_type);
+        send(res, std::string(file->body.begin(), file->body.end()), file->content_type);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "studio/src/export/install/commands.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/fonts/commands.h"
 #include "studio/src/library/projects/projects_dir.h"
@@ -14,6 +15,7 @@ CommandTable command_table(std::shared_ptr<OnlineServices> online,
     add_online_commands(table, std::move(online));
     add_app_commands(table, std::move(app));
     add_font_commands(table, fonts::font_service());
+    add_install_commands(table);
     return table;
 }
 

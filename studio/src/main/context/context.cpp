@@ -7,6 +7,7 @@
 
 #include "studio/src/main/context/content_type.h"
 #include "studio/src/main/context/policy.h"
+#include "studio/src/main/context/window_icon.h"
 #include "studio/src/main/facilities/facilities.h"
 
 #ifndef ORVANE_STUDIO_VERSION
@@ -36,6 +37,7 @@ Context base() {
     context.version = ORVANE_STUDIO_VERSION;
     context.identifier = "com.orvane.studio";
     context.updater = {ORVANE_UPDATE_ENDPOINT, ORVANE_UPDATE_PUBLIC_KEY};
+    context.icon = window_icon();
     context.permissions = facility_names();
     context.policy = page_policy(ORVANE_FONT_SERVICE, ORVANE_NEWS_PICTURES);
     return context;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ struct Context {
     std::string identifier;
     WindowConfig window;
     UpdaterSettings updater;
+    // The window's icon: 32 x 32 straight-alpha RGBA bytes (window_icon.h).
+    std::span<const unsigned char> icon;
     // The facilities the page calls directly, besides the commands.
     std::vector<std::string> permissions;
     // The content security policy every page file is sent with.

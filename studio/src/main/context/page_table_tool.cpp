@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "studio/src/main/context/content_type.h"
+#include "studio/src/main/context/generated_source.h"
 
 namespace fs = std::filesystem;
 
@@ -93,8 +94,7 @@ int main(int argc, char** argv) {
             const std::vector<std::uint8_t> bytes = read_file(root / paths[i].substr(1));
             const std::vector<std::uint8_t> packed = compressed(bytes);
             out << "const unsigned char kFile" << i << "[] = {";
-            for (std::size_t b = 0; b < packed.size(); ++b)
-                out << (b % 24 == 0 ? "\n    " : "") << static_cast<int>(packed[b]) << ",";
+            orvane_studio::write_byte_rows(out, packed.data(), packed.size());
             out << "\n};\n\n";
             entries << "    {" << literal(paths[i]) << ", "
                     << literal(orvane_studio::content_type(paths[i])) << ", " << bytes.size()
@@ -105,14 +105,7 @@ int main(int argc, char** argv) {
             << "std::span<const PageFile> page_files() { return kFiles; }\n\n"
             << "}  // namespace orvane_studio\n";
 
-        const fs::path target = argv[2];
-        const fs::path temporary = target.string() + ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file << out.str();
-            if (!file.flush()) throw std::runtime_error("cannot write " + temporary.string());
-        }
-        fs::rename(temporary, target);
+        orvane_studio::write_generated(argv[2], out.str());
     } catch (const std::exception& e) {
         std::cerr << "orvane-page-table: " << e.what() << "\n";
         return 1;

@@ -277,6 +277,25 @@ TEST_F(Adapter, CommandsAnswerJsonRejectionsAndUnknownNames) {
     EXPECT_EQ(not_json->status, 400);
 }
 
+// Compressing on loopback costs far more than it saves: the page's script once
+// took most of a second to be compressed before its first byte went out.
+TEST_F(Adapter, AnswersGoOutUncompressedWhateverTheClientAccepts) {
+    auto c = bare();
+    c.set_decompress(false);
+    const httplib::Headers headers = {{"Cookie", cookie()},
+                                      {"Accept-Encoding", "br, gzip, deflate"}};
+    auto page = c.Get("/", headers);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_FALSE(page->has_header("Content-Encoding"));
+    EXPECT_NE(page->body.find("<html"), std::string::npos) << "the page's own text";
+    auto info = c.Post("/ipc/app_info", headers, "{}", "application/json");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->status, 200);
+    EXPECT_FALSE(info->has_header("Content-Encoding"));
+    EXPECT_TRUE(Json::parse(info->body, nullptr, false).is_object()) << info->body;
+}
+
 TEST_F(Adapter, EventsStreamAsJsonLines) {
     auto c = studio_->client();
     std::string received;

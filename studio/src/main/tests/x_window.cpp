@@ -109,4 +109,18 @@ bool type_control_key_to(const char* title, long pid, const char* key) {
     return placed;
 }
 
+bool save_window_picture(const char* title, long pid, const char* png) {
+    GdkDisplay* gdk = gdk_display_get_default();
+    const Window window = find_named(gdk_x11_display_get_xdisplay(gdk), title, pid);
+    if (window == 0) return false;
+    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk, window);
+    if (!foreign) return false;
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign),
+                                                    gdk_window_get_height(foreign));
+    const bool saved = picture && gdk_pixbuf_save(picture, png, "png", nullptr, nullptr);
+    if (picture) g_object_unref(picture);
+    g_object_unref(foreign);
+    return saved;
+}
+
 }  // namespace orvane_studio::testing

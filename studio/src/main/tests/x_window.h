@@ -22,5 +22,7 @@ void type_control_comma(GtkWidget* window);
 // punctuation keysym name such as "q") into it, false when there is none.
 bool has_window_named(const char* title, long pid);
 bool type_control_key_to(const char* title, long pid, const char* key);
+// Saves the picture of that window as a PNG file; false when there is none.
+bool save_window_picture(const char* title, long pid, const char* png);
 
 }  // namespace orvane_studio::testing

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/src/folders/user_folders.h"
+#include "studio/src/main/context/window_icon.h"
 #include "studio/src/main/core/dispatcher.h"
 #include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/menu/menu.h"
@@ -109,6 +110,16 @@ struct WindowShell::Impl final : FacilityHost {
         gint y = 0;
         gdk_device_get_position(pointer, nullptr, &x, &y);
         gtk_window_begin_move_drag(GTK_WINDOW(window), 1, x, y, GDK_CURRENT_TIME);
+    }
+
+    // The window's icon from the context's RGBA bytes (which outlive the window).
+    void set_icon() {
+        constexpr int n = kWindowIconSize;
+        if (context.icon.size() != kWindowIconBytes) return;
+        GdkPixbuf* icon = gdk_pixbuf_new_from_data(context.icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   n, n, n * 4, nullptr, nullptr);
+        gtk_window_set_icon(GTK_WINDOW(window), icon);
+        g_object_unref(icon);
     }
 
     // Answers one message of the page with `reply`, on the main context.
@@ -353,6 +364,7 @@ struct WindowShell::Impl final : FacilityHost {
         window = gtk_application_window_new(app);
         gtk_dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(window));
         gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+        set_icon();
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
         // The view asks for the starting size until the window is mapped,
         // then only for the smallest one, which the window keeps as its minimum.
