@@ -15,7 +15,7 @@ if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 const sound = await startSoundServer();
 const [browser, studio] = await Promise.all([
   launchBrowser(),
-  startStudio(studioPath, { signedIn: "ada@example.com", env: sound.env }),
+  startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server }),
 ]);
 
 const percentile = (list, p) => {

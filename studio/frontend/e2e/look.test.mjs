@@ -155,7 +155,8 @@ before(async () => {
     launchBrowser(),
     startStudio(studioPath, {
       signedIn: "ada@example.com",
-      env: { ...sound.env, ORVANE_FONTS_METADATA_URL: base, ORVANE_FONTS_CSS_URL: base },
+      soundServer: sound.server,
+      env: { ORVANE_FONTS_METADATA_URL: base, ORVANE_FONTS_CSS_URL: base },
     }),
   ]);
   ({ page, commands } = await openPage(browser.context, studio));
