@@ -146,7 +146,7 @@ try {
   }));
   fs.writeFileSync(file, JSON.stringify(project));
   await page.reload();
-  await page.click(".project-open");
+  await page.click(".hero");
   await page.click('[role="tab"]:has-text("Look")');
   await page.waitForSelector(".layer-row");
   await page.click('.layer-row[data-path="$.gui.layers[150]"]');

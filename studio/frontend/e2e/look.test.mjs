@@ -140,7 +140,7 @@ async function waitForPicture(what, check) {
 
 async function openProject() {
   await page.goto(studio.url);
-  await page.click(".project-open");
+  await page.click(".hero");
   await page.waitForSelector(".editor");
   await page.click('[role="tab"]:has-text("Look")');
   await page.waitForSelector(".gui-canvas");
