@@ -65,7 +65,6 @@ export function FontPicker({ path, value }: { path: string; value: string | null
   const list = useRef<HTMLDivElement>(null);
   const root = useRef<HTMLDivElement>(null);
 
-  const project = store.getState().project;
   const rows = browse.current
     ? fontRows(families ?? [], browse.current.projectFonts, search, category)
     : [];
@@ -156,7 +155,8 @@ export function FontPicker({ path, value }: { path: string; value: string | null
     return state;
   };
 
-  const restoreEdit = (state: Browse, fonts: Record<string, Json> | null, font: string | null) =>
+  /** The one edit of a browse: `fonts` and the layer's `font`. */
+  const storeFont = (fonts: Record<string, Json> | null, font: string | null) =>
     store.getState().edit(
       (draft) => {
         if (!isObject(draft.gui)) return;
@@ -166,7 +166,6 @@ export function FontPicker({ path, value }: { path: string; value: string | null
         if (!layer) return;
         if (font === null) delete layer.font;
         else layer.font = font;
-        void state;
       },
       { live: true, coalesce: `font:${path}` },
     );
@@ -180,7 +179,7 @@ export function FontPicker({ path, value }: { path: string; value: string | null
     const row = state.applied;
     if (row.kind !== "family") {
       look?.setFontPreview(null);
-      restoreEdit(state, state.fonts, row.kind === "default" ? null : row.name);
+      storeFont(state.fonts, row.kind === "default" ? null : row.name);
       return;
     }
     const dir = store.getState().dir;
@@ -188,7 +187,7 @@ export function FontPicker({ path, value }: { path: string; value: string | null
     api.googleFontInstall(dir, row.family.family, state.variant).then(
       (ref) => {
         look?.setFontPreview(null);
-        restoreEdit(state, { ...(state.fonts ?? {}), [ref.name]: ref.path }, ref.name);
+        storeFont({ ...(state.fonts ?? {}), [ref.name]: ref.path }, ref.name);
       },
       (error: unknown) => {
         look?.setFontPreview(null);
@@ -226,7 +225,6 @@ export function FontPicker({ path, value }: { path: string; value: string | null
   const first = Math.max(0, Math.floor(scroll / ROW_HEIGHT) - ROWS_ABOVE);
   const shown = rows.slice(first, first + ROWS_DRAWN);
   const row = highlight !== null ? rows[highlight] : undefined;
-  void project;
 
   return (
     <div className="font-picker" ref={root}>
