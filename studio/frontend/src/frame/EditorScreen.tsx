@@ -3,6 +3,7 @@
 import { useEffect, useState, type MouseEvent } from "react";
 import { translate } from "../i18n/language";
 import { LookTab } from "../look/LookTab";
+import { SoundTab } from "../sound/canvas/SoundTab";
 import type { Tab } from "../store/studio";
 import { useServices, useStudio } from "./context";
 import { shortcutLabel } from "./platform";
@@ -134,7 +135,9 @@ export function EditorScreen() {
         <SettingsButton />
       </header>
       <main className="content" data-tab={tab}>
-        {tab === "look" ? (
+        {tab === "sound" ? (
+          <SoundTab />
+        ) : tab === "look" ? (
           <LookTab />
         ) : (
           <h2 className="tab-title">
