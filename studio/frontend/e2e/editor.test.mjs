@@ -1,6 +1,7 @@
 // The editor's frame in chromium on a studio without a sound server: a
 // rename saved once as a plain edit and undone, the German tabs, and a save
-// into a folder outside the projects folder refused by the back end.
+// into a folder outside the projects folder refused by the back end, and an
+// edit made just before Quit kept through the close handshake.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/editor.test.mjs
 import assert from "node:assert/strict";
@@ -115,5 +116,19 @@ describe("the editor without audio", () => {
     );
     assert.deepEqual(tabs, ["Klang", "Regler", "Presets", "Aussehen", "Export"]);
     assert.deepEqual(named("set_language")[0]?.args, { lang: "de" });
+  });
+
+  // Last: the studio closes.
+  it("keeps an edit made 100 ms before Quit", async () => {
+    await page.click(".title-input");
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("Fuzz Quit");
+    await new Promise((r) => setTimeout(r, 100));
+    const started = Date.now();
+    const answer = await browser.context.request.post(`${studio.base}/test/quit`, { data: {} });
+    assert.equal(answer.status(), 200);
+    assert.equal(await answer.json(), true, "the page answered close_ready");
+    assert.ok(Date.now() - started < 2000);
+    assert.equal(productName(), "Fuzz Quit");
   });
 });

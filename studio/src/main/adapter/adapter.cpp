@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "studio/src/main/adapter/secret.h"
+#include "studio/src/main/facilities/close_handshake.h"
 #include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/facilities/queued_dialogs.h"
 
@@ -82,6 +83,10 @@ struct Adapter::Impl final : FacilityHost {
     std::thread thread;
     // No person chooses here: a test queues the answers and reads the requests.
     QueuedDialogs queued_dialogs;
+    // The close handshake a test route runs as the window's Quit does.
+    std::mutex close_lock;
+    std::condition_variable close_answered;
+    bool close_ready = false;
 
     Impl(Core& c, Context ctx) : core(c), context(std::move(ctx)) {}
 
@@ -124,7 +129,19 @@ struct Adapter::Impl final : FacilityHost {
         answer(res, reply.get());
     }
 
-    // Test routes: the dialogs' answers and requests, and a file drop.
+    // The window's Quit: "close-requested" to the page, then the wait for its
+    // "close_ready" (at most the close wait). Whether the page answered.
+    bool close_as_quit_does() {
+        std::unique_lock<std::mutex> guard(close_lock);
+        close_ready = false;
+        guard.unlock();
+        core.emit(kCloseRequested, nullptr);
+        guard.lock();
+        return close_answered.wait_for(guard, kCloseWait, [this] { return close_ready; });
+    }
+
+    // Test routes: the dialogs' answers and requests, a file drop, and the
+    // close handshake of Quit (the test then ends the process).
     void test_route(const httplib::Request& req, httplib::Response& res) {
         const std::string route = req.matches[1];
         const std::optional<Json> body = json_body(req);
@@ -144,6 +161,7 @@ struct Adapter::Impl final : FacilityHost {
             core.emit(kDropEvent, drop_payload(list));
             return answer(res, Reply::null());
         }
+        if (route == "quit") return answer(res, Reply::value(close_as_quit_does()));
         text(res, 404, "no test route " + route);
     }
 
@@ -186,6 +204,14 @@ struct Adapter::Impl final : FacilityHost {
 
     void ipc(const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
+        if (name == kCloseReady) {
+            {
+                const std::lock_guard<std::mutex> guard(close_lock);
+                close_ready = true;
+            }
+            close_answered.notify_all();
+            return answer(res, Reply::null());
+        }
         Payload args;
         if (req.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0) {
             args = Bytes(req.body.begin(), req.body.end());

@@ -20,7 +20,6 @@ namespace orvane_studio {
 namespace {
 
 // The call with which the page says it has saved and may close.
-constexpr const char* kCloseReady = "close_ready";
 
 template <typename T>
 struct GFree {
@@ -434,7 +433,7 @@ struct WindowShell::Impl final : FacilityHost {
         if (closing) return;
         closing = true;
         close_ready = false;
-        core->emit("close-requested", nullptr);
+        core->emit(kCloseRequested, nullptr);
         bool waited = false;
         const guint timer = g_timeout_add(
             static_cast<guint>(options.close_wait.count()),
