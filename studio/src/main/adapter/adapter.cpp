@@ -57,12 +57,15 @@ std::string cookie_value(const std::string& header, std::string_view name) {
 // loopback that costs far more than it saves (most of a second for the page's
 // script), so bodies go out through a provider of known length, which the
 // server sends uncompressed.
-void send(httplib::Response& res, std::string body, const std::string& content_type) {
-    auto shared = std::make_shared<const std::string>(std::move(body));
+// `Body` is a byte container (std::string, Bytes), moved into the provider.
+template <typename Body>
+void send(httplib::Response& res, Body body, const std::string& content_type) {
+    auto shared = std::make_shared<const Body>(std::move(body));
     res.set_content_provider(
         shared->size(), content_type,
         [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+            return sink.write(reinterpret_cast<const char*>(shared->data()) + offset,
+                              std::min(length, shared->size() - offset));
         });
 }
 
@@ -94,14 +97,14 @@ struct Adapter::Impl final : FacilityHost {
     std::string version() const override { return context.version; }
     void start_dragging() override {}
 
-    static void answer(httplib::Response& res, const Reply& reply) {
+    static void answer(httplib::Response& res, Reply reply) {
         switch (reply.kind) {
             case Reply::Kind::json:
-                send(res, reply.text, "application/json");
+                send(res, std::move(reply.text), "application/json");
                 break;
             case Reply::Kind::bytes:
-                send(res, std::string(reply.bytes.begin(), reply.bytes.end()),
-                     "application/octet-stream");
+                // The pixels of a frame are megabytes: moved, never copied.
+                send(res, std::move(reply.bytes), "application/octet-stream");
                 break;
             case Reply::Kind::error:
                 text(res, 400, reply.text);
