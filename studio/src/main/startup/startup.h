@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "studio/src/audio/backend.h"
+#include "studio/src/main/commands/account_services.h"
 #include "studio/src/main/commands/online.h"
 #include "studio/src/main/context/context.h"
 #include "studio/src/main/startup/shell.h"
 #include "studio/src/main/state/app_state.h"
+#include "studio/src/updater/updater.h"
 
 namespace orvane_studio {
 
@@ -23,19 +25,24 @@ inline constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 struct Startup {
     // Builds the application context; main::inner for the studio.
     std::function<Context()> inner = main::inner;
-    // The online services; the offline stand-ins until they exist.
+    // The online services.
     std::function<std::shared_ptr<OnlineServices>(std::shared_ptr<updater::Pending>)> online =
-        offline_services;
+        studio_online_services;
     // The audio output system; RtAudio when null.
     std::shared_ptr<audio::Backend> audio_backend;
 };
 
-// What steps 1 to 5 of start-up make: the application state, and the
-// pending update that the update commands share.
+// What steps 1 to 5 of start-up make: the application state, the pending
+// update that the update commands share, and the updater's settings.
 struct StudioState {
     std::shared_ptr<updater::Pending> pending;
     std::unique_ptr<AppState> state;
+    std::shared_ptr<const updater::Settings> updater;
 };
+
+// The updater's settings: the configured endpoint, key and version, and this
+// process's executable and arguments for the restart.
+updater::Settings updater_settings();
 
 // Starts audio on `backend` (RtAudio when null) with the first loop as the
 // preview source and MIDI on the live engine, and the plug-in link; an audio
