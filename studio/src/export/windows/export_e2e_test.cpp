@@ -22,6 +22,7 @@ TEST(WindowsExportEndToEnd, TheExportedClapLoadsAndProcessesUnderWine) {
     fs::copy_file(built / "OrvaneShell-clap.clap", home.shells / "OrvaneShell-clap.clap");
     fs::copy_file(built / "abi.txt", home.shells / "abi.txt", fs::copy_options::overwrite_existing);
     const fs::path project = home.projects / "Timbre";
+    fs::create_directories(home.projects);
     fs::copy(fs::path(ORVANE_TEMPLATES_DIR) / "timbre", project, fs::copy_options::recursive);
 
     const fs::path zip = fs::path(home.temp.path()) / "Timbre.zip";

@@ -345,6 +345,7 @@ TEST(Zip, FailuresSayWhereTheyHappenedAndLeaveNoArchive) {
     const fs::path root(temp.path());
     write_file(root / "f/x", "x");
     write_file(root / "taken/file", "x");
+    fs::create_directories(root / "empty");
     struct Case {
         const char* what;
         fs::path folder, zip;
@@ -352,6 +353,7 @@ TEST(Zip, FailuresSayWhereTheyHappenedAndLeaveNoArchive) {
     };
     const Case cases[] = {
         {"the zip's place is a folder", root / "f", root / "taken", "zip: "},
+        {"the zip's place is an empty folder", root / "f", root / "empty", "zip: "},
         {"no folder to zip", root / "gone", root / "o.zip", "zip: "},
         {"the zip's folder is missing", root / "f", root / "no/out.zip", "zip failed: "},
     };
@@ -363,6 +365,7 @@ TEST(Zip, FailuresSayWhereTheyHappenedAndLeaveNoArchive) {
         EXPECT_GT(failure->size(), c.prefix.size()) << "with the library's text";
         EXPECT_FALSE(fs::is_regular_file(c.zip));
     }
+    EXPECT_TRUE(fs::is_directory(root / "empty")) << "a folder at the zip's place stays";
 }
 
 // The command, through the command core.

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr zip_flags_t kNameFlags = ZIP_FL_ENC_UTF_8;
+constexpr zip_uint32_t kDeflateLevel = 1;
 
 struct Archive {
     zip_t* zip = nullptr;
@@ -67,6 +68,11 @@ library::Failure add_folder(zip_t* zip, const fs::path& folder, const std::strin
                 zip_source_free(source);
                 return "zip: " + archive_text(zip);
             }
+            // The fastest deflate: the libraries, most of a package, shrink
+            // almost as well and several times faster than at the default.
+            if (zip_set_file_compression(zip, static_cast<zip_uint64_t>(file), ZIP_CM_DEFLATE,
+                                         kDeflateLevel) != 0)
+                return "zip: " + archive_text(zip);
             if (auto failure = set_mode(zip, file, entry.path())) return failure;
         }
     }
@@ -77,7 +83,8 @@ library::Failure add_folder(zip_t* zip, const fs::path& folder, const std::strin
 
 library::Failure zip_dir(const fs::path& folder, const fs::path& zip_path) {
     std::error_code error;
-    fs::remove(zip_path, error);
+    if (!fs::is_directory(fs::symlink_status(zip_path, error)))
+        fs::remove(zip_path, error);  // an older file; a folder there is never removed
     int code = 0;
     Archive archive;
     archive.zip = zip_open(zip_path.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
