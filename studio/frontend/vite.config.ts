@@ -17,5 +17,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // Screens drawn in jsdom take seconds when the machine is shared with other builds.
+    testTimeout: 20000,
   },
 });

@@ -1,7 +1,10 @@
 // Page-side figures in chromium through the loopback adapter (not run by the
 // tests): first paint after navigation, served from the table; `meters` p95
 // while idle; a 1200x800 RGBA `gui_frame` from request to ImageData, where
-// the back end has the command.
+// the back end has the command; the library of 100 projects from the
+// `list_projects` answer to its head and cards, with the longest task while
+// the pictures follow; the transport bar's meter poll while the back end is
+// held for 200 ms.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc npm run bench
 import { launchBrowser, openPage, startStudio } from "./fixture.mjs";
@@ -70,4 +73,93 @@ try {
 } finally {
   await browser.close();
   await studio.stop();
+}
+
+await libraryAndMeters();
+
+async function libraryAndMeters() {
+  const [browser, studio] = await Promise.all([
+    launchBrowser(),
+    startStudio(studioPath, { signedIn: "ada@example.com" }),
+  ]);
+  try {
+    const { page } = await openPage(browser.context, studio);
+    await page.waitForSelector(".library");
+    await page.evaluate(async () => {
+      for (let i = 0; i < 100; i += 1)
+        await fetch("/ipc/create_project", {
+          method: "POST",
+          body: JSON.stringify({ template: i % 2 ? "drive" : "glue", name: `P${i}`, vendor: "Me" }),
+        });
+    });
+    await page.addInitScript(() => {
+      const marks = (window.__libraryMarks = { cards: -1, pictures: -1, longest: 0 });
+      new PerformanceObserver((list) => {
+        for (const task of list.getEntries())
+          marks.longest = Math.max(marks.longest, task.duration);
+      }).observe({ type: "longtask", buffered: true });
+      new MutationObserver(() => {
+        const cards = document.querySelectorAll(".card").length;
+        if (marks.cards < 0 && cards === 100 && document.querySelector(".library-title"))
+          marks.cards = performance.now();
+        if (marks.pictures < 0 && document.querySelectorAll(".card .has-img").length === 100)
+          marks.pictures = performance.now();
+      }).observe(document, { childList: true, subtree: true, attributes: true });
+    });
+    const draws = [];
+    for (let i = 0; i < 5; i += 1) {
+      await page.reload();
+      await page.waitForFunction(() => window.__libraryMarks.cards > 0);
+      draws.push(
+        await page.evaluate(() => {
+          const answered = performance
+            .getEntriesByType("resource")
+            .find((e) => e.name.endsWith("/ipc/list_projects"));
+          return window.__libraryMarks.cards - answered.responseEnd;
+        }),
+      );
+    }
+    draws.sort((a, b) => a - b);
+    console.log(
+      `library of 100: list_projects answer to head and cards, median ${draws[2].toFixed(1)} ms, worst ${draws[4].toFixed(1)} ms`,
+    );
+    const pictures = await page.evaluate(async () => {
+      const scroller = document.querySelector(".library-body");
+      for (let y = 0; y < scroller.scrollHeight; y += 400) {
+        scroller.scrollTop = y;
+        await new Promise((r) => setTimeout(r, 30));
+      }
+      const end = performance.now() + 60000;
+      while (window.__libraryMarks.pictures < 0 && performance.now() < end)
+        await new Promise((r) => setTimeout(r, 50));
+      return window.__libraryMarks;
+    });
+    console.log(
+      `library of 100: all pictures after ${pictures.pictures.toFixed(0)} ms, longest task meanwhile ${pictures.longest.toFixed(1)} ms`,
+    );
+
+    await page.click(".card");
+    await page.waitForSelector(".transport");
+    let out = 0;
+    let most = 0;
+    const meters = (r) => new URL(r.url()).pathname === "/ipc/meters";
+    page.on("request", (r) => meters(r) && (most = Math.max(most, (out += 1))));
+    const done = (r) => meters(r) && (out -= 1);
+    page.on("requestfinished", done);
+    page.on("requestfailed", done);
+    await new Promise((r) => setTimeout(r, 300));
+    most = 0;
+    process.kill(studio.pid, "SIGSTOP");
+    await new Promise((r) => setTimeout(r, 200));
+    const held = most;
+    const resumed = Date.now();
+    process.kill(studio.pid, "SIGCONT");
+    await page.waitForResponse((r) => meters(r.request()));
+    console.log(
+      `meter poll with the back end held 200 ms: at most ${held} calls out, next answer ${Date.now() - resumed} ms after the hold`,
+    );
+  } finally {
+    await browser.close();
+    await studio.stop();
+  }
 }

@@ -4,6 +4,7 @@
 // a whole test program; each studio is stopped by its process id.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -46,11 +47,64 @@ export async function launchBrowser() {
   };
 }
 
+/** Resolves with whether a Unix socket accepts a connection. */
+function accepts(socket) {
+  return new Promise((resolve) => {
+    const client = net.createConnection(socket);
+    client.on("connect", () => {
+      client.destroy();
+      resolve(true);
+    });
+    client.on("error", () => resolve(false));
+  });
+}
+
+/**
+ * Starts a PulseAudio server of its own with one null sink as the default
+ * output; `server` is the value for PULSE_SERVER. Stopped by its process id.
+ */
+export async function startSoundServer() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-pulse-"));
+  const runtime = path.join(folder, "runtime");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const socket = path.join(runtime, "native");
+  const config = path.join(folder, "default.pa");
+  fs.writeFileSync(
+    config,
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
+      "load-module module-null-sink sink_name=speakers channels=2 sink_properties=device.description=Speakers\n" +
+      "set-default-sink speakers\n",
+  );
+  const env = {
+    ...process.env,
+    HOME: folder,
+    PULSE_RUNTIME_PATH: runtime,
+    XDG_RUNTIME_DIR: runtime,
+  };
+  const args = ["-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit"];
+  args.push("--use-pid-file=no", "--disable-shm=yes", "-F", config);
+  const child = spawn("pulseaudio", args, { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  await waitFor("the sound server", () => accepts(socket));
+  return {
+    server: `unix:${socket}`,
+    async stop() {
+      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      await exited;
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
 /**
  * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
- * and account_status answers as signed in with it.
+ * and account_status answers as signed in with it. `soundServer`: the
+ * PULSE_SERVER to play into (none by default).
  */
-export async function startStudio(studioPath, { signedIn = null, page = null } = {}) {
+export async function startStudio(
+  studioPath,
+  { signedIn = null, page = null, soundServer = null } = {},
+) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
   const env = { ...process.env };
@@ -61,7 +115,7 @@ export async function startStudio(studioPath, { signedIn = null, page = null } =
     XDG_CACHE_HOME: path.join(home, ".cache"),
     XDG_CONFIG_HOME: path.join(home, ".config"),
     XDG_STATE_HOME: path.join(home, ".local/state"),
-    PULSE_SERVER: `unix:${path.join(home, "no-sound-server")}`,
+    PULSE_SERVER: soundServer ?? `unix:${path.join(home, "no-sound-server")}`,
     ORVANE_STUDIO_ADAPTER_FILE: access,
   });
   const args = [];

@@ -43,7 +43,9 @@ describe("the page from the table", () => {
     assert.equal(session.httpOnly, true);
     assert.equal(session.sameSite, "Strict");
     assert.equal(await page.evaluate(() => document.cookie), "", "the script cannot read it");
-    // The shell's check view; the studio's own screens start at "/".
+    // The shell's check view; the studio's own screens start at "/", and
+    // their own calls are done once the library shows.
+    await page.waitForSelector(".library");
     commands.length = 0;
     await page.goto(`${studio.base}/?check`);
     await page.waitForSelector('[data-testid="app-info"]');

@@ -104,14 +104,14 @@ std::optional<Endpoint> endpoint_for(const std::string& base) {
     return Endpoint{base, "=http"};
 }
 
+Keychain::Keychain(const CallSetup& setup) : store_(setup.secrets) {
+    if (store_) return;
+    system_ = system_secret_store();
+    store_ = system_.get();
+}
+
 std::optional<std::string> token(const CallSetup& setup) {
-    std::unique_ptr<SecretStore> system;
-    SecretStore* store = setup.secrets;
-    if (!store) {
-        system = system_secret_store();
-        store = system.get();
-    }
-    auto secret = store->get();
+    auto secret = Keychain(setup)->get();
     if (!secret || secret->empty()) return std::nullopt;
     return secret;
 }

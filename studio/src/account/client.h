@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -27,6 +28,18 @@ struct CallSetup {
     std::filesystem::path curl = "/usr/bin/curl";
     std::size_t max_output = max_tool_output;
     SecretStore* secrets = nullptr;  // null: the system's keychain
+};
+
+// The keychain a call uses: the setup's, else the system's, opened for the
+// length of the call.
+class Keychain {
+public:
+    explicit Keychain(const CallSetup& setup);
+    SecretStore* operator->() const { return store_; }
+
+private:
+    std::unique_ptr<SecretStore> system_;
+    SecretStore* store_;
 };
 
 // $ORVANE_API when it is set and valid UTF-8 (the empty text included), else

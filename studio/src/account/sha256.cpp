@@ -46,23 +46,29 @@ std::string sha256_hex(std::string_view bytes) {
     return finish(context.get()).value_or(std::string{});
 }
 
-std::optional<std::string> sha256_file(const std::filesystem::path& file) {
+std::optional<std::string> sha256_file(const std::filesystem::path& file, int* failure) {
+    const auto failed = [&](int number) -> std::optional<std::string> {
+        if (failure) *failure = number;
+        return std::nullopt;
+    };
     remote::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
+    if (!fd) return failed(errno);
     Context context = start();
-    if (!context) return std::nullopt;
+    if (!context) return failed(ENOMEM);
     std::vector<unsigned char> buffer(std::size_t{1} << 20);
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return failed(errno);
         }
         if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
-            return std::nullopt;
+            return failed(EIO);
     }
-    return finish(context.get());
+    auto digest = finish(context.get());
+    if (!digest) return failed(EIO);
+    return digest;
 }
 
 }  // namespace orvane_studio::account

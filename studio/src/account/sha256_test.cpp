@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "engine/testing/temp_folder.h"
@@ -19,7 +20,11 @@ TEST(Sha256Test, KnownDigestsOfBytesAndFiles) {
     const std::string path = folder.file("big");
     std::ofstream(path, std::ios::binary) << bytes;
     EXPECT_EQ(sha256_file(path), sha256_hex(bytes));
-    EXPECT_FALSE(sha256_file(folder.file("missing")));
+    int failure = 0;
+    EXPECT_FALSE(sha256_file(folder.file("missing"), &failure));
+    EXPECT_EQ(failure, ENOENT) << "the reason travels with the failure";
+    EXPECT_FALSE(sha256_file(folder.path(), &failure)) << "a folder cannot be read";
+    EXPECT_EQ(failure, EISDIR);
 }
 
 }  // namespace

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include "studio/src/account/testing/base64.h"
+
 namespace orvane_studio::account {
 namespace {
 
-std::string base64(const std::string& bytes, int variant) {
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
-    sodium_bin2base64(text.data(), text.size(),
-                      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), variant);
-    text.resize(text.find('\0'));
-    return text;
-}
+using testing::base64;
 
 constexpr int url_safe = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 

@@ -6,7 +6,8 @@
 //   GET  /_fake/log     [{"method", "target", "authorization", "content_type",
 //                         "size", "sha256", "body" (up to 64 KiB)}...]
 // A reply: {"status", "headers": {name: value}, "body" text or "body_file"
-// path, "delay_ms", "chunked", "drop"}. Unscripted requests get 404.
+// path, "delay_ms", "chunked", "drop"}. Unscripted requests get the service's
+// own answers (service_state.h), and 404 where it has none.
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -26,6 +27,7 @@
 
 #include "plugin/testing/file_text.h"
 #include "studio/src/account/sha256.h"
+#include "studio/src/fake_service/service_state.h"
 
 namespace {
 
@@ -48,17 +50,18 @@ public:
         if (request.contains("default")) script.fallback = request["default"];
     }
 
-    // The next reply for the request, taken off its queue.
+    // The next scripted reply for the request, taken off its queue; null
+    // when nothing is scripted for it.
     json next(const std::string& method, const std::string& path) {
         std::lock_guard lock(mutex_);
         auto found = scripts_.find(key(method, path));
-        if (found == scripts_.end()) return json{{"status", 404}};
+        if (found == scripts_.end()) return nullptr;
         if (!found->second.queue.empty()) {
             json reply = found->second.queue.front();
             found->second.queue.pop_front();
             return reply;
         }
-        return found->second.fallback.is_null() ? json{{"status", 404}} : found->second.fallback;
+        return found->second.fallback;
     }
 
     // Whether the next reply is a drop, without taking it.
@@ -179,13 +182,28 @@ int main() {
         [&](const httplib::Request& request, httplib::Response& response) {
             if (!service.drops_next(request.method, request.path)) return 100;
             service.record(request);
-            answer(service.next(request.method, request.path), request, response);
+            const json reply = service.next(request.method, request.path);
+            answer(reply.is_null() ? json{{"status", 404}} : reply, request, response);
             return 417;
         });
 
+    orvane_studio::fake_service::ServiceState state;
+    const auto posted = [](const httplib::Request& request) {
+        return json::parse(request.body, nullptr, false);
+    };
+    server.Post("/_fake/token", [&](const httplib::Request& request, httplib::Response& response) {
+        state.add_token(posted(request));
+        response.set_content("{}", "application/json");
+    });
+    server.Post("/_fake/packs", [&](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(state.serve_packs(posted(request)).dump(), "application/json");
+    });
+
     const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
         service.record(request);
-        answer(service.next(request.method, request.path), request, response);
+        const json reply = service.next(request.method, request.path);
+        if (!reply.is_null()) return answer(reply, request, response);
+        if (!state.answer(request, response)) answer(json{{"status", 404}}, request, response);
     };
     for (const char* pattern : {"/v1/.*", "/.*"}) {
         server.Get(pattern, handler);

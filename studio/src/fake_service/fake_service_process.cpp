@@ -78,4 +78,18 @@ nlohmann::json FakeService::log() const {
     return nlohmann::json::parse(response->body, nullptr, false);
 }
 
+void FakeService::add_token(const std::string& token, const std::string& email) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.Post("/_fake/token", nlohmann::json{{"token", token}, {"email", email}}.dump(),
+                "application/json");
+}
+
+std::string FakeService::serve_packs(const nlohmann::json& config) const {
+    httplib::Client client("127.0.0.1", port_);
+    const auto response = client.Post("/_fake/packs", config.dump(), "application/json");
+    if (!response) return {};
+    const auto answer = nlohmann::json::parse(response->body, nullptr, false);
+    return answer.is_object() ? answer.value("public_key", "") : "";
+}
+
 }  // namespace orvane_studio::fake_service

@@ -31,6 +31,13 @@ public:
     // Every request received so far, in order.
     nlohmann::json log() const;
 
+    // Makes `token` a session of the account `email`.
+    void add_token(const std::string& token, const std::string& email) const;
+
+    // Serves a pack list signed with the key of `config`'s "seed" (see
+    // service_state.h); the public key, standard base64.
+    std::string serve_packs(const nlohmann::json& config) const;
+
 private:
     pid_t pid_ = -1;
     int port_ = 0;

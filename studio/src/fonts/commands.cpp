@@ -7,15 +7,8 @@
 #include "studio/src/fonts/names.h"
 
 namespace orvane_studio {
-namespace {
 
-template <typename T>
-const T& or_throw(const library::Result<T>& result) {
-    if (!result.ok()) throw std::runtime_error(result.error());
-    return result.value();
-}
-
-}  // namespace
+using library::or_throw;
 
 void add_font_commands(CommandTable& table, fonts::FontService service) {
     using T = ArgType;

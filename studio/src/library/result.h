@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -36,5 +37,13 @@ private:
 
     std::variant<T, Error> state_;
 };
+
+// The value, or throws the error text as std::runtime_error: how a command
+// body rejects its call with it.
+template <typename T>
+const T& or_throw(const Result<T>& result) {
+    if (!result.ok()) throw std::runtime_error(result.error());
+    return result.value();
+}
 
 }  // namespace orvane_studio::library

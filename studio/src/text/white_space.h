@@ -21,4 +21,8 @@ std::string_view trim_white_space(std::string_view text);
 // not continue a sequence).
 std::size_t code_point_count(std::string_view text);
 
+// The first `count` code points of a well-formed UTF-8 text (all of it when
+// it has no more), never cutting a sequence apart.
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
 }  // namespace orvane_studio::text

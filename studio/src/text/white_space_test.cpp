@@ -44,5 +44,17 @@ TEST(WhiteSpace, CountsCodePointsNotBytes) {
     EXPECT_EQ(code_point_count(""), 0u);
 }
 
+TEST(WhiteSpace, CutsAfterWholeCodePoints) {
+    const std::string_view accented = "\xC3\xA9\xC3\xA9\xC3\xA9";  // three "é", 6 bytes
+    EXPECT_EQ(first_code_points(accented, 2), "\xC3\xA9\xC3\xA9") << "never half a sequence";
+    EXPECT_EQ(first_code_points(accented, 3), accented) << "exactly as long";
+    EXPECT_EQ(first_code_points(accented, 9), accented) << "shorter than the limit";
+    EXPECT_EQ(first_code_points("\xF0\x9F\x8E\xB9"
+                                "ab",
+                                1),
+              "\xF0\x9F\x8E\xB9");
+    EXPECT_EQ(first_code_points("abc", 0), "");
+}
+
 }  // namespace
 }  // namespace orvane_studio::text

@@ -3,7 +3,9 @@
 import { useEffect } from "react";
 import { useServices, useStudio } from "./context";
 import { EditorScreen } from "./EditorScreen";
-import { AboutBox, LibraryScreen, SettingsSheet, SignInScreen, TransportBar } from "./placeholders";
+import { LibraryScreen } from "../library/LibraryScreen";
+import { TransportBar } from "../transport/TransportBar";
+import { AboutBox, SettingsSheet, SignInScreen } from "./placeholders";
 
 export function App() {
   const { store } = useServices();

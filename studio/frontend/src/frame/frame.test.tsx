@@ -85,7 +85,7 @@ describe("screen precedence", () => {
     await page();
     await act(async () => fireEvent.click(await screen.findByText("Fuzz")));
     expect(document.querySelector(".editor")).not.toBeNull();
-    expect(document.querySelector(".transport")?.textContent).toBe("Saved");
+    expect(document.querySelector(".transport .save-state")?.textContent).toBe("Saved");
     expect((document.querySelector(".title-input") as HTMLInputElement).value).toBe("Fuzz");
     expect(screen.getByTitle("Install again to update the plugin in your DAW")).toBeTruthy();
   });

@@ -1,62 +1,8 @@
-// Plain stand-ins for the screens that are built on their own: the library
-// (the projects with an Open button), the sign-in screen, the transport bar's
-// save state and the settings and about overlays.
-import { useEffect, useState } from "react";
-import { translate, relativeTime } from "../i18n/language";
-import { useServices, useStudio } from "./context";
+// Plain stand-ins for the screens that are built on their own: the sign-in
+// screen and the settings and about overlays.
+import { translate } from "../i18n/language";
+import { useServices } from "./context";
 import { SettingsButton } from "./SettingsButton";
-
-interface ProjectEntry {
-  dir: string;
-  name: string;
-  modified: number;
-}
-
-export function LibraryScreen() {
-  const { api, store } = useServices();
-  const [projects, setProjects] = useState<ProjectEntry[]>([]);
-  useEffect(() => {
-    let gone = false;
-    api.listProjects().then(
-      (list) => {
-        if (!gone) setProjects(list as ProjectEntry[]);
-      },
-      () => undefined,
-    );
-    return () => {
-      gone = true;
-    };
-  }, [api]);
-  return (
-    <div className="library" style={{ display: "grid", gridTemplateRows: "52px minmax(0, 1fr)" }}>
-      <header className="topbar" data-drag-region>
-        <h1 className="library-title">{translate("My plugins")}</h1>
-        <span style={{ flex: 1 }} />
-        <SettingsButton />
-      </header>
-      <ul className="project-list">
-        {projects.map((project) => (
-          <li key={project.dir}>
-            <button
-              className="project-open"
-              onClick={() =>
-                void store
-                  .getState()
-                  .open(project.dir)
-                  .catch(() => undefined)
-              }
-            >
-              <strong>{project.name}</strong>{" "}
-              <span className="muted">
-                {translate("Edited {when}", { when: relativeTime(project.modified) })}
-              </span>
-            </button>
-          </li>
-        ))}
-      </ul>
-    </div>
-  );
-}
 
 export function SignInScreen() {
   return (
@@ -67,17 +13,6 @@ export function SignInScreen() {
       </header>
       <h1 className="sign-in-title">{translate("Sign in")}</h1>
     </div>
-  );
-}
-
-const SAVE_TEXTS = { saved: "Saved", saving: "Saving…", error: "Not saved" } as const;
-
-export function TransportBar() {
-  const saveState = useStudio((s) => s.saveState);
-  return (
-    <footer className="transport">
-      <span className={`save-state ${saveState}`}>{translate(SAVE_TEXTS[saveState])}</span>
-    </footer>
   );
 }
 

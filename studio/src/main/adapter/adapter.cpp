@@ -196,8 +196,10 @@ struct Adapter::Impl final : FacilityHost {
         }
         auto promise = std::make_shared<std::promise<Reply>>();
         std::future<Reply> reply = promise->get_future();
+        const bool parsed = std::holds_alternative<Json>(args);
         core.submit({name, std::move(args),
-                     Responder(name, [promise](Reply r) { promise->set_value(std::move(r)); })});
+                     Responder(name, [promise](Reply r) { promise->set_value(std::move(r)); }),
+                     parsed ? req.body : std::string()});
         answer(res, reply.get());
     }
 

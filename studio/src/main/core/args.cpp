@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "studio/src/main/core/repeated_member.h"
+
 namespace orvane_studio {
 
 namespace {
@@ -102,12 +104,12 @@ std::variant<ArgValue, std::string> signup(const Json& value) {
     };
     auto name = member("name", ArgType::text);
     if (auto* reason = std::get_if<std::string>(&name)) return *reason;
-    auto terms = member("terms", ArgType::boolean);
+    auto terms = member("terms", ArgType::text);
     if (auto* reason = std::get_if<std::string>(&terms)) return *reason;
     auto newsletter = member("newsletter", ArgType::boolean);
     if (auto* reason = std::get_if<std::string>(&newsletter)) return *reason;
     s.name = std::get<std::string>(std::get<ArgValue>(name));
-    s.terms = std::get<bool>(std::get<ArgValue>(terms));
+    s.terms = std::get<std::string>(std::get<ArgValue>(terms));
     s.newsletter = std::get<bool>(std::get<ArgValue>(newsletter));
     return ArgValue{std::move(s)};
 }
@@ -156,8 +158,8 @@ const ArgValue& Args::at(std::string_view key) const {
 }
 
 std::variant<Args, std::string> read_args(std::string_view command,
-                                          const std::vector<ArgSpec>& keys,
-                                          const Payload& payload) {
+                                          const std::vector<ArgSpec>& keys, const Payload& payload,
+                                          std::string_view text) {
     const std::string name(command);
     const auto fail = [&](const ArgSpec& spec, const std::string& reason) {
         return "invalid args `" + spec.key + "` for command `" + name + "`: " + reason;
@@ -179,6 +181,10 @@ std::variant<Args, std::string> read_args(std::string_view command,
                 continue;
             }
             if (!value) return fail(spec, "command " + name + " missing required key " + spec.key);
+        }
+        if (spec.type == ArgType::signup && !text.empty()) {
+            if (auto repeated = repeated_member(text, spec.key))
+                return fail(spec, "duplicate field `" + *repeated + "`");
         }
         auto read = read_value(*value, spec.type);
         if (auto* reason = std::get_if<std::string>(&read)) return fail(spec, *reason);

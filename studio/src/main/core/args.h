@@ -10,18 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "studio/src/account/signup.h"
 #include "studio/src/main/core/call.h"
 
 namespace orvane_studio {
-
-namespace account {
-// The sign-up data of a new user: an object with exactly these members, all required.
-struct Signup {
-    std::string name;
-    bool terms = false;
-    bool newsletter = false;
-};
-}  // namespace account
 
 enum class ArgType {
     text,       // a string
@@ -85,9 +77,13 @@ private:
 
 // Reads `keys` in order from `payload` for `command`: the typed arguments, or
 // the text the call is rejected with for the first key that fails:
-// "invalid args `KEY` for command `COMMAND`: REASON".
+// "invalid args `KEY` for command `COMMAND`: REASON". `text` is the argument
+// text the payload was parsed from, when the transport has it: the parsed
+// object keeps only the last of two equal keys, so a repeated member of a
+// sign-up object is found in the text.
 std::variant<Args, std::string> read_args(std::string_view command,
-                                          const std::vector<ArgSpec>& keys, const Payload& payload);
+                                          const std::vector<ArgSpec>& keys, const Payload& payload,
+                                          std::string_view text = {});
 
 // The reading of one JSON value as `type`: the value, or the reason it does not fit.
 std::variant<ArgValue, std::string> read_value(const nlohmann::json& value, ArgType type);

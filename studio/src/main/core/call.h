@@ -63,6 +63,9 @@ struct Call {
     std::string name;
     Payload args;
     Responder responder;
+    // The JSON text `args` was parsed from, when the transport received one
+    // (the page's objects cannot repeat a key; a text can).
+    std::string text = {};
 };
 
 }  // namespace orvane_studio

@@ -17,7 +17,7 @@ void Core::submit(Call call) {
 }
 
 void run_command(const Command& command, Call& call, App& app) {
-    auto read = read_args(command.name, command.keys, call.args);
+    auto read = read_args(command.name, command.keys, call.args, call.text);
     if (auto* error = std::get_if<std::string>(&read)) {
         call.responder.answer(Reply::error(std::move(*error)));
         return;

@@ -84,8 +84,8 @@ void run_studio(Shell& shell, Startup startup) {
     // 5, 6. The state registered with the command core, which dispatches every call.
     auto app = std::make_shared<AppServices>();
     app->install_menu = [&shell](const std::string& lang) { return shell.install_menu(lang); };
-    auto core = std::make_unique<Core>(command_table(startup.online(made.pending), app),
-                                       made.state.get());
+    auto core =
+        std::make_unique<Core>(command_table(startup.online(made.pending), app), made.state.get());
 
     // 7. The context on a thread with a large stack, then the application and its loop.
     std::variant<Context, std::string> context;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "studio/src/audio/backend.h"
+#include "studio/src/main/commands/account_services.h"
 #include "studio/src/main/commands/online.h"
 #include "studio/src/main/context/context.h"
 #include "studio/src/main/startup/shell.h"
@@ -23,9 +24,9 @@ inline constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 struct Startup {
     // Builds the application context; main::inner for the studio.
     std::function<Context()> inner = main::inner;
-    // The online services; the offline stand-ins until they exist.
+    // The online services.
     std::function<std::shared_ptr<OnlineServices>(std::shared_ptr<updater::Pending>)> online =
-        offline_services;
+        studio_online_services;
     // The audio output system; RtAudio when null.
     std::shared_ptr<audio::Backend> audio_backend;
 };

@@ -121,15 +121,54 @@ TEST(Args, FloatsNarrowAndTakeIntegers) {
 TEST(Args, SignupNeedsItsThreeMembers) {
     const Args args =
         accepted({optional_arg("signup", ArgType::signup)},
-                 Json::parse(R"({"signup":{"name":"Ann","terms":true,"newsletter":false,"x":1}})"));
+                 Json::parse(R"({"signup":{"name":"Ann","terms":"3","newsletter":false,"x":1}})"));
     const auto signup = args.optional<account::Signup>("signup");
     ASSERT_TRUE(signup);
     EXPECT_EQ(signup->name, "Ann");
-    EXPECT_TRUE(signup->terms);
+    EXPECT_EQ(signup->terms, "3");
     EXPECT_EQ(rejection({optional_arg("signup", ArgType::signup)},
-                        Json::parse(R"({"signup":{"name":"Ann","terms":true}})")),
+                        Json::parse(R"({"signup":{"name":"Ann","terms":"3"}})")),
               "invalid args `signup` for command `cmd`: missing field `newsletter`");
 }
+
+struct RepeatCase {
+    const char* why;
+    const char* text;
+    const char* rejection;  // empty: accepted
+};
+
+class SignupRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+// The parsed object has kept only the last of two equal keys; the text tells.
+TEST_P(SignupRepeats, AreFoundInTheArgumentText) {
+    const RepeatCase& c = GetParam();
+    auto read = read_args("account_start", {optional_arg("signup", ArgType::signup)},
+                          Json::parse(c.text), c.text);
+    const auto* text = std::get_if<std::string>(&read);
+    EXPECT_EQ(text ? *text : "", c.rejection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignupRepeats,
+    ::testing::Values(
+        RepeatCase{"name_twice",
+                   R"({"signup":{"name":"A","terms":"1","name":"B","newsletter":true}})",
+                   "invalid args `signup` for command `account_start`: duplicate field `name`"},
+        RepeatCase{"the_first_repeat_is_named",
+                   R"({"signup":{"terms":"1","newsletter":true,"newsletter":false,"terms":"2",)"
+                   R"("name":"A"}})",
+                   "invalid args `signup` for command `account_start`: duplicate field "
+                   "`newsletter`"},
+        RepeatCase{"nested_objects_keep_their_own_names",
+                   R"({"signup":{"name":"A","x":{"name":1,"y":{"name":2}},"terms":"1",)"
+                   R"("newsletter":true}})",
+                   ""},
+        RepeatCase{"the_same_name_in_other_members",
+                   R"({"email":{"name":1,"name":2},"signup":{"name":"A","terms":"1",)"
+                   R"("newsletter":true},"other":[{"name":1,"name":2}]})",
+                   ""},
+        RepeatCase{"a_null_signup", R"({"signup":null,"name":1})", ""}),
+    [](const auto& info) { return std::string(info.param.why); });
 
 }  // namespace
 }  // namespace orvane_studio
