@@ -1,8 +1,8 @@
 // The studio's window under Xvfb and a session bus of the benchmark's own:
 // from exec to the window mapped (the studio as a process), from building
-// the window to the page's first app_info answer, and an app_info round trip
-// from page script through "ipc" (the median of 200, as the counter
-// median_ms).
+// the window with the built-in page to its first app_info answer, and an
+// app_info round trip from page script through "ipc" (the median of 200, as
+// the counter median_ms).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string_view>
@@ -98,40 +99,65 @@ void BM_ExecToWindowMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The studio's command table, with app_info noting when it first answered.
+CommandTable noting_app_info(std::atomic<bool>& answered) {
+    const CommandTable full = command_table(offline_services(std::make_shared<updater::Pending>()));
+    CommandTable noting;
+    for (const std::string& name : full.names()) {
+        Command command = *full.find(name);
+        if (name == "app_info")
+            command.body = [body = command.body, &answered](const Args& args, App& app) {
+                Reply reply = body(args, app);
+                answered = true;
+                return reply;
+            };
+        noting.add(std::move(command));
+    }
+    return noting;
+}
+
 // One studio in this process, as the window tests build it.
 struct InProcess {
     AppState state;
     WindowShell shell{{session().home.file("web"), 2000ms}};
+    std::atomic<bool> app_info_answered{false};
     std::unique_ptr<Core> core;
     InProcess() {
         state.engine.audio_error = "no audio in this benchmark";
         state.remote = remote::Remote::start();
-        core = std::make_unique<Core>(
-            command_table(offline_services(std::make_shared<updater::Pending>())), &state);
+        core = std::make_unique<Core>(noting_app_info(app_info_answered), &state);
     }
 
+    // Runs `body` as an async function in the page: its value as JSON, or
+    // empty when it failed or gave no answer within 30 s (a web process that
+    // went away answers nothing).
     std::string js(const std::string& body) {
         struct Done {
             bool done = false;
             std::string out;
-        } d;
+        };
+        auto done = std::make_shared<Done>();
         webkit_web_view_call_async_javascript_function(
             shell.web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* d = static_cast<Done*>(data);
+                const std::unique_ptr<std::shared_ptr<Done>> d(
+                    static_cast<std::shared_ptr<Done>*>(data));
                 JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                     WEBKIT_WEB_VIEW(source), result, nullptr);
                 if (value) {
                     gchar* json = jsc_value_to_json(value, 0);
-                    d->out = json ? json : "";
+                    (*d)->out = json ? json : "";
                     g_free(json);
                     g_object_unref(value);
                 }
-                d->done = true;
+                (*d)->done = true;
             },
-            &d);
-        while (!d.done) g_main_context_iteration(nullptr, TRUE);
-        return d.out;
+            new std::shared_ptr<Done>(done));
+        const auto end = Clock::now() + 30s;
+        while (!done->done && Clock::now() < end) {
+            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
+        }
+        return done->out;
     }
 };
 
@@ -144,12 +170,12 @@ void BM_BuildToFirstAppInfo(benchmark::State& state) {
         studio = new InProcess();
         if (studio->shell.build(main::inner(), *studio->core))
             return state.SkipWithError("no window");
-        // The page shows what app_info answered once it has.
-        while (Clock::now() - start < 20s &&
-               studio->js("return document.querySelector('[data-testid=app-info]') !== null") !=
-                   "true")
+        // The page asks for app_info as it starts; the answer is on its way
+        // once the command has run (the round trip below is its whole cost).
+        while (!studio->app_info_answered && Clock::now() - start < 20s)
             g_main_context_iteration(nullptr, FALSE);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!studio->app_info_answered) state.SkipWithError("the page did not ask for app_info");
     }
 }
 BENCHMARK(BM_BuildToFirstAppInfo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -166,7 +192,8 @@ void BM_AppInfoRoundTrip(benchmark::State& state) {
             "}"
             "times.sort((a, b) => a - b);"
             "return (times[99] + times[100]) / 2;");
-        state.counters["median_ms"] = std::stod(median.empty() ? "0" : median);
+        if (median.empty()) return state.SkipWithError("the page did not answer");
+        state.counters["median_ms"] = std::stod(median);
     }
 }
 BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);

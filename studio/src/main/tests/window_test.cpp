@@ -1,18 +1,24 @@
 // The studio's window in the test program, under its own Xvfb and session
 // bus: the window and its sizes, the page through "ipc" with JSON and bytes,
-// events, the menu and its shortcut, refused navigation, and quitting while
-// the page never answers. One studio serves every case, in order; quitting
-// comes last. The window's picture is kept beside the test program.
+// events, the menu and its shortcut, refused navigation and a page of another
+// origin answered nothing, the native dialogs, and quitting while the page
+// never answers. One studio serves every case, in order; quitting comes last.
+// Then the studio as a process, keys typed on its window and what reaches
+// the page read from its adapter. The window's picture is kept beside the
+// test program.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/testing/scoped_env.h"
@@ -22,6 +28,7 @@
 #include "studio/src/main/core/dispatcher.h"
 #include "studio/src/main/state/app_state.h"
 #include "studio/src/main/tests/session_bus.h"
+#include "studio/src/main/tests/studio_process.h"
 #include "studio/src/main/tests/x_window.h"
 #include "studio/src/main/window/gtk_menu.h"
 #include "studio/src/main/window/window_shell.h"
@@ -46,13 +53,15 @@ void pump_for(std::chrono::milliseconds span) {
     pump_until([] { return false; }, span);
 }
 
-// No accessibility bus and no desktop portals: the studio under test needs none.
+// No accessibility bus, no desktop portals and no settings service: the
+// studio under test needs none.
 struct Quiet {
     orvane::plugin::testing::ScopedEnv env;
     Quiet() {
         env.set("NO_AT_BRIDGE", "1");
         env.set("GTK_A11Y", "none");
         env.set("GTK_USE_PORTAL", "0");
+        env.set("GSETTINGS_BACKEND", "memory");
     }
 };
 
@@ -67,6 +76,11 @@ struct Studio {
     WindowShell shell{{home.file("web"), 2000ms}};
     std::unique_ptr<Core> core;
     std::optional<std::string> built;
+    // Every event the core emitted, from any thread, and how often the
+    // command "counted" ran.
+    std::mutex lock;
+    std::vector<std::string> emitted;
+    std::atomic<int> counted{0};
 
     Studio() {
         language.set("LANGUAGE", "en_GB");
@@ -81,24 +95,41 @@ struct Studio {
         table.add({"bytes_answer", {}, Kind::async, [](const Args&, App&) {
                        return Reply::raw({0, 1, 2, 255});
                    }});
+        table.add({"counted", {}, Kind::sync, [this](const Args&, App&) {
+                       ++counted;
+                       return Reply::null();
+                   }});
         core = std::make_unique<Core>(std::move(table), &state);
+        core->events().attach([this](const std::string& event, const nlohmann::json&) {
+            const std::lock_guard<std::mutex> guard(lock);
+            emitted.push_back(event);
+        });
         if (x.running() && bus.running())
             built = shell.build(main::inner_from(ORVANE_TEST_PAGE), *core);
     }
 
     WebKitWebView* view() { return shell.web_view(); }
 
-    // Runs `body` as an async function in the page: its value as JSON, or
-    // "error: " and the rejection's text.
-    std::string js(const std::string& body) {
-        struct Done {
-            bool done = false;
-            std::string out;
-        } d;
+    // The events emitted since the last call, which forgets them.
+    std::vector<std::string> take_emitted() {
+        const std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(emitted, {});
+    }
+
+    // A call of page script under way: its value as JSON, or "error: " and
+    // the rejection's text, once done.
+    struct PageCall {
+        bool done = false;
+        std::string out;
+    };
+
+    // Starts `body` as an async function in the page; the main loop answers it.
+    std::unique_ptr<PageCall> start_js(const std::string& body) {
+        auto call = std::make_unique<PageCall>();
         webkit_web_view_call_async_javascript_function(
             view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* d = static_cast<Done*>(data);
+                auto* d = static_cast<PageCall*>(data);
                 GError* error = nullptr;
                 JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                     WEBKIT_WEB_VIEW(source), result, &error);
@@ -113,9 +144,19 @@ struct Studio {
                 }
                 d->done = true;
             },
-            &d);
-        EXPECT_TRUE(pump_until([&] { return d.done; })) << body;
-        return d.out;
+            call.get());
+        return call;
+    }
+
+    std::string finish(PageCall& call, const std::string& body) {
+        EXPECT_TRUE(pump_until([&] { return call.done; })) << body;
+        return call.out;
+    }
+
+    // Runs `body` as an async function in the page and waits for it.
+    std::string js(const std::string& body) {
+        auto call = start_js(body);
+        return finish(*call, body);
     }
 };
 
@@ -182,6 +223,29 @@ TEST_F(StudioWindow, PageRoundTripsThroughIpc) {
               "error: not a Orvane page");
 }
 
+// Early, while the page shows what app_info answered and nothing else. The
+// view paints a while after the page has loaded: the picture is taken once
+// it shows the page's background below the menu bar.
+TEST_F(StudioWindow, KeepsAPictureOfTheWindow) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(studio->shell.window()));
+    GdkPixbuf* picture = nullptr;
+    auto page_shown = [&] {
+        if (picture != nullptr) g_object_unref(picture);
+        picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                             gdk_window_get_height(window));
+        if (picture == nullptr) return false;
+        const guchar* corner =
+            gdk_pixbuf_get_pixels(picture) +
+            (gdk_pixbuf_get_height(picture) - 5) * gdk_pixbuf_get_rowstride(picture) +
+            5 * gdk_pixbuf_get_n_channels(picture);
+        return corner[0] == 29 && corner[1] == 31 && corner[2] == 36;
+    };
+    EXPECT_TRUE(pump_until(page_shown));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(gdk_pixbuf_save(picture, ORVANE_SCREENSHOT, "png", nullptr, nullptr));
+    g_object_unref(picture);
+}
+
 TEST_F(StudioWindow, BytesBothWays) {
     EXPECT_EQ(
         studio->js("return await window.__ovIpc('select_loop', new Uint8Array([1, 2]).buffer)"),
@@ -241,8 +305,9 @@ TEST_F(StudioWindow, ThePolicyKeepsInjectedScriptsFromRunning) {
 TEST_F(StudioWindow, MenuItemsAndShortcut) {
     GActionGroup* actions = G_ACTION_GROUP(studio->shell.application());
     studio->js("window.orvane.events.length = 0; return 0");
+    studio->take_emitted();
     g_action_group_activate_action(actions, "menu", g_variant_new_string("about"));
-    for (const char* command : {"Undo", "Copy", "SelectAll"})
+    for (const char* command : {"Undo", "Redo", "Cut", "Copy", "Paste", "SelectAll"})
         g_action_group_activate_action(actions, "edit", g_variant_new_string(command));
     EXPECT_FALSE(g_action_group_get_action_enabled(actions, "unavailable"));
 
@@ -253,6 +318,8 @@ TEST_F(StudioWindow, MenuItemsAndShortcut) {
                "\"open-about,open-settings\"";
     })) << studio->js("return window.orvane.events");
     EXPECT_EQ(studio->js("return window.orvane.events[1].payload"), "null");
+    // The edit items emitted nothing of their own.
+    EXPECT_EQ(studio->take_emitted(), (std::vector<std::string>{"open-about", "open-settings"}));
 }
 
 TEST_F(StudioWindow, SetLanguageRelabelsTheInstalledMenu) {
@@ -286,24 +353,219 @@ TEST_F(StudioWindow, NavigationAwayAndNewWindowsAreRefused) {
     EXPECT_EQ(studio->js("return document.getElementById('status').textContent"), "\"Connected.\"");
 }
 
-TEST_F(StudioWindow, KeepsAPictureOfTheWindow) {
-    pump_for(300ms);
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(studio->shell.window()));
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
-                                                    gdk_window_get_height(window));
-    ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(gdk_pixbuf_save(picture, ORVANE_SCREENSHOT, "png", nullptr, nullptr));
-    g_object_unref(picture);
+// Were a page of another origin ever shown (the navigation check is the
+// first guard), "ipc" still answers it nothing and runs no command.
+TEST_F(StudioWindow, ARemotePageGetsNothingThroughIpc) {
+    WebKitWebView* view = studio->view();
+    webkit_web_view_load_alternate_html(view, "<p>elsewhere</p>", "http://127.0.0.1:9/", nullptr);
+    ASSERT_TRUE(pump_until([view] {
+        return !webkit_web_view_is_loading(view) &&
+               std::string_view(webkit_web_view_get_uri(view)) == "http://127.0.0.1:9/" &&
+               studio->js("return document.body.textContent") == "\"elsewhere\"";
+    }));
+    EXPECT_EQ(studio->js("return typeof window.__ovIpc"), "\"function\"")
+        << "the bridge script is in every page; the handler decides";
+
+    EXPECT_EQ(studio->js("return await window.__ovIpc('counted', {})"),
+              "error: not the studio's page");
+    EXPECT_EQ(studio->js("return await window.__ovIpc('counted', new Uint8Array([1]).buffer)"),
+              "error: not the studio's page");
+    EXPECT_EQ(studio->js("return await window.__ovShell('app_version', {})"),
+              "error: not the studio's page");
+    EXPECT_EQ(studio->js("return await window.__ovIpc('close_ready', {})"),
+              "error: not the studio's page");
+    pump_for(100ms);
+    EXPECT_EQ(studio->counted.load(), 0);
+
+    // The studio's own page is answered again.
+    webkit_web_view_load_uri(view, "orvane://app/index.html");
+    ASSERT_TRUE(pump_until([] {
+        return studio->js("return document.getElementById('status').textContent") ==
+               "\"Connected.\"";
+    }));
+    EXPECT_EQ(studio->js("return await window.__ovIpc('counted', {})"), "null");
+    EXPECT_EQ(studio->counted.load(), 1);
+}
+
+// The showing top-level window of `type`, or null.
+GtkWidget* shown_window_of(GType type) {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* it = windows; it != nullptr && found == nullptr; it = it->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(it->data, type) &&
+            gtk_widget_get_visible(GTK_WIDGET(it->data)))
+            found = GTK_WIDGET(it->data);
+    g_list_free(windows);
+    return found;
+}
+
+std::string button_label(GtkWidget* dialog, gint response) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+    const gchar* label = button ? gtk_button_get_label(GTK_BUTTON(button)) : nullptr;
+    return label ? label : "";
+}
+
+void click(GtkWidget* dialog, gint response) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+    ASSERT_NE(button, nullptr) << response;
+    gtk_button_clicked(GTK_BUTTON(button));
+}
+
+// What the question dialog shows, and what the page gets for each way of closing it.
+TEST_F(StudioWindow, TheQuestionDialogAnswersThePage) {
+    enum class Close { first, second, window };
+    struct Case {
+        const char* args;
+        const char* title;
+        const char* message;
+        GtkMessageType type;
+        const char* first;
+        const char* second;
+        Close close;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"{message: 'Move “Kick” to the Trash?', kind: 'warning'}", "", "Move “Kick” to the Trash?",
+         GTK_MESSAGE_WARNING, "Yes", "No", Close::first, "true"},
+        {"{message: 'The block’s code is replaced by the example.', title: 'Start from “Fuzz”?', "
+         "okLabel: 'Replace', cancelLabel: 'Cancel'}",
+         "Start from “Fuzz”?", "The block’s code is replaced by the example.", GTK_MESSAGE_QUESTION,
+         "Replace", "Cancel", Close::second, "false"},
+        {"{message: 'Gone', kind: 'error', okLabel: 'Retry'}", "", "Gone", GTK_MESSAGE_ERROR,
+         "Retry", "No", Close::window, "false"},
+        {"{message: 'Note', kind: 'info'}", "", "Note", GTK_MESSAGE_INFO, "Yes", "No", Close::first,
+         "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string body =
+            std::string("return await window.__ovShell('dialog_message', ") + c.args + ")";
+        auto call = studio->start_js(body);
+        GtkWidget* dialog = nullptr;
+        ASSERT_TRUE(
+            pump_until([&] { return (dialog = shown_window_of(GTK_TYPE_MESSAGE_DIALOG)); }));
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), studio->shell.window());
+        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(dialog));
+        EXPECT_EQ(std::string(title ? title : ""), c.title);
+        gchar* text = nullptr;
+        GtkMessageType type = GTK_MESSAGE_OTHER;
+        g_object_get(dialog, "text", &text, "message-type", &type, nullptr);
+        EXPECT_EQ(std::string(text ? text : ""), c.message);
+        g_free(text);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(button_label(dialog, GTK_RESPONSE_YES), c.first);
+        EXPECT_EQ(button_label(dialog, GTK_RESPONSE_NO), c.second);
+        EXPECT_FALSE(call->done) << "the page waits for the person";
+        if (c.close == Close::first) click(dialog, GTK_RESPONSE_YES);
+        if (c.close == Close::second) click(dialog, GTK_RESPONSE_NO);
+        if (c.close == Close::window) gtk_window_close(GTK_WINDOW(dialog));
+        EXPECT_EQ(studio->finish(*call, body), c.answer);
+        EXPECT_TRUE(pump_until([] { return shown_window_of(GTK_TYPE_MESSAGE_DIALOG) == nullptr; }));
+    }
+}
+
+std::vector<std::string> filter_names(GtkFileChooser* chooser) {
+    std::vector<std::string> names;
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    for (GSList* it = filters; it != nullptr; it = it->next)
+        names.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(it->data)));
+    g_slist_free(filters);
+    return names;
+}
+
+// The chooser the page asked for, with its title and action, modal to the
+// studio's window; the desktop's own chooser where a portal serves one, GTK's
+// dialog here.
+GtkFileChooser* shown_chooser(const char* title, GtkFileChooserAction action) {
+    GtkWidget* dialog = nullptr;
+    EXPECT_TRUE(
+        pump_until([&] { return (dialog = shown_window_of(GTK_TYPE_FILE_CHOOSER_DIALOG)); }));
+    if (dialog == nullptr) return nullptr;
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), studio->shell.window());
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), title);
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), action);
+    return GTK_FILE_CHOOSER(dialog);
+}
+
+TEST_F(StudioWindow, TheOpenDialogAnswersThePathsChosen) {
+    const std::filesystem::path folder = studio->home.file("audio");
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a kick.wav", "b.flac"}) std::ofstream(folder / name) << "x";
+
+    const std::string several =
+        "return (await window.__ovShell('dialog_open', {title: 'Add samples', multiple: true, "
+        "filters: [{name: 'Audio', extensions: ['wav', 'flac']}, {name: 'All', extensions: "
+        "['*']}]})).sort()";
+    auto call = studio->start_js(several);
+    GtkFileChooser* chooser = shown_chooser("Add samples", GTK_FILE_CHOOSER_ACTION_OPEN);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(gtk_file_chooser_get_select_multiple(chooser));
+    EXPECT_EQ(filter_names(chooser), (std::vector<std::string>{"Audio", "All"}));
+    // Both files of the folder, chosen as a person would with Ctrl+A.
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    ASSERT_TRUE(pump_until([&] {
+        gtk_file_chooser_select_all(chooser);
+        GSList* chosen = gtk_file_chooser_get_filenames(chooser);
+        const guint count = g_slist_length(chosen);
+        g_slist_free_full(chosen, g_free);
+        return count == 2;
+    }));
+    click(GTK_WIDGET(chooser), GTK_RESPONSE_ACCEPT);
+    EXPECT_EQ(
+        studio->finish(*call, several),
+        nlohmann::json({(folder / "a kick.wav").string(), (folder / "b.flac").string()}).dump());
+
+    // One file, cancelled: nothing.
+    const std::string one =
+        "return await window.__ovShell('dialog_open', {title: 'Choose an audio file'})";
+    call = studio->start_js(one);
+    chooser = shown_chooser("Choose an audio file", GTK_FILE_CHOOSER_ACTION_OPEN);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+    click(GTK_WIDGET(chooser), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(studio->finish(*call, one), "null");
+    EXPECT_TRUE(
+        pump_until([] { return shown_window_of(GTK_TYPE_FILE_CHOOSER_DIALOG) == nullptr; }));
+}
+
+TEST_F(StudioWindow, TheSaveDialogProposesTheNameAndAnswersThePath) {
+    const std::filesystem::path folder = studio->home.file("exports");
+    std::filesystem::create_directories(folder);
+    const std::string body =
+        "return await window.__ovShell('dialog_save', {title: 'Export', defaultPath: " +
+        nlohmann::json((folder / "Drive (Windows).zip").string()).dump() +
+        ", filters: [{name: 'Zip archive', extensions: ['zip']}]})";
+    auto call = studio->start_js(body);
+    GtkFileChooser* chooser = shown_chooser("Export", GTK_FILE_CHOOSER_ACTION_SAVE);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+    EXPECT_EQ(filter_names(chooser), (std::vector<std::string>{"Zip archive"}));
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_STREQ(name, "Drive (Windows).zip");
+    g_free(name);
+    ASSERT_TRUE(pump_until([&] {
+        gchar* current = gtk_file_chooser_get_current_folder(chooser);
+        const bool there = current != nullptr && folder == current;
+        g_free(current);
+        return there;
+    }));
+    click(GTK_WIDGET(chooser), GTK_RESPONSE_ACCEPT);
+    EXPECT_EQ(studio->finish(*call, body),
+              nlohmann::json((folder / "Drive (Windows).zip").string()).dump());
 }
 
 // Last: the window goes.
 TEST_F(StudioWindow, QuitWaitsAtMostForTheCloseWait) {
     studio->js("window.orvane.events.length = 0; return 0");
+    studio->take_emitted();
     const auto start = Clock::now();
     studio->shell.quit();
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, 1900ms);
     EXPECT_LT(waited, 2500ms);
+    // Quitting tells the page, and nothing else.
+    EXPECT_EQ(studio->take_emitted(), std::vector<std::string>{"close-requested"});
 }
 
 // The studio as a process, its standard error kept in a file; `display`
@@ -352,17 +614,94 @@ TEST_F(StudioWindow, WithoutADisplayTheStudioStops) {
         << read_file(err);
 }
 
-TEST_F(StudioWindow, QuitWithAPageThatNeverAnswersEndsTheProcess) {
-    const std::string err = studio->home.file("quit.err");
-    const pid_t pid = start_studio(studio->x.display().c_str(), err);
+// The events the adapter of a studio process streams, read on a thread of
+// their own while the test goes on.
+class EventStream {
+public:
+    explicit EventStream(const testing::StudioProcess& studio) : client_(studio.client()) {
+        client_.set_read_timeout(30, 0);
+        reader_ = std::thread([this] {
+            client_.Get("/events", [this](const char* data, std::size_t size) {
+                const std::lock_guard<std::mutex> guard(lock_);
+                text_.append(data, size);
+                return true;
+            });
+        });
+    }
+    ~EventStream() {
+        client_.stop();
+        reader_.join();
+    }
+
+    // Waits until the stream holds `line` (an event's whole line) and
+    // forgets everything up to and including it; false when it did not come.
+    bool take(const std::string& line, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            {
+                const std::lock_guard<std::mutex> guard(lock_);
+                if (const auto at = text_.find(line); at != std::string::npos) {
+                    text_.erase(0, at + line.size());
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    std::string text() {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return text_;
+    }
+
+private:
+    httplib::Client client_;
+    std::mutex lock_;
+    std::string text_;
+    std::thread reader_;
+};
+
+// The studio as a person meets it, with the test page that never answers
+// "close-requested": Ctrl+comma typed on its window reaches the page as
+// "open-settings"; Ctrl+Q tells the page "close-requested" and nothing else,
+// and the process ends by itself once the close wait is over.
+TEST_F(StudioWindow, KeysTypedOnTheStudioReachThePageAndQuitEndsIt) {
+    const std::string folder = studio->home.file("keys");
+    std::filesystem::create_directories(folder);
+    testing::StudioProcess process(
+        folder, {{"XDG_DATA_HOME", studio->home.file("child")}, {"WAYLAND_DISPLAY", ""}},
+        {"--page", ORVANE_TEST_PAGE});
+    ASSERT_GT(process.port(), 0) << process.errors();
+    const pid_t pid = process.pid();
     ASSERT_TRUE(pump_until([pid] { return testing::has_window_named("Orvane Studio", pid); }))
-        << read_file(err);
-    std::this_thread::sleep_for(1s);  // the page loads
+        << process.errors();
+
+    // The stream is open once an event sent through the adapter comes back on it.
+    EventStream events(process);
+    ASSERT_TRUE(pump_until([&] {
+        process.client().Post("/test/drop", R"({"paths": ["/probe"]})", "application/json");
+        return events.take(R"({"event":"window-drop","payload":{"paths":["/probe"],"type":"drop"}})"
+                           "\n",
+                           100ms);
+    })) << process.errors();
+    process.client().Post("/test/drop", R"({"paths": ["/ready"]})", "application/json");
+    ASSERT_TRUE(
+        events.take(R"({"event":"window-drop","payload":{"paths":["/ready"],"type":"drop"}})"
+                    "\n",
+                    10s));
+
+    ASSERT_TRUE(testing::type_control_key_to("Orvane Studio", pid, "comma"));
+    EXPECT_TRUE(events.take("{\"event\":\"open-settings\",\"payload\":null}\n", 10s))
+        << events.text();
+
     ASSERT_TRUE(testing::type_control_key_to("Orvane Studio", pid, "q"));
     const auto start = Clock::now();
-    EXPECT_EQ(wait_exit(pid, 5s), 0) << read_file(err);
-    // The close wait is 2 s; the margin covers a loaded machine.
-    EXPECT_LT(Clock::now() - start, 5000ms);
+    EXPECT_EQ(process.wait_exit(10s), 0) << process.errors();
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 1900ms) << "the close wait";
+    EXPECT_LT(took, 2500ms);
+    EXPECT_EQ(events.text(), "{\"event\":\"close-requested\",\"payload\":null}\n");
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ void GtkDialogs::save(const SaveDialog& d, Done done) {
 void GtkDialogs::ask(const QuestionDialog& d, Done done) {
     const GtkMessageType type = d.kind == "warning" ? GTK_MESSAGE_WARNING
                                 : d.kind == "error" ? GTK_MESSAGE_ERROR
+                                : d.kind == "info"  ? GTK_MESSAGE_INFO
                                                     : GTK_MESSAGE_QUESTION;
     GtkWidget* dialog = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
                                                "%s", d.message.c_str());

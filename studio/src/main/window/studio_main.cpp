@@ -1,13 +1,15 @@
 // orvane-studio: the studio in its window. A build with the loopback adapter
 // (never packaged) also serves the commands over it beside the window when
 // ORVANE_STUDIO_ADAPTER_FILE names the file for its URL, so that tests can
-// drive the studio as a user runs it.
+// drive the studio as a user runs it; such a build also takes the test
+// programs' options (test_options.h), --page among them.
 #include <cstdlib>
 
 #include "studio/src/main/startup/startup.h"
 #include "studio/src/main/window/window_shell.h"
 #ifdef ORVANE_STUDIO_WITH_ADAPTER
 #include "studio/src/main/adapter/adapter_shell.h"
+#include "studio/src/main/adapter/test_options.h"
 #endif
 
 namespace orvane_studio {
@@ -38,13 +40,20 @@ private:
 }  // namespace
 }  // namespace orvane_studio
 
-int main() {
+int main(int argc, char** argv) {
     orvane_studio::WindowShell shell;
 #ifdef ORVANE_STUDIO_WITH_ADAPTER
+    std::optional<orvane_studio::Startup> startup =
+        orvane_studio::startup_from_options(argc, argv, "orvane-studio");
+    if (!startup) return 2;
     if (const char* file = std::getenv("ORVANE_STUDIO_ADAPTER_FILE")) {
         orvane_studio::WindowWithAdapter both(shell, file);
-        orvane_studio::run_studio(both);
+        orvane_studio::run_studio(both, std::move(*startup));
     }
-#endif
+    orvane_studio::run_studio(shell, std::move(*startup));
+#else
+    (void)argc;
+    (void)argv;
     orvane_studio::run_studio(shell);
+#endif
 }

@@ -1,0 +1,33 @@
+#include "studio/src/main/adapter/test_options.h"
+
+#include <iostream>
+
+#include "studio/src/main/adapter/account_double.h"
+
+namespace orvane_studio {
+
+std::optional<Startup> startup_from_options(int argc, char** argv, const std::string& program) {
+    Startup startup;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--page" && i + 1 < argc) {
+            const std::string dir = argv[++i];
+            startup.inner = [dir] { return main::inner_from(dir); };
+        } else if (option == "--account-status" && i + 1 < argc) {
+            nlohmann::json status = nlohmann::json::parse(argv[++i], nullptr, false);
+            if (!status.is_object()) {
+                std::cerr << program << ": --account-status takes a JSON object\n";
+                return std::nullopt;
+            }
+            startup.online = [status](std::shared_ptr<updater::Pending> pending) {
+                return with_account_status(offline_services(std::move(pending)), status);
+            };
+        } else {
+            std::cerr << "usage: " << program << " [--page DIR] [--account-status JSON]\n";
+            return std::nullopt;
+        }
+    }
+    return startup;
+}
+
+}  // namespace orvane_studio
