@@ -205,10 +205,13 @@ struct Adapter::Impl final : FacilityHost {
 
     void events(httplib::Response& res) {
         auto queue = std::make_shared<EventQueue>();
-        const std::uint64_t id =
-            core.events().attach([queue](const std::string& event, const Json& payload) {
-                std::string line = Json{{"event", event}, {"payload", payload}}.dump(
-                    -1, ' ', false, Json::error_handler_t::replace);
+        const std::uint64_t id = core.events().attach(
+            [queue](const std::string& event, const nlohmann::ordered_json& payload) {
+                nlohmann::ordered_json object;
+                object["event"] = event;
+                object["payload"] = payload;
+                std::string line =
+                    object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
                 line += '\n';
                 {
                     const std::lock_guard<std::mutex> guard(queue->lock);

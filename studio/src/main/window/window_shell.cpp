@@ -194,10 +194,10 @@ struct WindowShell::Impl final : FacilityHost {
         return TRUE;
     }
 
-    void emit_to_page(const std::string& event, const nlohmann::json& payload) {
+    void emit_to_page(const std::string& event, const nlohmann::ordered_json& payload) {
         const std::string script =
             "window.__ovEmit && window.__ovEmit(" + nlohmann::json(event).dump() + ", " +
-            payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+            payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + ");";
         on_main([this, script] {
             webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr);
@@ -383,9 +383,10 @@ struct WindowShell::Impl final : FacilityHost {
                              return TRUE;
                          }),
                          this);
-        core->events().attach([this](const std::string& event, const nlohmann::json& payload) {
-            emit_to_page(event, payload);
-        });
+        core->events().attach(
+            [this](const std::string& event, const nlohmann::ordered_json& payload) {
+                emit_to_page(event, payload);
+            });
         webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
         gtk_widget_show_all(window);
     }
