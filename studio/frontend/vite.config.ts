@@ -17,6 +17,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    setupFiles: ["src/test-setup.ts"],
     // Screens drawn in jsdom take seconds when the machine is shared with other builds.
     testTimeout: 20000,
   },

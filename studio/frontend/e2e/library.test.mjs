@@ -345,7 +345,8 @@ describe("the transport bar on a null sink", () => {
     await waitFor("the OUT meter", async () => (await outLevels(page)).some((w) => w > 0), 1000);
     assert.ok(Date.now() - start <= 1000);
     await screenshot(page, "transport-playing");
-    await page.locator(".tab-title").click();
+    // Keys go to the page, not to the field that had the focus.
+    await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press("Space");
     await sentTimes(commands, "transport", 2);
     assert.deepEqual(named(commands, "transport")[1].args, { play: false });
@@ -404,7 +405,8 @@ describe("the transport bar on a null sink", () => {
     await sentTimes(commands, "load_audio_file");
     assert.deepEqual(named(commands, "load_audio_file")[0].args, { path: wav });
     await page.waitForFunction(
-      () => document.querySelector(".source").selectedOptions[0]?.textContent === "♪ A.WAV",
+      () =>
+        document.querySelector(".transport .source").selectedOptions[0]?.textContent === "♪ A.WAV",
     );
     await sentTimes(commands, "transport");
     assert.deepEqual(named(commands, "transport").at(-1).args, { play: true });
@@ -420,7 +422,9 @@ describe("the transport bar on a null sink", () => {
       reason,
     );
     assert.equal(
-      await page.evaluate(() => document.querySelector(".source").selectedOptions[0]?.textContent),
+      await page.evaluate(
+        () => document.querySelector(".transport .source").selectedOptions[0]?.textContent,
+      ),
       "♪ A.WAV",
     );
     await screenshot(page, "transport-drop-failed");
@@ -441,7 +445,8 @@ describe("the transport bar on a null sink", () => {
     await page.waitForSelector(".piano");
     await screenshot(page, "transport-instrument");
     commands.length = 0;
-    await page.locator(".tab-title").click();
+    // Keys go to the page, not to the field that had the focus.
+    await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.down("KeyA");
     await sentTimes(commands, "play_note");
     await page.keyboard.up("KeyA");

@@ -2,6 +2,7 @@
 // tabs, undo and redo; under it the screen of the current tab.
 import { useEffect, useState, type MouseEvent } from "react";
 import { translate } from "../i18n/language";
+import { SoundTab } from "../sound/canvas/SoundTab";
 import type { Tab } from "../store/studio";
 import { useServices, useStudio } from "./context";
 import { shortcutLabel } from "./platform";
@@ -133,7 +134,13 @@ export function EditorScreen() {
         <SettingsButton />
       </header>
       <main className="content" data-tab={tab}>
-        <h2 className="tab-title">{translate(TABS.find((t) => t.id === tab)?.label ?? "Sound")}</h2>
+        {tab === "sound" ? (
+          <SoundTab />
+        ) : (
+          <h2 className="tab-title">
+            {translate(TABS.find((t) => t.id === tab)?.label ?? "Sound")}
+          </h2>
+        )}
       </main>
     </div>
   );

@@ -1,0 +1,364 @@
+// The Sound tab in chromium, on projects of a real studio: adding blocks,
+// cabling, dropping blocks on cables, deleting, tidying, bending cables, the
+// engine's error, and an instrument project. Every step reads the project
+// file the studio wrote.
+//
+//   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/sound.test.mjs
+// ORVANE_SCREENSHOTS names a folder for the tab's picture.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import { launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
+
+const studioPath = process.env.ORVANE_STUDIO_IPC;
+assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
+
+let browser;
+let studio;
+let page;
+let commands;
+const dirs = {};
+
+/** Calls a command of the studio as the page does. */
+const call = (command, args = {}) =>
+  page.evaluate(
+    async ([name, body]) => {
+      const answer = await fetch(`/ipc/${name}`, { method: "POST", body: JSON.stringify(body) });
+      return JSON.parse(await answer.text());
+    },
+    [command, args],
+  );
+
+const projectFile = (name) => path.join(dirs[name], "project.json");
+const readProject = (name) => JSON.parse(fs.readFileSync(projectFile(name), "utf8"));
+
+/** Waits until the written project passes the check, and answers it. */
+function written(name, check, ms = 5000) {
+  return waitFor(
+    `the project file of ${name}`,
+    () => {
+      try {
+        const project = readProject(name);
+        return check(project) ? project : null;
+      } catch {
+        return null;
+      }
+    },
+    ms,
+  );
+}
+
+/** Writes a project's graph as the test needs it, before the studio opens it. */
+function writeGraph(name, nodes, connections, editor) {
+  const project = readProject(name);
+  project.graph = { nodes, connections };
+  project.parameters = [];
+  if (editor) project.editor = editor;
+  else delete project.editor;
+  fs.writeFileSync(projectFile(name), JSON.stringify(project, null, 2));
+}
+
+const node = (id) => `.react-flow__node[data-id="${id}"]`;
+const handle = (id, port) => `${node(id)} .react-flow__handle[data-handleid="${port}"]`;
+const has = (project, text) => project.graph.connections.includes(text);
+const types = (project) => project.graph.nodes.map((n) => n.type);
+
+async function centre(selector) {
+  const box = await page.locator(selector).boundingBox();
+  assert.ok(box, `${selector} is on screen`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+/** Presses at one point and moves to the other in steps; releases unless told not to. */
+async function drag(from, to, { release = true, steps = 12 } = {}) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= steps; i++)
+    await page.mouse.move(
+      from.x + ((to.x - from.x) * i) / steps,
+      from.y + ((to.y - from.y) * i) / steps,
+    );
+  if (release) await page.mouse.up();
+}
+
+/** The screen point a fraction along a cable's drawn path. */
+function alongCable(text, fraction = 0.5) {
+  return page.evaluate(
+    ([id, k]) => {
+      const path = document.querySelector(
+        `.react-flow__edge[data-id="${id}"] .react-flow__edge-path`,
+      );
+      const at = path.getPointAtLength(path.getTotalLength() * k);
+      const m = path.getScreenCTM();
+      return { x: m.a * at.x + m.c * at.y + m.e, y: m.b * at.x + m.d * at.y + m.f };
+    },
+    [text, fraction],
+  );
+}
+
+async function openProject(name) {
+  if (await page.locator(".editor .back").count()) await page.click(".editor .back");
+  await page.click(`text=${name}`);
+  await page.waitForSelector(".sound-canvas .ov-node");
+}
+
+async function addFromGroup(type, variant) {
+  await page.click(`.palette-head[data-type="${type}"]`);
+  await page.click(`.palette-variant:text-is("${variant}")`);
+}
+
+before(async () => {
+  [browser, studio] = await Promise.all([
+    launchBrowser(),
+    startStudio(studioPath, { signedIn: "ada@example.com" }),
+  ]);
+  ({ page, commands } = await openPage(browser.context, studio));
+  for (const [name, template] of [
+    ["Cables", "blank"],
+    ["Broken", "blank"],
+    ["Bends", "blank"],
+    ["Keys", "empty-instrument"],
+  ])
+    dirs[name] = await call("create_project", { template, name, vendor: "Ada" });
+  const ends = [
+    { id: "in", type: "input" },
+    { id: "out", type: "output" },
+  ];
+  writeGraph("Cables", ends, ["in -> out"]);
+  writeGraph("Broken", [ends[0], { id: "bad", type: "va" }, ends[1]], ["in -> bad", "bad -> out"]);
+  writeGraph("Bends", ends, ["in -> out"], { positions: { in: [0, 0], out: [440, 220] } });
+  await page.reload();
+  await openProject("Cables");
+});
+
+after(async () => {
+  await browser?.close();
+  await studio?.stop();
+});
+
+describe("the Sound tab on an effect project", () => {
+  it("adds Volume in one click, written and sent to the engine within a second", async () => {
+    commands.length = 0;
+    await page.click('.palette-entry[data-type="gain"]');
+    const project = await written(
+      "Cables",
+      (p) => types(p).includes("gain") && has(p, "in -> gain") && has(p, "gain -> out"),
+      1000,
+    );
+    assert.deepEqual(project.graph.connections, ["in -> gain", "gain -> out"]);
+    await waitFor("update_project", () => commands.some((c) => c.command === "update_project"));
+    await page.waitForSelector(`${node("gain")} .ov-node.selected`);
+  });
+
+  it("adds a variant after the selected block and before the output", async () => {
+    await addFromGroup("compressor", "Compressor");
+    await written("Cables", (p) => has(p, "gain -> compressor") && has(p, "compressor -> out"));
+    await page.click(node("out"));
+    await addFromGroup("delay", "Stereo");
+    const project = await written("Cables", (p) => has(p, "delay -> out"));
+    assert.ok(has(project, "compressor -> delay"));
+    assert.equal(project.graph.nodes.find((n) => n.id === "delay").params.mode, "stereo");
+  });
+
+  it("tidies with Ctrl+Y onto the 22 grid and fits the view", async () => {
+    const viewport = () =>
+      page.evaluate(() => document.querySelector(".react-flow__viewport").style.transform);
+    const before = await viewport();
+    await page.locator(".react-flow__pane").click({ position: { x: 300, y: 500 } });
+    await page.keyboard.press("Control+y");
+    const project = await written("Cables", (p) =>
+      Object.values(p.editor?.positions ?? {}).every(([x, y]) => x % 22 === 0 && y % 22 === 0),
+    );
+    assert.equal(project.editor.cables, undefined);
+    await waitFor("the view to fit", async () => (await viewport()) !== before, 3000);
+  });
+
+  it("connects into a compressor's second input with .sc, into its first without a port", async () => {
+    await drag(await centre(handle("in", "out")), await centre(handle("compressor", "sc")));
+    await written("Cables", (p) => has(p, "in -> compressor.sc"));
+    await drag(await centre(handle("in", "out")), await centre(handle("compressor", "in")));
+    await written("Cables", (p) => has(p, "in -> compressor"));
+  });
+
+  it("refuses a cable into a block upstream", async () => {
+    const before = readProject("Cables").graph.connections;
+    await drag(await centre(handle("delay", "out")), await centre(handle("gain", "in")));
+    await page.waitForTimeout(600);
+    assert.deepEqual(readProject("Cables").graph.connections, before);
+  });
+
+  it("splices a delay dropped on the gain's outgoing cable, and selects it", async () => {
+    await page.click(node("out"));
+    const target = await alongCable("gain -> compressor");
+    await drag(await centre(node("delay")), target);
+    const project = await written("Cables", (p) => has(p, "gain -> delay"));
+    assert.ok(has(project, "delay -> compressor"));
+    assert.ok(has(project, "compressor -> out"));
+    assert.ok(!has(project, "gain -> compressor"));
+    await page.waitForSelector(`${node("delay")} .ov-node.selected`);
+  });
+
+  it("lights no cable under a dragged modulator and changes no cable when it lands", async () => {
+    await page.click(node("out"));
+    await addFromGroup("modulator", "LFO");
+    await written("Cables", (p) => types(p).includes("modulator"));
+    await page.waitForSelector(node("lfo"));
+    const before = readProject("Cables").graph.connections;
+    await drag(await centre(node("lfo")), await alongCable("in -> gain"), { release: false });
+    assert.equal(await page.locator(".ov-edge.lit").count(), 0);
+    await page.mouse.up();
+    await written("Cables", (p) => p.editor.positions.lfo !== undefined);
+    await page.waitForTimeout(400);
+    assert.deepEqual(readProject("Cables").graph.connections, before);
+  });
+
+  it("joins the neighbours of a block deleted with the Delete key", async () => {
+    await page.click(node("delay"));
+    await page.keyboard.press("Delete");
+    const project = await written("Cables", (p) => !types(p).includes("delay"));
+    assert.ok(has(project, "gain -> compressor"), project.graph.connections.join(", "));
+  });
+
+  it("removes nothing when Delete is pressed with the output selected", async () => {
+    const before = readProject("Cables").graph;
+    await page.click(node("out"));
+    await page.keyboard.press("Delete");
+    await page.waitForTimeout(600);
+    assert.deepEqual(readProject("Cables").graph, before);
+  });
+
+  it("selects the project's one sidechain input when it is added again", async () => {
+    await page.click('.palette-entry[data-type="sidechain"]');
+    await written("Cables", (p) => types(p).includes("sidechain"));
+    await page.click(node("compressor"));
+    await page.click('.palette-entry[data-type="sidechain"]');
+    await page.waitForSelector(`${node("sidechain")} .ov-node.selected`);
+    await page.waitForTimeout(400);
+    assert.equal(types(readProject("Cables")).filter((t) => t === "sidechain").length, 1);
+  });
+
+  it("moves a block with one save_project and one undo step", async () => {
+    const start = readProject("Cables").editor.positions.sidechain;
+    await page.waitForTimeout(1200);
+    commands.length = 0;
+    const from = await centre(node("sidechain"));
+    await drag(from, { x: from.x + 90, y: from.y + 45 }, { steps: 15 });
+    const moved = await written(
+      "Cables",
+      (p) => p.editor.positions.sidechain.join() !== start.join(),
+    );
+    await page.waitForTimeout(600);
+    const names = commands.map((c) => c.command);
+    assert.equal(names.filter((n) => n === "save_project").length, 1, names.join(" "));
+    assert.equal(names.filter((n) => n === "update_project").length, 0, names.join(" "));
+    assert.ok(moved.editor.positions.sidechain.every(Number.isInteger));
+    await page.keyboard.press("Control+z");
+    await written("Cables", (p) => p.editor.positions.sidechain.join() === start.join());
+  });
+
+  it("moves dots along the cables while the preview plays, unless motion is reduced", async () => {
+    const flow = () =>
+      page.evaluate(() => {
+        const style = getComputedStyle(document.querySelector(".ov-edge .flow"));
+        return { animation: style.animationName, display: style.display };
+      });
+    assert.equal((await flow()).animation, "none");
+    await page.evaluate(() => document.documentElement.classList.add("playing"));
+    assert.equal((await flow()).animation, "cable-flow");
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    assert.equal((await flow()).display, "none");
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await page.screenshot({
+      path: process.env.ORVANE_SCREENSHOTS
+        ? path.join(process.env.ORVANE_SCREENSHOTS, "sound.png")
+        : undefined,
+    });
+    await page.evaluate(() => document.documentElement.classList.remove("playing"));
+  });
+});
+
+describe("a cable's route", () => {
+  it("stores a moved grip under the cable's text, and forgets it on double-click", async () => {
+    const text = "in -> out";
+    await openProject("Bends");
+    await page.mouse.click(...Object.values(await alongCable(text, 0.3)));
+    const grip = `.react-flow__edge[data-id="${text}"] .grip`;
+    await page.waitForSelector(grip);
+    const from = await centre(grip);
+    const axis = await page.getAttribute(grip, "data-axis");
+    const to = axis === "x" ? { x: from.x + 40, y: from.y } : { x: from.x, y: from.y + 40 };
+    await drag(from, to, { steps: 6 });
+    const project = await written("Bends", (p) => p.editor?.cables?.[text] !== undefined);
+    assert.deepEqual(Object.keys(project.editor.cables[text]), [axis]);
+    await page.dblclick(grip);
+    await written("Bends", (p) => p.editor?.cables?.[text] === undefined);
+  });
+});
+
+describe("a picked-up cable end", () => {
+  /** Presses on the cable just before the block it goes into, where its end is picked up. */
+  const endOf = async (text, block, port) => {
+    const at = await centre(handle(block, port));
+    return { x: at.x - 14, y: at.y };
+  };
+
+  it("moves the cable to the handle it is dropped on", async () => {
+    await page.click(node("out"));
+    await page.click('.palette-entry[data-type="gain"]');
+    await written("Bends", (p) => has(p, "gain -> out") && has(p, "in -> gain"));
+    await page.click(node("gain"));
+    await addFromGroup("delay", "Stereo");
+    await written("Bends", (p) => has(p, "gain -> delay") && has(p, "delay -> out"));
+    await page.keyboard.press("Control+y");
+    await page.waitForTimeout(500);
+    await drag(await endOf("in -> gain", "gain", "in"), await centre(handle("delay", "in")));
+    const project = await written("Bends", (p) => has(p, "in -> delay"));
+    assert.ok(!has(project, "in -> gain"), project.graph.connections.join(", "));
+  });
+
+  it("unplugs the cable when the drop would close a loop, and writes no loop", async () => {
+    await drag(await endOf("delay -> out", "out", "in"), await centre(handle("gain", "in")));
+    const project = await written("Bends", (p) => !has(p, "delay -> out"));
+    assert.ok(!has(project, "delay -> gain"), project.graph.connections.join(", "));
+  });
+});
+
+describe("the remove button", () => {
+  it("removes the selected cable", async () => {
+    // Pressed near its start: the button shows on the middle of the longest stretch.
+    await page.mouse.click(...Object.values(await alongCable("in -> delay", 0.08)));
+    await page.click(".cable-remove");
+    const project = await written("Bends", (p) => !has(p, "in -> delay"));
+    assert.ok(has(project, "gain -> delay"), project.graph.connections.join(", "));
+  });
+});
+
+describe("the engine's error", () => {
+  it("shows the engine's text until the fix, which clears it", async () => {
+    const { error } = await call("open_project", { dir: dirs.Broken });
+    assert.ok(error, "the engine refuses the block type");
+    await openProject("Broken");
+    const banner = page.locator(".engine-error");
+    await banner.waitFor();
+    const text = await banner.textContent();
+    assert.ok(text.includes(error), text);
+    assert.ok(text.includes("The plugin keeps playing the last working version."), text);
+    await page.click(node("bad"));
+    await page.keyboard.press("Delete");
+    await written("Broken", (p) => has(p, "in -> out"));
+    await banner.waitFor({ state: "detached" });
+  });
+});
+
+describe("an instrument project", () => {
+  it("hides the unconnected input and starts the palette with the sound sources", async () => {
+    await openProject("Keys");
+    assert.equal(await page.locator(node("in")).count(), 0);
+    assert.equal(await page.locator(node("out")).count(), 1);
+    assert.equal(
+      await page.locator(".palette .panel-title").first().textContent(),
+      "Sound sources",
+    );
+  });
+});

@@ -1,0 +1,276 @@
+// The graph canvas: blocks, cables and modulation lines on the node-graph
+// component, with connecting, reconnecting, dropping blocks on cables,
+// deleting, and the drag that stores a block's place.
+import {
+  Background,
+  BackgroundVariant,
+  Controls,
+  ReactFlow,
+  type Connection,
+  type Edge,
+  type EdgeChange,
+  type IsValidConnection,
+  type NodeChange,
+} from "@xyflow/react";
+import { useCallback, useMemo, useRef, useState } from "react";
+import { useServices, useStudio } from "../../frame/context";
+import { canonicalConnection } from "../../model/connection";
+import type { Project } from "../../model/types";
+import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
+import { CableEdge } from "./cables/CableEdge";
+import { CanvasContext, createCableMarks } from "./cables/context";
+import { GraphNode, type BlockNode } from "./GraphNode";
+import { connectionText } from "./items";
+import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
+import { useCanvasItems, type Size } from "./useCanvasItems";
+
+const nodeTypes = { block: GraphNode };
+const edgeTypes = { cable: CableEdge };
+const GRID: [number, number] = [22, 22];
+export const FIT_VIEW = { padding: 0.35, maxZoom: 1.1 };
+const DELETE_KEYS = ["Backspace", "Delete"];
+const NOT_DROPPED = new Set(["input", "output", "sidechain"]);
+const PRO_OPTIONS = { hideAttribution: true };
+
+const isCable = (edge: Edge) => edge.type === "cable";
+
+export function GraphCanvas({ snap, project }: { snap: boolean; project: Project }) {
+  const { store } = useServices();
+  const modules = useStudio((s) => s.modules);
+  const selectedNode = useStudio((s) => s.selectedNode);
+  const [measured, setMeasured] = useState<ReadonlyMap<string, Size>>(new Map());
+  const [dragging, setDragging] = useState<ReadonlyMap<string, Point>>(new Map());
+  const [selectedEdges, setSelectedEdges] = useState<ReadonlySet<string>>(new Set());
+  const [marks] = useState(createCableMarks);
+  const setDropTarget = useCallback(
+    (id: string | null) => {
+      if (marks.getState().dropTarget !== id) marks.setState({ dropTarget: id });
+    },
+    [marks],
+  );
+  const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
+
+  const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured, dragging);
+  const latest = useRef(items);
+  latest.current = items;
+
+  const typeOf = useCallback(
+    (id: string): string | undefined =>
+      store.getState().project?.graph?.nodes?.find((node: { id: string }) => node?.id === id)?.type,
+    [store],
+  );
+
+  const onNodesChange = useCallback((changes: NodeChange<BlockNode>[]) => {
+    const sizes: [string, Size][] = [];
+    const moves: [string, Point][] = [];
+    for (const change of changes) {
+      if (change.type === "dimensions" && change.dimensions)
+        sizes.push([change.id, change.dimensions]);
+      else if (change.type === "position" && change.position && change.dragging)
+        moves.push([change.id, change.position]);
+    }
+    if (sizes.length > 0)
+      setMeasured((old) => {
+        const changed = sizes.filter(([id, size]) => {
+          const was = old.get(id);
+          return !was || was.width !== size.width || was.height !== size.height;
+        });
+        return changed.length === 0 ? old : new Map([...old, ...changed]);
+      });
+    if (moves.length > 0) setDragging((old) => new Map([...old, ...moves]));
+  }, []);
+
+  const onEdgesChange = useCallback((changes: EdgeChange[]) => {
+    const picks = changes.filter((c) => c.type === "select");
+    if (picks.length === 0) return;
+    setSelectedEdges((old) => {
+      const next = new Set(old);
+      for (const change of picks)
+        if (change.type === "select") {
+          if (change.selected) next.add(change.id);
+          else next.delete(change.id);
+        }
+      return next;
+    });
+  }, []);
+
+  const isValidConnection: IsValidConnection = useCallback(
+    (c) => {
+      const project = store.getState().project;
+      if (project === null || !typeOf(c.source) || !typeOf(c.target)) return false;
+      const picked = reconnecting.current?.edge;
+      const graph =
+        picked === undefined
+          ? project
+          : {
+              ...project,
+              graph: {
+                ...project.graph,
+                connections: project.graph.connections.filter((text: string) => text !== picked),
+              },
+            };
+      return !wouldLoop(graph, c.source, c.target);
+    },
+    [store, typeOf],
+  );
+
+  const onConnect = useCallback(
+    (c: Connection) => {
+      const text = connectionText(c, typeOf, store.getState().modules);
+      const existing = store.getState().project?.graph?.connections ?? [];
+      if (existing.some((t: string) => canonicalConnection(t) === text)) return;
+      store.getState().edit((project) => {
+        project.graph.connections = [...(project.graph.connections ?? []), text];
+      });
+    },
+    [store, typeOf],
+  );
+
+  const onReconnect = useCallback(
+    (old: Edge, c: Connection) => {
+      if (reconnecting.current) reconnecting.current.done = true;
+      const text = connectionText(c, typeOf, store.getState().modules);
+      store.getState().edit((project) => {
+        const kept = (project.graph.connections as string[]).filter((t) => t !== old.id);
+        if (!kept.some((t) => canonicalConnection(t) === text)) kept.push(text);
+        project.graph.connections = kept;
+      });
+    },
+    [store, typeOf],
+  );
+
+  const onReconnectEnd = useCallback(
+    (_event: unknown, edge: Edge) => {
+      const picked = reconnecting.current;
+      reconnecting.current = null;
+      if (picked?.done) return;
+      store.getState().edit((project) => {
+        project.graph.connections = (project.graph.connections as string[]).filter(
+          (t) => t !== edge.id,
+        );
+      });
+    },
+    [store],
+  );
+
+  const onDelete = useCallback(
+    ({ nodes, edges }: { nodes: BlockNode[]; edges: Edge[] }) => {
+      const cables = edges.filter(isCable).map((edge) => edge.id);
+      const blocks = nodes.map((node) => node.id);
+      if (cables.length === 0 && blocks.length === 0) return;
+      store.getState().edit((project) => {
+        deleteSelection(project, cables, blocks, store.getState().modules);
+      });
+      store.getState().selectNode(null);
+      setSelectedEdges(new Set());
+    },
+    [store],
+  );
+
+  const dropCable = useCallback((node: BlockNode, at: Point): string | null => {
+    if (NOT_DROPPED.has(node.data.type) || node.data.modulator) return null;
+    const size = node.measured ?? {};
+    const centre = {
+      x: at.x + (size.width ?? BLOCK_SIZE.width) / 2,
+      y: at.y + (size.height ?? BLOCK_SIZE.height) / 2,
+    };
+    return cableUnderBlock(node.id, centre, latest.current.placed);
+  }, []);
+
+  const onNodeDrag = useCallback(
+    (_event: unknown, node: BlockNode) => setDropTarget(dropCable(node, node.position)),
+    [dropCable, setDropTarget],
+  );
+
+  const onNodeDragStop = useCallback(
+    (_event: unknown, node: BlockNode) => {
+      const at: [number, number] = [Math.round(node.position.x), Math.round(node.position.y)];
+      const target = dropCable(node, node.position);
+      const place = (project: Project) => {
+        if (typeof project.editor !== "object" || project.editor === null) project.editor = {};
+        if (typeof project.editor.positions !== "object" || project.editor.positions === null)
+          project.editor.positions = {};
+        project.editor.positions[node.id] = at;
+      };
+      if (target !== null) {
+        store.getState().edit((project) => {
+          place(project);
+          insertOnCable(project, node.id, target);
+        });
+        store.getState().selectNode(node.id);
+      } else {
+        store.getState().edit(place, { live: true, coalesce: `move:${node.id}` });
+      }
+      setDropTarget(null);
+      setDragging((old) => {
+        const next = new Map(old);
+        next.delete(node.id);
+        return next;
+      });
+    },
+    [dropCable, setDropTarget, store],
+  );
+
+  const onReconnectStart = useCallback((_event: unknown, edge: Edge) => {
+    reconnecting.current = { edge: edge.id, done: false };
+  }, []);
+  const onNodeClick = useCallback(
+    (_event: unknown, node: BlockNode) => {
+      store.getState().selectNode(node.id);
+      setSelectedEdges(new Set());
+    },
+    [store],
+  );
+  const onNodeDoubleClick = useCallback(
+    (_event: unknown, node: BlockNode) => {
+      if (node.data.type === "synth") store.getState().openSynthEditor(node.id);
+    },
+    [store],
+  );
+  const onEdgeClick = useCallback(() => store.getState().selectNode(null), [store]);
+  const onPaneClick = useCallback(() => {
+    store.getState().selectNode(null);
+    setSelectedEdges(new Set());
+  }, [store]);
+
+  const shared = useMemo(() => ({ snap, marks }), [snap, marks]);
+
+  return (
+    <CanvasContext.Provider value={shared}>
+      <ReactFlow<BlockNode, Edge>
+        nodes={items.nodes}
+        edges={items.edges}
+        nodeTypes={nodeTypes}
+        edgeTypes={edgeTypes}
+        onNodesChange={onNodesChange}
+        onEdgesChange={onEdgesChange}
+        onConnect={onConnect}
+        isValidConnection={isValidConnection}
+        onReconnectStart={onReconnectStart}
+        onReconnect={onReconnect}
+        onReconnectEnd={onReconnectEnd}
+        onDelete={onDelete}
+        onNodeClick={onNodeClick}
+        onNodeDoubleClick={onNodeDoubleClick}
+        onEdgeClick={onEdgeClick}
+        onPaneClick={onPaneClick}
+        onNodeDrag={onNodeDrag}
+        onNodeDragStop={onNodeDragStop}
+        snapToGrid={snap}
+        snapGrid={GRID}
+        fitView
+        fitViewOptions={FIT_VIEW}
+        minZoom={0.3}
+        maxZoom={2}
+        reconnectRadius={24}
+        deleteKeyCode={DELETE_KEYS}
+        multiSelectionKeyCode={null}
+        proOptions={PRO_OPTIONS}
+        colorMode="dark"
+      >
+        <Background variant={BackgroundVariant.Dots} gap={22} size={1.4} color="#29333a" />
+        <Controls showInteractive={false} />
+      </ReactFlow>
+    </CanvasContext.Provider>
+  );
+}

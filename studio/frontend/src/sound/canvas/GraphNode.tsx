@@ -1,0 +1,89 @@
+// One block on the canvas: its coloured box, icon and titles, and the handles
+// of its ports (plus the hidden ones modulation lines attach to).
+import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
+import { memo, type CSSProperties } from "react";
+import { BlockIcon, blockColor, portLabel } from "../catalogue";
+import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
+import { PORT_STEP, PORT_TOP } from "./cables/route";
+
+export type BlockNode = Node<BlockData, "block">;
+
+const IO_TYPES = new Set(["input", "output", "sidechain"]);
+const portTop = (index: number) => ({ top: PORT_TOP + PORT_STEP * index });
+
+/** An audio port: inputs on the left, outputs on the right, 22 apart. */
+function PortHandle({
+  port,
+  side,
+  index,
+  labelled,
+}: {
+  port: string;
+  side: "in" | "out";
+  index: number;
+  labelled: boolean;
+}) {
+  return (
+    <Handle
+      type={side === "in" ? "target" : "source"}
+      position={side === "in" ? Position.Left : Position.Right}
+      id={port}
+      className="ov-port"
+      style={portTop(index)}
+    >
+      {labelled && <span className={`port-label ${side}`}>{portLabel(port)}</span>}
+    </Handle>
+  );
+}
+
+function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
+  const io = IO_TYPES.has(data.type);
+  const most = Math.max(data.inputs.length, data.outputs.length);
+  const style = {
+    "--cap": blockColor(data.type),
+    ...(most > 1 ? { minHeight: 56 + PORT_STEP * (most - 1) } : {}),
+    ...(data.outputs.length > 1 ? { paddingRight: 40 } : {}),
+  } as CSSProperties;
+  const classes = ["ov-node", io && "io", data.modulator && "modulator", selected && "selected"];
+  return (
+    <div className={classes.filter(Boolean).join(" ")} style={style} data-type={data.type}>
+      {!io && !data.modulator && (
+        <Handle
+          type="target"
+          position={Position.Top}
+          id={MOD_HANDLE}
+          isConnectable={false}
+          className="mod-handle"
+        />
+      )}
+      {data.modulator && (
+        <Handle
+          type="source"
+          position={Position.Bottom}
+          id={MOD_HANDLE}
+          isConnectable={false}
+          className="mod-handle"
+        />
+      )}
+      {data.inputs.map((port, i) => (
+        <PortHandle key={port} port={port} side="in" index={i} labelled={data.inputs.length > 1} />
+      ))}
+      <div className="ov-node-body" style={data.inputs.length > 1 ? { marginLeft: 28 } : undefined}>
+        <BlockIcon type={data.type} />
+        <div className="ov-node-text">
+          <div className="ov-node-title">{data.title}</div>
+          {data.subtitle !== null && <div className="ov-node-subtitle">{data.subtitle}</div>}
+        </div>
+      </div>
+      {data.sendsAudio && data.outputs.length <= 1 && (
+        <PortHandle port={MAIN_OUTPUT} side="out" index={0} labelled={false} />
+      )}
+      {data.outputs.length > 1 &&
+        data.outputs.map((port, i) => (
+          <PortHandle key={port} port={port} side="out" index={i} labelled />
+        ))}
+    </div>
+  );
+}
+
+export const GraphNode = memo(GraphNodeView);

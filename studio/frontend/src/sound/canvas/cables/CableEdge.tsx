@@ -1,0 +1,157 @@
+// One cable: its route with lanes and a stored bend, the flow of dots while
+// the preview plays, the grip that moves its run and the remove button.
+import {
+  BaseEdge,
+  EdgeLabelRenderer,
+  useReactFlow,
+  type Edge,
+  type EdgeProps,
+} from "@xyflow/react";
+import { memo, useContext, useState, type PointerEvent } from "react";
+import { useServices } from "../../../frame/context";
+import { translate } from "../../../i18n/language";
+import { canonicalConnection } from "../../../model/connection";
+import { isObject } from "../../../model/types";
+import { CanvasContext, useCableMarks } from "./context";
+import type { CableData } from "../items";
+import { cableRoute, LANE_GAP, removeButtonPoint, roundedPath, type Bend } from "./route";
+
+export type CableEdgeType = Edge<CableData, "cable">;
+
+/** Stores a cable's hand-moved route; none brings back the automatic route. */
+function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, bend: Bend | null) {
+  const key = canonicalConnection(text);
+  edit.getState().edit(
+    (project) => {
+      if (!isObject(project.editor)) project.editor = {};
+      if (!isObject(project.editor.cables)) project.editor.cables = {};
+      if (bend) project.editor.cables[key] = bend;
+      else delete project.editor.cables[key];
+    },
+    { live: true },
+  );
+}
+
+function CableEdgeView({
+  id,
+  sourceX,
+  sourceY,
+  targetX,
+  targetY,
+  data,
+  selected,
+}: EdgeProps<CableEdgeType>) {
+  const { store } = useServices();
+  const { snap, marks } = useContext(CanvasContext);
+  const { lit, hovered } = useCableMarks(marks, id);
+  const setHovered = (on: string | null) => marks.setState({ hovered: on });
+  const { screenToFlowPosition } = useReactFlow();
+  const [bending, setBending] = useState<Bend | null>(null);
+  const stored = data?.bend ?? null;
+  const bend = bending ?? stored;
+  const route = cableRoute(
+    { x: sourceX, y: sourceY },
+    { x: targetX, y: targetY },
+    bend,
+    bend ? 0 : (data?.lane ?? 0),
+  );
+  const path = roundedPath(route.points);
+  const active = Boolean(selected) || hovered || bending !== null;
+  const stroke = lit ? "var(--lamp)" : (data?.color ?? "var(--text-3)");
+  const grip = route.grip;
+
+  const move = (event: PointerEvent<SVGCircleElement>) => {
+    if (!grip || !event.currentTarget.hasPointerCapture(event.pointerId)) return;
+    const at = screenToFlowPosition({ x: event.clientX, y: event.clientY });
+    const value = grip.axis === "x" ? at.x : at.y;
+    const placed = snap ? Math.round(value / LANE_GAP) * LANE_GAP : Math.round(value);
+    setBending(grip.axis === "x" ? { x: placed } : { y: placed });
+  };
+
+  return (
+    <>
+      <g
+        className={lit ? "ov-edge lit" : "ov-edge"}
+        onMouseEnter={() => setHovered(id)}
+        onMouseLeave={() => setHovered(null)}
+      >
+        <BaseEdge
+          id={id}
+          path={path}
+          interactionWidth={24}
+          style={{ stroke, strokeWidth: lit ? 4.5 : active ? 4.2 : 2.5 }}
+        />
+        <path className="flow" d={path} fill="none" />
+        {route.points.slice(1, -1).map((p, i) => (
+          <circle key={i} className="corner" cx={p.x} cy={p.y} r={2.6} fill={stroke} />
+        ))}
+        {grip && (active || stored !== null) && (
+          <circle
+            className="grip nodrag nopan"
+            cx={grip.x}
+            cy={grip.y}
+            r={5}
+            data-axis={grip.axis}
+            onPointerDown={(event) => {
+              event.stopPropagation();
+              event.currentTarget.setPointerCapture(event.pointerId);
+              setBending(grip.axis === "x" ? { x: grip.x } : { y: grip.y });
+            }}
+            onPointerMove={move}
+            onPointerUp={(event) => {
+              event.currentTarget.releasePointerCapture(event.pointerId);
+              if (bending) storeBend(store, id, bending);
+              setBending(null);
+            }}
+            onDoubleClick={(event) => {
+              event.stopPropagation();
+              storeBend(store, id, null);
+            }}
+          >
+            <title>{translate("Drag to move this cable (double-click: automatic route)")}</title>
+          </circle>
+        )}
+      </g>
+      {(selected || hovered) && !lit && bending === null && (
+        <EdgeLabelRenderer>
+          <RemoveButton id={id} at={removeButtonPoint(route.points, grip)} onHover={setHovered} />
+        </EdgeLabelRenderer>
+      )}
+    </>
+  );
+}
+
+function RemoveButton({
+  id,
+  at,
+  onHover,
+}: {
+  id: string;
+  at: { x: number; y: number };
+  onHover(id: string | null): void;
+}) {
+  const { store } = useServices();
+  return (
+    <button
+      className="cable-remove nodrag nopan"
+      title={translate("Remove cable")}
+      aria-label={translate("Remove cable")}
+      style={{ transform: `translate(-50%, -50%) translate(${at.x}px, ${at.y}px)` }}
+      onMouseEnter={() => onHover(id)}
+      onMouseLeave={() => onHover(null)}
+      onClick={() => {
+        const key = canonicalConnection(id);
+        store.getState().edit((project) => {
+          project.graph.connections = project.graph.connections.filter(
+            (text: string) => canonicalConnection(text) !== key,
+          );
+        });
+        onHover(null);
+      }}
+    >
+      ×
+    </button>
+  );
+}
+
+export const CableEdge = memo(CableEdgeView);

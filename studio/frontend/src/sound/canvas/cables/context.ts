@@ -1,0 +1,32 @@
+// What the canvas's cables share with the canvas: the snap setting (rarely
+// changes, so a context), and the cable lit as a drop target and the hovered
+// cable, which change often: each cable reads them from a small store with a
+// selector of its own, so a change draws only the cables it concerns.
+import { createContext } from "react";
+import { useStore } from "zustand";
+import { createStore, type StoreApi } from "zustand/vanilla";
+
+export interface CableMarks {
+  dropTarget: string | null;
+  hovered: string | null;
+}
+
+export interface CanvasShared {
+  snap: boolean;
+  marks: StoreApi<CableMarks>;
+}
+
+export const createCableMarks = () =>
+  createStore<CableMarks>()(() => ({ dropTarget: null, hovered: null }));
+
+export const CanvasContext = createContext<CanvasShared>({
+  snap: true,
+  marks: createCableMarks(),
+});
+
+/** Whether this cable is the drop target, and whether it is hovered. */
+export function useCableMarks(marks: StoreApi<CableMarks>, id: string) {
+  const lit = useStore(marks, (s) => s.dropTarget === id);
+  const hovered = useStore(marks, (s) => s.hovered === id);
+  return { lit, hovered };
+}

@@ -1,0 +1,230 @@
+// The canvas's blocks and cables, rebuilt from the project but reusing every
+// item whose drawn content did not change, so an edit that touches one block
+// (or none, such as a knob elsewhere) hands the canvas the same objects.
+import type { Edge } from "@xyflow/react";
+import { useMemo, useRef } from "react";
+import { catalogueEntry } from "../../model/catalogue";
+import { parseConnection } from "../../model/connection";
+import {
+  connectionsOf,
+  isObject,
+  nodesOf,
+  type Json,
+  type ModuleDescriptor,
+  type Project,
+} from "../../model/types";
+import type { CableEdgeType } from "./cables/CableEdge";
+import type { BlockNode } from "./GraphNode";
+import {
+  blockData,
+  cableColor,
+  cableHandles,
+  hiddenBlocks,
+  MOD_HANDLE,
+  modulationLines,
+  storedBend,
+  storedPosition,
+} from "./items";
+import {
+  BLOCK_SIZE,
+  cableLanes,
+  cableRoute,
+  portPoint,
+  type PlacedCable,
+  type Point,
+} from "./cables/route";
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export interface CanvasItems {
+  nodes: BlockNode[];
+  edges: Edge[];
+  /** Cables with their routes from the port points, for drop detection. */
+  placed: PlacedCable[];
+  /** Where each block is drawn now. */
+  positions: Map<string, Point>;
+}
+
+interface Cached<T> {
+  key: string;
+  item: T;
+}
+
+const MOD_STYLE = {
+  stroke: "#f0abfc",
+  strokeDasharray: "5 5",
+  strokeWidth: 1.6,
+  opacity: 0.75,
+};
+
+export function useCanvasItems(
+  project: Project,
+  descriptors: readonly ModuleDescriptor[],
+  selectedNode: string | null,
+  selectedEdges: ReadonlySet<string>,
+  measured: ReadonlyMap<string, Size>,
+  dragging: ReadonlyMap<string, Point>,
+): CanvasItems {
+  const blockCache = useRef(new Map<string, Cached<BlockNode>>());
+  const dataCache = useRef(new Map<string, Cached<ReturnType<typeof blockData>>>());
+  const edgeCache = useRef(new Map<string, Cached<Edge>>());
+  const lastEdges = useRef<Edge[]>([]);
+  const links = useRef(new Map<string, ReturnType<typeof parseConnection>>());
+  const lastDescriptors = useRef(descriptors);
+  if (lastDescriptors.current !== descriptors) {
+    lastDescriptors.current = descriptors;
+    blockCache.current.clear();
+    dataCache.current.clear();
+    edgeCache.current.clear();
+  }
+  const graphNodes = project.graph?.nodes;
+  const connections = project.graph?.connections;
+  const positionsStored = project.editor?.positions;
+  const cables = project.editor?.cables;
+  const modulations = project.modulations;
+  const parameters = project.parameters;
+
+  const blocks = useMemo(() => {
+    const hidden = hiddenBlocks(project, descriptors);
+    const positions = new Map<string, Point>();
+    const nextBlocks = new Map<string, Cached<BlockNode>>();
+    const nextData = new Map<string, Cached<ReturnType<typeof blockData>>>();
+    const nodes: BlockNode[] = [];
+    for (const node of nodesOf(project) as Json[]) {
+      const id = String(node?.id);
+      if (hidden.has(id)) continue;
+      const kind = isObject(node?.params) ? node.params.kind : undefined;
+      const dataKey = `${node?.type}|${node?.label ?? ""}|${kind ?? ""}`;
+      const oldData = dataCache.current.get(id);
+      const data = oldData?.key === dataKey ? oldData.item : blockData(node, descriptors);
+      nextData.set(id, { key: dataKey, item: data });
+      const at = dragging.get(id) ?? storedPosition(project, id);
+      positions.set(id, at);
+      const size = measured.get(id);
+      const selected = id === selectedNode;
+      const key = `${at.x},${at.y}|${selected}|${size ? `${size.width}x${size.height}` : ""}`;
+      const old = blockCache.current.get(id);
+      const item =
+        old && old.key === key && old.item.data === data
+          ? old.item
+          : ({
+              id,
+              type: "block",
+              position: at,
+              data,
+              selected,
+              deletable: node?.type !== "input" && node?.type !== "output",
+              ...(size ? { measured: size } : {}),
+            } satisfies BlockNode);
+      nextBlocks.set(id, { key, item });
+      nodes.push(item);
+    }
+    blockCache.current = nextBlocks;
+    dataCache.current = nextData;
+    return { nodes, positions };
+    // The project's parts the blocks read, not the whole project.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [graphNodes, connections, positionsStored, descriptors, selectedNode, measured, dragging]);
+
+  const wires = useMemo(() => {
+    const types = new Map<string, string>(
+      nodesOf(project).map((n) => [String(n?.id), String(n?.type)]),
+    );
+    const typeLookup = (id: string) => types.get(id);
+    const portIndex = (id: string, side: "in" | "out", port: string | undefined) => {
+      const descriptor = catalogueEntry(descriptors, types.get(id) ?? "");
+      const list = side === "out" ? (descriptor?.outputs ?? []) : (descriptor?.inputs ?? ["in"]);
+      return port ? Math.max(0, list.indexOf(port)) : 0;
+    };
+    const parsed = new Map<string, ReturnType<typeof parseConnection>>();
+    const geometry = connectionsOf(project).map((text) => {
+      const link = links.current.get(text) ?? parseConnection(text);
+      parsed.set(text, link);
+      const from = blocks.positions.get(link.from) ?? { x: 0, y: 0 };
+      const to = blocks.positions.get(link.to) ?? { x: 0, y: 0 };
+      const s = portPoint(
+        from,
+        measured.get(link.from)?.width,
+        "out",
+        portIndex(link.from, "out", link.fromPort),
+      );
+      const t = portPoint(to, undefined, "in", portIndex(link.to, "in", link.port));
+      const bend = storedBend(project, text);
+      return { text, link, s, t, bend, lane: bend ? undefined : cableRoute(s, t).lane };
+    });
+    const lanes = cableLanes(geometry.map((g) => ({ id: g.text, lane: g.lane, s: g.s, t: g.t })));
+    const nextEdges = new Map<string, Cached<Edge>>();
+    const edges: Edge[] = [];
+    const placed: PlacedCable[] = [];
+    for (const g of geometry) {
+      const lane = lanes.get(g.text) ?? 0;
+      const handles = cableHandles(g.link, typeLookup, descriptors);
+      const color = cableColor(types.get(g.link.from));
+      const selected = selectedEdges.has(g.text);
+      const key = `${color}|${JSON.stringify(g.bend)}|${lane}|${selected}|${handles.sourceHandle}|${handles.targetHandle}`;
+      const old = edgeCache.current.get(g.text);
+      const item =
+        old && old.key === key
+          ? old.item
+          : ({
+              id: g.text,
+              type: "cable",
+              source: g.link.from,
+              target: g.link.to,
+              ...handles,
+              selected,
+              data: { color, bend: g.bend, lane },
+            } satisfies CableEdgeType);
+      nextEdges.set(g.text, { key, item });
+      edges.push(item);
+      placed.push({
+        id: g.text,
+        from: g.link.from,
+        to: g.link.to,
+        points: cableRoute(g.s, g.t, g.bend, g.bend ? 0 : lane).points,
+      });
+    }
+    for (const line of modulationLines(project)) {
+      const old = edgeCache.current.get(line.id);
+      const item =
+        old?.item ??
+        ({
+          id: line.id,
+          source: line.source,
+          sourceHandle: MOD_HANDLE,
+          target: line.target,
+          targetHandle: MOD_HANDLE,
+          type: "smoothstep",
+          pathOptions: { borderRadius: 10 },
+          className: "mod-line",
+          style: MOD_STYLE,
+          selectable: false,
+          deletable: false,
+          reconnectable: false,
+          focusable: false,
+        } as Edge);
+      nextEdges.set(line.id, { key: "", item });
+      edges.push(item);
+    }
+    edgeCache.current = nextEdges;
+    links.current = parsed;
+    // The canvas re-reads every cable when it gets a new list: it keeps the old one when no cable changed.
+    const old = lastEdges.current;
+    const same = old.length === edges.length && edges.every((edge, i) => edge === old[i]);
+    if (!same) lastEdges.current = edges;
+    return { edges: same ? old : edges, placed };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [blocks, connections, cables, modulations, parameters, descriptors, selectedEdges, measured]);
+
+  return {
+    nodes: blocks.nodes,
+    edges: wires.edges,
+    placed: wires.placed,
+    positions: blocks.positions,
+  };
+}
+
+export { BLOCK_SIZE };
