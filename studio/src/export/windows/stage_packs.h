@@ -29,7 +29,8 @@ struct PackSource {
     Fetch fetch;
 };
 
-// The studio's own: its list, its packs folder and its download.
+// The studio's own: its list, its packs folder and its download (in the
+// command library, beside the online services).
 PackSource studio_packs();
 
 // The ABI tag in "abi.txt" of the Windows shells folder, trimmed of white

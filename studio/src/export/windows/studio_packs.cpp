@@ -1,20 +1,19 @@
-// The studio's module packs as the Windows export sees them. Until the online
-// services provide the list and the download, the list is empty and the
-// download answers as a studio without network.
+// The studio's module packs as the Windows export takes them: the list, the
+// packs folder and the download of the online services.
 #include "studio/src/export/windows/stage_packs.h"
+#include "studio/src/packs/packs.h"
 
 namespace orvane_studio::export_ {
 
 PackSource studio_packs() {
     PackSource source;
-    source.dir = [] {
-        if (auto data = folders::data_dir()) return folders::Folder{*data / "Orvane" / "Packs", {}};
-        return folders::Folder{{},
-                               "the folder for module packs cannot be found: the home folder is "
-                               "unknown"};
+    for (const packs::Pack& pack : packs::KNOWN)
+        source.packs.push_back({std::string(pack.key), std::string(pack.stem)});
+    source.dir = [] { return packs::dir(); };
+    source.fetch = [](const std::string& key, const std::string& platform, const std::string& abi,
+                      const std::filesystem::path& dest) {
+        return packs::fetch(key, platform, abi, dest);
     };
-    source.fetch = [](const std::string&, const std::string&, const std::string&,
-                      const std::filesystem::path&) -> library::Failure { return "offline"; };
     return source;
 }
 

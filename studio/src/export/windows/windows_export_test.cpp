@@ -14,6 +14,7 @@
 #include "studio/src/export/windows/zip.h"
 #include "studio/src/folders/user_folders.h"
 #include "studio/src/main/core/dispatcher.h"
+#include "studio/src/packs/packs.h"
 
 namespace orvane_studio::export_ {
 namespace {
@@ -300,6 +301,15 @@ TEST(WindowsShellsFolder, TheResourceFolderWhenItListsSomethingElseTheBuildsOwn)
     write_file(resources / "shell-win/abi.txt", kAbi);
     EXPECT_EQ(shell_win_dir(resources), resources / "shell-win");
     EXPECT_EQ(shell_win_dir(std::nullopt), fs::path(ORVANE_SHELL_WIN_DIR));
+}
+
+TEST(StudioPacks, TheOnlineServicesListInItsOrder) {
+    const PackSource source = studio_packs();
+    ASSERT_EQ(source.packs.size(), packs::KNOWN.size());
+    for (std::size_t i = 0; i < source.packs.size(); ++i) {
+        EXPECT_EQ(source.packs[i].key, packs::KNOWN[i].key);
+        EXPECT_EQ(source.packs[i].stem, packs::KNOWN[i].stem);
+    }
 }
 
 TEST(Zip, NamesFoldersFlagsAndModesAsUnzipToolsReadThem) {
