@@ -1,0 +1,299 @@
+// The custom DSP block's panel: examples, the code editor (small, or large in
+// a dialog), the check's status, the code's sliders as knobs and menus, the
+// quality and a short reference of the language.
+import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { translate } from "../../i18n/language";
+import { isObject, type Json } from "../../model/types";
+import { useServices } from "../../frame/context";
+import { Knob } from "../inspector/Knob";
+import { roundTo, writeNodeSetting } from "../inspector/setting";
+import { DspChecker, type CheckAnswer } from "./checker";
+import { DspCodeEditor } from "./DspCodeEditor";
+import { DSP_EXAMPLES } from "./examples";
+import { REFERENCE_BASICS, REFERENCE_GROUPS, type ReferenceEntry } from "./reference";
+import {
+  alignSliders,
+  checkErrorText,
+  onStep,
+  parseSliders,
+  sliderValue,
+  sliderValueText,
+  type Slider,
+} from "./sliders";
+
+export const SAVE_CODE_MS = 450;
+export const DSP_COLOR = "#e2e8f0";
+const QUALITIES = ["1x", "2x", "4x"];
+
+export interface DspStatus {
+  text: string;
+  error: boolean;
+  /** A notice about the studio rather than about the code. */
+  notice?: boolean;
+}
+
+/** The status line for the text in the editor and the latest check answer. */
+export function dspStatus(text: string, check: CheckAnswer | null): DspStatus | null {
+  if (text.trim() === "")
+    return { text: translate("Write the code, or start from an example."), error: false };
+  if (check === null) return null;
+  if (check.answer === null) return { text: translate("Running"), error: false };
+  if (check.answer === "unavailable")
+    return {
+      text: translate(
+        "The code cannot be checked or run here: no module pack provides custom DSP.",
+      ),
+      error: false,
+      notice: true,
+    };
+  return { text: checkErrorText(check.answer), error: true };
+}
+
+function ReferenceList({ entries }: { entries: readonly ReferenceEntry[] }) {
+  return (
+    <dl>
+      {entries.map((entry) => (
+        <div key={entry.term}>
+          <dt>
+            <code>{entry.term}</code>
+          </dt>
+          <dd>{translate(entry.label)}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+/** The language's short reference; the same for every block, so drawn once. */
+const CodeReference = memo(function CodeReference() {
+  return (
+    <details className="dsp-reference">
+      <summary>{translate("Code reference")}</summary>
+      <ReferenceList entries={REFERENCE_BASICS} />
+      <p className="hint">
+        {translate(
+          "x is any name you choose: each name keeps its own state (fl.svf for the left side, fr.svf for the right).",
+        )}
+      </p>
+      {REFERENCE_GROUPS.map((group) => (
+        <section key={group.label}>
+          <h4>{translate(group.label)}</h4>
+          <ReferenceList entries={group.entries} />
+        </section>
+      ))}
+    </details>
+  );
+});
+
+function StatusLine({ status }: { status: DspStatus | null }) {
+  if (status === null) return <div className="dsp-status" />;
+  const kind = status.error ? " error" : status.notice ? " notice" : "";
+  return <div className={`dsp-status${kind}`}>{status.text}</div>;
+}
+
+export function DspEditor({ node }: { node: Json }) {
+  const { api, store, shell } = useServices();
+  const id: string = node.id;
+  const stored = typeof node.data?.code === "string" ? (node.data.code as string) : "";
+  const params = isObject(node.params) ? node.params : {};
+  const [text, setText] = useState(stored);
+  const [check, setCheck] = useState<CheckAnswer | null>(null);
+  const [large, setLarge] = useState(false);
+  const shown = useRef(text);
+  shown.current = text;
+  const checker = useRef<DspChecker | null>(null);
+  const pending = useRef<{ timer: ReturnType<typeof setTimeout>; save: () => void } | null>(null);
+
+  useEffect(() => {
+    const c = new DspChecker(api, setCheck);
+    checker.current = c;
+    return () => c.stop();
+  }, [api]);
+
+  // The stored code of this block (another block, an undo) replaces the local text.
+  useEffect(() => {
+    if (stored === shown.current && checker.current?.asked()) return;
+    setText(stored);
+    checker.current?.check(stored);
+  }, [id, stored]);
+
+  // A change still waiting is saved when the panel goes (another block, another tab).
+  useEffect(
+    () => () => {
+      const waiting = pending.current;
+      if (waiting) {
+        clearTimeout(waiting.timer);
+        waiting.save();
+      }
+      pending.current = null;
+    },
+    [id],
+  );
+
+  const change = (next: string) => {
+    setText(next);
+    checker.current?.check(next);
+    if (pending.current) clearTimeout(pending.current.timer);
+    const save = () => {
+      pending.current = null;
+      store.getState().edit(
+        (project) => {
+          const block = project.graph?.nodes?.find((n: Json) => n?.id === id);
+          if (!block) return;
+          if (!isObject(block.data)) block.data = {};
+          block.data.code = next;
+          if (!isObject(block.params)) block.params = {};
+          alignSliders(block.params, parseSliders(next));
+        },
+        { coalesce: `dsp:${id}` },
+      );
+    };
+    pending.current = { timer: setTimeout(save, SAVE_CODE_MS), save };
+  };
+
+  const chooseExample = async (index: number) => {
+    const example = DSP_EXAMPLES[index];
+    if (!example) return;
+    if (text.trim() !== "" && text !== example.code) {
+      const name = translate(example.label);
+      const replace = await shell
+        .ask(translate("The block's code is replaced by the example."), {
+          title: translate("Start from “{name}”?", { name }),
+          kind: "warning",
+          okLabel: translate("Replace"),
+          cancelLabel: translate("Cancel"),
+        })
+        .catch(() => false);
+      if (!replace) return;
+    }
+    if (example.code !== text) change(example.code);
+  };
+
+  // Sliders come from the header, before the first section: typing below it changes none.
+  const headerEnd = text.search(/^@/m);
+  const header = headerEnd < 0 ? text : text.slice(0, headerEnd);
+  const sliders = useMemo(() => parseSliders(header), [header]);
+  const setSlider = (slider: Slider, value: number) =>
+    void writeNodeSetting({ api, store }, id, `s${slider.index}`, value, roundTo(value, 4));
+
+  const status = dspStatus(text, check);
+  const error = check?.answer && check.answer !== "unavailable" ? check.answer : null;
+  const quality = typeof params.quality === "string" ? params.quality : "1x";
+
+  const editor = (className?: string) => (
+    <DspCodeEditor text={text} onChange={change} error={error} className={className} />
+  );
+
+  return (
+    <div className="dsp-editor">
+      <div className="field row dsp-examples">
+        <label>{translate("Start from")}</label>
+        <select value="" onChange={(e) => void chooseExample(Number(e.target.value))}>
+          <option value="">{translate("An example…")}</option>
+          {DSP_EXAMPLES.map((example, i) => (
+            <option key={example.label} value={i}>
+              {translate(example.label)}
+            </option>
+          ))}
+        </select>
+      </div>
+      <div className="dsp-small">
+        {!large && editor()}
+        <button
+          className="ghost icon dsp-enlarge"
+          title={translate("Open the editor large")}
+          aria-label={translate("Open the editor large")}
+          onClick={() => setLarge(true)}
+        >
+          ⤢
+        </button>
+      </div>
+      {!large && <StatusLine status={status} />}
+      {large && (
+        <div
+          className="modal-back"
+          onMouseDown={(e) => e.target === e.currentTarget && setLarge(false)}
+        >
+          <div className="modal dsp-dialog" role="dialog">
+            <header>
+              <h3>{translate("Custom DSP")}</h3>
+              <button
+                className="ghost icon"
+                title={translate("Close")}
+                aria-label={translate("Close")}
+                onClick={() => setLarge(false)}
+              >
+                ✕
+              </button>
+            </header>
+            {editor("large")}
+            <StatusLine status={status} />
+          </div>
+        </div>
+      )}
+      {sliders.some((s) => !s.hidden) && (
+        <div className="knob-grid dsp-sliders">
+          {sliders
+            .filter((s) => !s.hidden)
+            .map((slider) => {
+              const value = sliderValue(params, slider);
+              if (slider.choices.length > 0)
+                return (
+                  <div className="field" key={slider.index}>
+                    <label>{slider.name}</label>
+                    <select
+                      value={Math.round(value - slider.min)}
+                      onChange={(e) => setSlider(slider, slider.min + Number(e.target.value))}
+                    >
+                      {slider.choices.map((choice, k) => (
+                        <option key={k} value={k}>
+                          {choice}
+                        </option>
+                      ))}
+                    </select>
+                  </div>
+                );
+              return (
+                <Knob
+                  key={slider.index}
+                  value={value}
+                  min={slider.min}
+                  max={slider.max}
+                  defaultValue={slider.def}
+                  label={slider.name}
+                  display={sliderValueText(slider, value)}
+                  color={DSP_COLOR}
+                  onChange={(v) => setSlider(slider, onStep(slider, v))}
+                />
+              );
+            })}
+        </div>
+      )}
+      <div className="field">
+        <label>{translate("Quality")}</label>
+        <select
+          value={quality}
+          onChange={(e) => {
+            const next = e.target.value;
+            store.getState().edit((project) => {
+              const block = project.graph?.nodes?.find((n: Json) => n?.id === id);
+              if (!block) return;
+              if (!isObject(block.params)) block.params = {};
+              block.params.quality = next;
+            });
+          }}
+        >
+          {QUALITIES.map((q) => (
+            <option key={q} value={q}>
+              {q}
+            </option>
+          ))}
+        </select>
+        <p className="hint">
+          {translate("2x and 4x run the code at a higher rate: cleaner distortion, more CPU.")}
+        </p>
+      </div>
+      <CodeReference />
+    </div>
+  );
+}

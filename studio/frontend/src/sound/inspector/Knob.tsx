@@ -1,0 +1,204 @@
+// The knob: a 270-degree dial drawn in SVG, turned by dragging up and down
+// (180 px for the whole travel, 900 px with Shift), by the wheel, and reset by
+// a double-click. Values pass through the taper maps, so a logarithmic knob
+// moves by equal ratios.
+import { useEffect, useRef, type PointerEvent } from "react";
+import { taperPosition, taperValue, type Taper } from "./taper";
+
+export interface KnobMod {
+  amount: number;
+  color: string;
+}
+
+export interface KnobProps {
+  value: number;
+  min: number;
+  max: number;
+  size?: number | undefined;
+  disabled?: boolean | undefined;
+  color?: string | undefined;
+  log?: boolean | undefined;
+  taper?: Taper | undefined;
+  steps?: number | undefined;
+  mods?: readonly KnobMod[] | undefined;
+  label?: string | undefined;
+  display?: string | undefined;
+  defaultValue?: number | undefined;
+  onChange(value: number): void;
+  onEnd?: (() => void) | undefined;
+}
+
+const TRACK = "#34373e";
+const BODY = "#2a2d33";
+const BODY_LINE = "#3e424a";
+const POINTER = "#ecedef";
+const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+
+/** Degrees from the top, clockwise, of a position on the travel. */
+export const knobAngle = (position: number) => -135 + 270 * position;
+
+function point(c: number, r: number, degrees: number): [number, number] {
+  const a = (degrees * Math.PI) / 180;
+  return [c + r * Math.sin(a), c - r * Math.cos(a)];
+}
+
+/** An SVG arc around (c, c) from one angle to a larger one. */
+export function arcPath(c: number, r: number, from: number, to: number): string {
+  const [x0, y0] = point(c, r, from);
+  const [x1, y1] = point(c, r, to);
+  const large = to - from > 180 ? 1 : 0;
+  const f = (n: number) => n.toFixed(2);
+  return `M${f(x0)} ${f(y0)}A${f(r)} ${f(r)} 0 ${large} 1 ${f(x1)} ${f(y1)}`;
+}
+
+/** The taper a knob uses: "log" when flagged logarithmic, else the one given. */
+export const knobTaper = (log: boolean | undefined, taper: Taper): Taper => (log ? "log" : taper);
+
+export function Knob(props: KnobProps) {
+  const {
+    value,
+    min,
+    max,
+    size = 52,
+    disabled = false,
+    color = "var(--accent)",
+    mods = [],
+    label,
+    display,
+  } = props;
+  const taper = knobTaper(props.log, props.taper);
+  const u = taperPosition(value, min, max, taper);
+  const d = min < 0 && max > 0 && taper !== "log" ? taperPosition(0, min, max) : 0;
+  const c = size / 2;
+  const m = size / 2 - 3;
+  const h = m - 6 - (mods.length > 0 ? 3 : 0);
+  // Handlers read the latest props through a ref: one drag spans many drawings.
+  const latest = useRef(props);
+  latest.current = props;
+  const drag = useRef<{ y: number; position: number } | null>(null);
+  const svg = useRef<SVGSVGElement>(null);
+
+  const emit = (position: number) => {
+    const p = latest.current;
+    let next = taperValue(position, p.min, p.max, knobTaper(p.log, p.taper));
+    if (p.steps !== undefined) next = Math.round(next);
+    p.onChange(next);
+  };
+
+  useEffect(() => {
+    const element = svg.current;
+    if (!element) return;
+    const onWheel = (event: WheelEvent) => {
+      const p = latest.current;
+      if (p.disabled || event.deltaY === 0) return;
+      event.preventDefault();
+      const step = p.steps !== undefined ? 1 / p.steps : event.shiftKey ? 0.002 : 0.01;
+      const here = taperPosition(p.value, p.min, p.max, knobTaper(p.log, p.taper));
+      emit(here - Math.sign(event.deltaY) * step);
+      p.onEnd?.();
+    };
+    element.addEventListener("wheel", onWheel, { passive: false });
+    return () => element.removeEventListener("wheel", onWheel);
+  }, []);
+
+  const onPointerDown = (event: PointerEvent<SVGSVGElement>) => {
+    if (disabled || event.button !== 0) return;
+    event.preventDefault();
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+    drag.current = { y: event.clientY, position: clamp(u, 0, 1) };
+  };
+  const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
+    const state = drag.current;
+    if (!state) return;
+    const span = event.shiftKey ? 900 : 180;
+    state.position = clamp(state.position + (state.y - event.clientY) / span, 0, 1);
+    state.y = event.clientY;
+    emit(state.position);
+  };
+  const onPointerEnd = () => {
+    if (!drag.current) return;
+    drag.current = null;
+    latest.current.onEnd?.();
+  };
+  const onDoubleClick = () => {
+    if (disabled || props.defaultValue === undefined) return;
+    props.onChange(props.defaultValue);
+    props.onEnd?.();
+  };
+
+  const [px0, py0] = point(c, 0.35 * h, knobAngle(u));
+  const [px1, py1] = point(c, h - 2.5, knobAngle(u));
+  return (
+    <div className={disabled ? "knob disabled" : "knob"} style={{ width: Math.max(size, 56) }}>
+      <svg
+        ref={svg}
+        width={size}
+        height={size}
+        viewBox={`0 0 ${size} ${size}`}
+        onPointerDown={onPointerDown}
+        onPointerMove={onPointerMove}
+        onPointerUp={onPointerEnd}
+        onPointerCancel={onPointerEnd}
+        onLostPointerCapture={onPointerEnd}
+        onDoubleClick={onDoubleClick}
+        style={{ touchAction: "none" }}
+      >
+        <path
+          className="k-track"
+          d={arcPath(c, m, -135, 135)}
+          stroke={TRACK}
+          strokeWidth={3}
+          strokeLinecap="round"
+          fill="none"
+        />
+        {Math.abs(u - d) > 0.002 && (
+          <path
+            className="k-arc"
+            d={arcPath(c, m, knobAngle(Math.min(d, u)), knobAngle(Math.max(d, u)))}
+            stroke={color}
+            strokeWidth={3}
+            strokeLinecap="round"
+            fill="none"
+          />
+        )}
+        {mods.map((mod, i) => {
+          const end = clamp(u + mod.amount, 0, 1);
+          if (Math.abs(end - u) <= 0.002) return null;
+          return (
+            <path
+              key={i}
+              className="k-mod"
+              d={arcPath(
+                c,
+                m - 5 - 3 * i,
+                knobAngle(Math.min(u, end)),
+                knobAngle(Math.max(u, end)),
+              )}
+              stroke={mod.color}
+              strokeWidth={2}
+              strokeLinecap="round"
+              fill="none"
+            />
+          );
+        })}
+        <circle cx={c} cy={c} r={Math.max(0, h)} fill={BODY} stroke={BODY_LINE} />
+        <line
+          className="k-pointer"
+          x1={px0}
+          y1={py0}
+          x2={px1}
+          y2={py1}
+          stroke={POINTER}
+          strokeWidth={size > 70 ? 2.6 : 2}
+          strokeLinecap="round"
+        />
+      </svg>
+      {label !== undefined && (
+        <div className="k-label" title={label}>
+          {label}
+        </div>
+      )}
+      {display !== undefined && <div className="k-value">{display}</div>}
+    </div>
+  );
+}
