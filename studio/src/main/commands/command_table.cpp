@@ -5,6 +5,7 @@
 #include "studio/src/fonts/commands.h"
 #include "studio/src/library/projects/projects_dir.h"
 #include "studio/src/main/commands/commands.h"
+#include "studio/src/publish/export_mac.h"
 
 namespace orvane_studio {
 
@@ -19,7 +20,7 @@ CommandTable command_table(std::shared_ptr<OnlineServices> online,
     add_font_commands(table, fonts::font_service());
     add_install_commands(table);
     export_::add_windows_export_command(table);
-    export_::add_mac_export_command(table);
+    export_::add_mac_export_command(table, publish::mac_export_service());
     return table;
 }
 
