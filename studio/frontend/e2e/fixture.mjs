@@ -99,11 +99,11 @@ export async function startSoundServer() {
 /**
  * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
  * and account_status answers as signed in with it. `soundServer`: the
- * PULSE_SERVER to play into (none by default).
+ * PULSE_SERVER to play into (none by default); `env`: more variables.
  */
 export async function startStudio(
   studioPath,
-  { signedIn = null, page = null, soundServer = null } = {},
+  { signedIn = null, page = null, soundServer = null, env: extra = {} } = {},
 ) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
@@ -117,6 +117,7 @@ export async function startStudio(
     XDG_STATE_HOME: path.join(home, ".local/state"),
     PULSE_SERVER: soundServer ?? `unix:${path.join(home, "no-sound-server")}`,
     ORVANE_STUDIO_ADAPTER_FILE: access,
+    ...extra,
   });
   const args = [];
   if (page) args.push("--page", page);

@@ -2,6 +2,7 @@
 // tabs, undo and redo; under it the screen of the current tab.
 import { useEffect, useState, type MouseEvent } from "react";
 import { translate } from "../i18n/language";
+import { LookTab } from "../look/LookTab";
 import { SoundTab } from "../sound/canvas/SoundTab";
 import type { Tab } from "../store/studio";
 import { useServices, useStudio } from "./context";
@@ -136,6 +137,8 @@ export function EditorScreen() {
       <main className="content" data-tab={tab}>
         {tab === "sound" ? (
           <SoundTab />
+        ) : tab === "look" ? (
+          <LookTab />
         ) : (
           <h2 className="tab-title">
             {translate(TABS.find((t) => t.id === tab)?.label ?? "Sound")}

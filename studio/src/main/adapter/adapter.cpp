@@ -57,6 +57,12 @@ std::string cookie_value(const std::string& header, std::string_view name) {
 // script), so bodies go out through a provider of known length, which the
 // server sends uncompressed.
 void send(httplib::Response& res, std::string body, const std::string& content_type) {
+    // A provider of length 0 is never asked for its body and the answer never ends (an
+    // unchanged "gui_frame" answers nothing); an empty body has nothing to compress.
+    if (body.empty()) {
+        res.set_content(std::string(), content_type);
+        return;
+    }
     auto shared = std::make_shared<const std::string>(std::move(body));
     res.set_content_provider(
         shared->size(), content_type,
