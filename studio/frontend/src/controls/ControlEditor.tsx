@@ -164,8 +164,24 @@ export function ControlEditor({ control }: { control: Control }) {
             {translate("Add to the interface")}
           </button>
         )}
-        <button className="icon-button" title={translate("Delete control")} onClick={remove}>
-          🗑
+        <button
+          className="icon-button"
+          title={translate("Delete control")}
+          aria-label={translate("Delete control")}
+          onClick={remove}
+        >
+          <svg
+            width={16}
+            height={16}
+            viewBox="0 0 24 24"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth={1.8}
+            strokeLinecap="round"
+            aria-hidden="true"
+          >
+            <path d="M4 7h16M9 7V4h6v3M6 7l1 13h10l1-13M10 11v6M14 11v6" />
+          </svg>
         </button>
       </header>
 

@@ -64,7 +64,17 @@ function ControlRow({
       {modulated && <span className="mod-dot" title={translate("Moved by a modulator")} />}
       {control.visibleWhen && (
         <span className="eye" title={translate("Shown only in some cases")}>
-          👁
+          <svg
+            width={14}
+            height={14}
+            viewBox="0 0 24 24"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth={1.8}
+            aria-hidden="true"
+          >
+            <path d="M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12zM12 9a3 3 0 1 0 .01 0" />
+          </svg>
         </span>
       )}
       <span className="control-row-value">{valueText(control, value)}</span>
