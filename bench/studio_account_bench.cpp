@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_rss.h"
 #include "bench/scratch_folder.h"
 #include "studio/src/account/sha256.h"
 
@@ -15,16 +16,8 @@ namespace {
 
 constexpr std::size_t file_size = std::size_t{1} << 30;
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long status_kib(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-// Starts the peak resident size afresh at the current size.
-void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using orvane::bench::reset_peak_rss;
+using orvane::bench::status_kib;
 
 // The in-memory rate: one 64 MiB buffer digested as one piece.
 void BM_Sha256InMemory(benchmark::State& state) {

@@ -345,7 +345,7 @@ describe("the transport bar on a null sink", () => {
     await waitFor("the OUT meter", async () => (await outLevels(page)).some((w) => w > 0), 1000);
     assert.ok(Date.now() - start <= 1000);
     await screenshot(page, "transport-playing");
-    // Keys go to the page, not to a field.
+    // Keys go to the page, not to the field that had the focus.
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press("Space");
     await sentTimes(commands, "transport", 2);
@@ -445,7 +445,7 @@ describe("the transport bar on a null sink", () => {
     await page.waitForSelector(".piano");
     await screenshot(page, "transport-instrument");
     commands.length = 0;
-    // Keys go to the page, not to a field.
+    // Keys go to the page, not to the field that had the focus.
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.down("KeyA");
     await sentTimes(commands, "play_note");

@@ -324,6 +324,16 @@ describe("a picked-up cable end", () => {
   });
 });
 
+describe("the remove button", () => {
+  it("removes the selected cable", async () => {
+    // Pressed near its start: the button shows on the middle of the longest stretch.
+    await page.mouse.click(...Object.values(await alongCable("in -> delay", 0.08)));
+    await page.click(".cable-remove");
+    const project = await written("Bends", (p) => !has(p, "in -> delay"));
+    assert.ok(has(project, "gain -> delay"), project.graph.connections.join(", "));
+  });
+});
+
 describe("the engine's error", () => {
   it("shows the engine's text until the fix, which clears it", async () => {
     const { error } = await call("open_project", { dir: dirs.Broken });

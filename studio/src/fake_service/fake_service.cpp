@@ -4,7 +4,7 @@
 // it received:
 //   POST /_fake/script  {"method", "path", "replies": [reply...], "default": reply}
 //   GET  /_fake/log     [{"method", "target", "authorization", "content_type",
-//                         "size", "sha256", "body" (up to 64 KiB)}...]
+//                         "accept", "size", "sha256", "body" (up to 64 KiB)}...]
 // A reply: {"status", "headers": {name: value}, "body" text or "body_file"
 // path, "delay_ms", "chunked", "drop"}. Unscripted requests get the service's
 // own answers (service_state.h), and 404 where it has none.
@@ -79,10 +79,12 @@ public:
                    {"target", request.target},
                    {"authorization", nullptr},
                    {"content_type", nullptr},
+                   {"accept", nullptr},
                    {"size", request.body.size()},
                    {"sha256", orvane_studio::account::sha256_hex(request.body)}};
         if (request.has_header("Authorization"))
             entry["authorization"] = request.get_header_value("Authorization");
+        if (request.has_header("Accept")) entry["accept"] = request.get_header_value("Accept");
         if (request.has_header("Content-Type"))
             entry["content_type"] = request.get_header_value("Content-Type");
         if (request.body.size() <= logged_body_limit) entry["body"] = request.body;

@@ -14,8 +14,8 @@ std::shared_ptr<OnlineServices> account_services(packs::Setup setup,
                                                  std::shared_ptr<OnlineServices> updates);
 
 // The studio's online services: the account and news commands over the
-// service with the product's packs; the update commands still the offline
-// stand-ins.
+// service with the product's packs; the update commands the offline
+// stand-ins, which start-up puts the updater in front of (with_updates).
 std::shared_ptr<OnlineServices> studio_online_services(std::shared_ptr<updater::Pending> pending);
 
 }  // namespace orvane_studio

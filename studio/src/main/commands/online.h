@@ -11,16 +11,9 @@
 
 #include "studio/src/main/core/args.h"
 #include "studio/src/main/core/table.h"
+#include "studio/src/updater/pending.h"
 
 namespace orvane_studio {
-
-namespace updater {
-// An update found by update_check and kept for update_install.
-struct Pending {
-    std::mutex lock;
-    std::optional<nlohmann::json> update;
-};
-}  // namespace updater
 
 // The bodies of the eleven online commands; each answers or throws its error
 // text. Called on the blocking pool.

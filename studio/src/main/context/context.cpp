@@ -36,7 +36,7 @@ Context base() {
     context.product_name = "Orvane Studio";
     context.version = ORVANE_STUDIO_VERSION;
     context.identifier = "com.orvane.studio";
-    context.updater = {ORVANE_UPDATE_ENDPOINT, ORVANE_UPDATE_PUBLIC_KEY};
+    context.updater = updater_settings();
     context.icon = window_icon();
     context.permissions = facility_names();
     context.policy = page_policy(ORVANE_FONT_SERVICE, ORVANE_NEWS_PICTURES);
@@ -44,6 +44,8 @@ Context base() {
 }
 
 }  // namespace
+
+UpdaterSettings updater_settings() { return {ORVANE_UPDATE_ENDPOINT, ORVANE_UPDATE_PUBLIC_KEY}; }
 
 Context inner() {
     Context context = base();

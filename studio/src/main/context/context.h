@@ -50,6 +50,9 @@ struct Context {
 
 namespace main {
 
+// The update endpoint and key that the build configured.
+UpdaterSettings updater_settings();
+
 // The studio's context with the page embedded at build time. Throws when the
 // embedded page has no index.html.
 Context inner();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -11,6 +13,7 @@
 #include "studio/src/audio/inputs.h"
 #include "studio/src/audio/rtaudio_backend.h"
 #include "studio/src/main/commands/commands.h"
+#include "studio/src/main/commands/updates.h"
 
 namespace orvane_studio {
 namespace {
@@ -38,7 +41,29 @@ void* build_context(void* arg) {
     _exit(status);
 }
 
+// The arguments this process was started with.
+std::vector<std::string> own_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(in, argument, '\0');) arguments.push_back(argument);
+    return arguments;
+}
+
 }  // namespace
+
+updater::Settings updater_settings() {
+    const UpdaterSettings configured = main::updater_settings();
+    updater::Settings settings;
+    if (!configured.endpoint.empty()) settings.endpoints = {configured.endpoint};
+    settings.public_key = configured.public_key;
+    settings.version = ORVANE_STUDIO_VERSION;
+    // Read now: once an install has swapped the folder, the link names the
+    // removed file.
+    std::error_code error;
+    settings.executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    settings.arguments = own_arguments();
+    return settings;
+}
 
 std::variant<Context, std::string> context_on_own_stack(const std::function<Context()>& build) {
     ContextJob job{&build};
@@ -58,8 +83,10 @@ StudioState start_state(std::shared_ptr<audio::Backend> backend) {
     if (!backend) backend = std::make_shared<audio::RtAudioBackend>();
     auto started = audio::Audio::start_with(backend);
 
-    // 2. The facilities' shared state, made before the application state.
-    StudioState made{std::make_shared<updater::Pending>(), nullptr};
+    // 2. The updater with its settings and the pending update, made before
+    // the application state.
+    StudioState made{std::make_shared<updater::Pending>(), nullptr,
+                     std::make_shared<const updater::Settings>(updater_settings())};
 
     // 3. The application state, its parts empty.
     made.state = std::make_unique<AppState>();
@@ -84,8 +111,8 @@ void run_studio(Shell& shell, Startup startup) {
     // 5, 6. The state registered with the command core, which dispatches every call.
     auto app = std::make_shared<AppServices>();
     app->install_menu = [&shell](const std::string& lang) { return shell.install_menu(lang); };
-    auto core =
-        std::make_unique<Core>(command_table(startup.online(made.pending), app), made.state.get());
+    auto online = with_updates(startup.online(made.pending), made.updater, made.pending);
+    auto core = std::make_unique<Core>(command_table(online, app), made.state.get());
 
     // 7. The context on a thread with a large stack, then the application and its loop.
     std::variant<Context, std::string> context;

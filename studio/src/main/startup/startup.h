@@ -12,6 +12,7 @@
 #include "studio/src/main/context/context.h"
 #include "studio/src/main/startup/shell.h"
 #include "studio/src/main/state/app_state.h"
+#include "studio/src/updater/updater.h"
 
 namespace orvane_studio {
 
@@ -31,12 +32,17 @@ struct Startup {
     std::shared_ptr<audio::Backend> audio_backend;
 };
 
-// What steps 1 to 5 of start-up make: the application state, and the
-// pending update that the update commands share.
+// What steps 1 to 5 of start-up make: the application state, the pending
+// update that the update commands share, and the updater's settings.
 struct StudioState {
     std::shared_ptr<updater::Pending> pending;
     std::unique_ptr<AppState> state;
+    std::shared_ptr<const updater::Settings> updater;
 };
+
+// The updater's settings: the configured endpoint, key and version, and this
+// process's executable and arguments for the restart.
+updater::Settings updater_settings();
 
 // Starts audio on `backend` (RtAudio when null) with the first loop as the
 // preview source and MIDI on the live engine, and the plug-in link; an audio
