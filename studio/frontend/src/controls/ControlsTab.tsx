@@ -1,6 +1,6 @@
 // The Controls tab: the plug-in's controls in a list on the left, the editor
 // of the selected one on the right.
-import { useState, type DragEvent } from "react";
+import { memo, useState, type DragEvent } from "react";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
 import { controlsOf, type Control, type Json, type Project } from "../model/types";
@@ -18,7 +18,7 @@ import {
 } from "./model";
 import "./controls.css";
 
-function ControlRow({
+const ControlRow = memo(function ControlRow({
   control,
   project,
   selected,
@@ -80,7 +80,7 @@ function ControlRow({
       <span className="control-row-value">{valueText(control, value)}</span>
     </div>
   );
-}
+});
 
 export function ControlsTab() {
   const { store } = useServices();

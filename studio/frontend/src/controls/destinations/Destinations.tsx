@@ -1,6 +1,6 @@
 // The lower part of the control editor: which settings the control moves,
 // the wires from its face to them, what moves the control, and tempo sync.
-import { useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { translate } from "../../i18n/language";
 import { nodesOf, type Control, type Json, type Project } from "../../model/types";
@@ -90,8 +90,8 @@ export function Destinations({
   const modules = useStudio((s) => s.modules);
   const svg = useRef<SVGSVGElement>(null);
   const list = targets(control);
-  const all = allCandidates(project, modules, control);
-  const free = freeCandidates(all, control);
+  const all = useMemo(() => allCandidates(project, modules, control), [project, modules, control]);
+  const free = useMemo(() => freeCandidates(all, control), [all, control]);
   const stepped = isStepped(control);
   const nodes = nodesOf(project);
   const colors = list.map(
