@@ -179,6 +179,37 @@ describe("Controls tab", () => {
   });
 });
 
+describe("destination rows", () => {
+  it("keeps a row whose block is gone, with its raw ids and nothing to draw", async () => {
+    const { view } = await tab(
+      controlsProject([
+        { id: "c", name: "C", min: 0, max: 1, targets: [{ node: "gone", param: "level" }] },
+      ]),
+    );
+    const row = view.container.querySelector(".destination-row") as HTMLElement;
+    expect(row.textContent).toContain("gone");
+    expect(row.textContent).toContain("level");
+    expect(row.querySelector(".destination-scale")).toBeNull();
+    expect(row.querySelector(".value-now")?.textContent).toBe("");
+  });
+
+  it.each([
+    ["feedback", true],
+    ["time", false],
+  ])("offers the log curve in the row menu of %s: disabled %s", async (param, disabled) => {
+    await tab(
+      controlsProject([
+        { id: "c", name: "C", min: 0, max: 1, targets: [{ node: "d", param, from: 1, to: 2 }] },
+      ]),
+    );
+    await click(screen.getByTitle("More"));
+    const log = screen.getByRole("menuitemradio", { name: "Musical (log)" }) as HTMLButtonElement;
+    expect(log.disabled).toBe(disabled);
+    await click(screen.getByRole("menuitemradio", { name: "Slow start" }));
+    expect(screen.getByText(/With this curve the setting gets a different value/)).toBeTruthy();
+  });
+});
+
 describe("control faces", () => {
   it("moves a number box by a two-hundredth of the range per pixel, a fifth with Shift", () => {
     expect(numberDragValue(50, 10, 0, 100, false)).toBe(55);
