@@ -198,4 +198,39 @@ void BM_AppInfoRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A changed 1200x800 GUI preview frame through the window, 60 in a row: the
+// frames a second, the median from request to ImageData (frame_ms), and the
+// median of the same call answered as the handler's raw reply before the
+// bridge turns it into bytes (reply_ms); the difference is the page's side.
+void BM_GuiFrameThroughWindow(benchmark::State& state) {
+    if (studio == nullptr) return state.SkipWithError("no studio");
+    for (auto _ : state) {
+        const auto figures = nlohmann::json::parse(
+            studio->js(
+                "const args = {w: 1200, h: 800, force: true};"
+                "const median = (t) => t.sort((a, b) => a - b)[t.length >> 1];"
+                "const frames = []; const replies = [];"
+                "const started = performance.now();"
+                "for (let i = 0; i < 60; i += 1) {"
+                "  const start = performance.now();"
+                "  const b = await window.__ovIpc('gui_frame', args);"
+                "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
+                "  frames.push(performance.now() - start);"
+                "}"
+                "const fps = 60000 / (performance.now() - started);"
+                "for (let i = 0; i < 20; i += 1) {"
+                "  const start = performance.now();"
+                "  await window.webkit.messageHandlers.ipc.postMessage({name: 'gui_frame', args});"
+                "  replies.push(performance.now() - start);"
+                "}"
+                "return {fps, frame: median(frames), reply: median(replies)};"),
+            nullptr, false);
+        if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
+        state.counters["frames_per_s"] = figures.value("fps", 0.0);
+        state.counters["frame_ms"] = figures.value("frame", 0.0);
+        state.counters["reply_ms"] = figures.value("reply", 0.0);
+    }
+}
+BENCHMARK(BM_GuiFrameThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

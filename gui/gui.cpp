@@ -107,6 +107,11 @@ void Gui::load(const Project& project) {
     }
 }
 
+void Gui::allowFontFolder(const std::string& folder) {
+    Lock lock(vgLock());
+    impl_->fontFolder = folder;
+}
+
 void Gui::setOverlayMessage(const std::string& text) {
     Lock lock(vgLock());
     impl_->setOverlay(text);

@@ -69,6 +69,10 @@ public:
     // Builds the project's layout (or the generated one). Throws ProjectError and then keeps
     // the previous layout.
     void load(const Project& project);
+    // Fonts named by an absolute path inside `folder` are read as well as the project's own,
+    // for a designer that previews fonts from a cache of its own; an empty folder allows none.
+    // Other assets, and fonts anywhere else, still have to lie inside the project folder.
+    void allowFontFolder(const std::string& folder);
     // An empty text removes the message / the badge.
     void setOverlayMessage(const std::string& text);
     void setBadge(const std::string& text);

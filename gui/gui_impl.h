@@ -72,6 +72,7 @@ struct Gui::Impl {
     bool resizable = true;
     float minScale = 0.5f, maxScale = 2;
     std::string projectDir;
+    std::string fontFolder;  // see Gui::allowFontFolder
     Color background{0x12, 0x12, 0x16, 0xff};
 
     std::unique_ptr<tvg::SwCanvas> canvas;
@@ -112,6 +113,7 @@ struct Gui::Impl {
     // layout_load.cpp
     void load(const Project& project);
     void loadFonts(const Json& document);
+    std::vector<unsigned char> readFont(const std::string& file, const std::string& path) const;
     std::vector<unsigned char> readAsset(const std::string& file, const std::string& path) const;
 
     // layer_builder.cpp

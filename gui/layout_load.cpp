@@ -36,6 +36,27 @@ std::vector<unsigned char> Gui::Impl::readAsset(const std::string& file,
     }
 }
 
+std::vector<unsigned char> Gui::Impl::readFont(const std::string& file,
+                                               const std::string& path) const {
+    const std::filesystem::path named = pathFromUtf8(file);
+    if (fontFolder.empty() || !named.is_absolute()) return readAsset(file, path);
+    // Both sides with their links followed: the file must lie below the allowed folder.
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::weakly_canonical(pathFromUtf8(fontFolder), ec);
+    const std::filesystem::path real = ec ? named : std::filesystem::weakly_canonical(named, ec);
+    const std::filesystem::path inside = real.lexically_relative(base);
+    if (ec || inside.empty() || *inside.begin() == ".." || *inside.begin() == ".")
+        return readAsset(file, path);
+    if (!std::filesystem::is_regular_file(real, ec))
+        fail(path, "cannot read asset '" + file + "' (looked in " + file + ")");
+    try {
+        return readRegularFile(utf8FromPath(real), kMaxAssetBytes);
+    } catch (const std::runtime_error&) {
+        fail(path, "cannot read asset '" + file + "' (looked in " + file + ")");
+    }
+}
+
 void Gui::Impl::loadFonts(const Json& document) {
     const auto it = document.find("fonts");
     if (it == document.end()) return;
@@ -54,7 +75,7 @@ void Gui::Impl::loadFonts(const Json& document) {
             fonts[name] = known->second;
             continue;
         }
-        const std::vector<unsigned char> bytes = readAsset(file, path);
+        const std::vector<unsigned char> bytes = readFont(file, path);
         const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::string registered =
             "font#" + std::to_string(std::hash<std::string_view>{}(view));

@@ -16,20 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
 }  // namespace
-
-bool payloadNameIsSafe(std::string_view name) {
-    if (name.find('\0') != std::string_view::npos) return false;
-    if (!isValidUtf8(name)) return false;
-    if (!name.empty() && isSeparator(name[0]))
-        return false;  // a root, or "\\server", "\\?\", "\\.\"
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-        return false;
-    return name.find("..") == std::string_view::npos;
-}
 
 std::uint64_t payloadHash(std::string_view bytes) {
     PayloadHash hash;

@@ -12,13 +12,9 @@
 #include <vector>
 
 #include "plugin/payload/payload_format.h"
+#include "plugin/payload/payload_names.h"
 
 namespace orvane::plugin {
-
-// Whether an entry name stays inside the extraction folder: refused are names
-// with a root (leading "/" or "\", a drive letter and colon, "\\" prefixes),
-// two dots in a row anywhere, a NUL byte, or invalid UTF-8.
-bool payloadNameIsSafe(std::string_view name);
 
 // FNV-1a over 64 bits from the start value 0x14650fb0739d0383.
 std::uint64_t payloadHash(std::string_view bytes);

@@ -138,33 +138,73 @@ TEST_F(PayloadTest, DamagedEntriesLeaveNothingBehind) {
     }
 }
 
-TEST(PayloadNames, OnlyNamesThatStayInsideAreSafe) {
+TEST(PayloadNames, OnlyPlainRelativePathsAndOnWindowsOnlyNamesItCanCreate) {
     struct Case {
         std::string name;
-        bool safe;
+        bool portable;  // the format's rule
+        bool windows;   // and the names Windows can create
     };
     const Case cases[] = {
-        {"project.json", true},
-        {"assets/knob.svg", true},
-        {"assets\\knob.svg", true},
-        {"a.b/c.d", true},
-        {"", true},
-        {"/etc/passwd", false},
-        {"\\windows\\x", false},
-        {"C:x", false},
-        {"c:/x", false},
-        {"C:\\x", false},
-        {"\\\\server\\share", false},
-        {"\\\\?\\C:\\x", false},
-        {"\\\\.\\device", false},
-        {"../x", false},
-        {"assets/../../x", false},
-        {"a..b", false},
-        {"..", false},
-        {std::string("a\0b", 3), false},
-        {"bad\xC0\xAF", false},
+        {"project.json", true, true},
+        {"assets/knob.svg", true, true},
+        {"a.b/c.d", true, true},
+        {"", true, true},
+        {"Logo..png", true, true},
+        {"assets/a..b/c...wav", true, true},
+        {"..x/y", true, true},
+        {"assets\\knob.svg", true, false},
+        {"a:b.png", false, false},  // a drive-relative path on Windows
+        {"assets/a:b.png", true, false},
+        {"what?.wav", true, false},
+        {"a<b", true, false},
+        {"tab\there", true, false},
+        {"trailing./x", true, false},
+        {"blank /x", true, false},
+        {"CON", true, false},
+        {"assets/com1.wav", true, false},
+        {"lpt9", true, false},
+        {"Aux.txt", true, false},
+        {"CONSOLE.txt", true, true},
+        {"COM0", true, true},
+        {"/etc/passwd", false, false},
+        {"\\windows\\x", false, false},
+        {"C:x", false, false},
+        {"c:/x", false, false},
+        {"C:\\x", false, false},
+        {"\\\\server\\share", false, false},
+        {"\\\\?\\C:\\x", false, false},
+        {"\\\\.\\device", false, false},
+        {"../x", false, false},
+        {"assets/../../x", false, false},
+        {"./x", false, false},
+        {"a/./b", false, false},
+        {"a/..", false, false},
+        {"..", false, false},
+        {std::string("a\0b", 3), false, false},
+        {"bad\xC0\xAF", false, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(payloadNameIsSafe(c.name), c.safe) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(payloadNameIsSafe(c.name, false), c.portable) << c.name;
+        EXPECT_EQ(payloadNameIsSafe(c.name, true), c.windows) << c.name;
+    }
+}
+
+TEST(PayloadNames, WindowsSafeFileNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"My Synth", "My Synth"}, {"What?", "What_"},
+        {"a:b/c\\d", "a_b_c_d"},  {"Dots...", "Dots"},
+        {"Blank . ", "Blank"},    {"CON", "CON_"},
+        {"com3.x", "com3_.x"},    {"CONSOLE", "CONSOLE"},
+        {"<|>", "___"},           {"...", ""},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(windowsSafeFileName(name), safe) << name;
+}
+
+TEST_F(PayloadTest, NamesWithDotsInARowAreUnpacked) {
+    makeShell(encodePayload({{"project.json", "{}"}, {"assets/Logo..png", "png"}}));
+    const std::string folder = extract();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(readText(fs::path(folder) / "assets" / "Logo..png"), "png");
 }
 
 TEST_F(PayloadTest, UnsafeNamesWriteNothingOutsideTheCache) {

@@ -86,6 +86,14 @@ char* ov_gui_load(ov_gui* gui, const char* project_json, const char* base_folder
     });
 }
 
+void ov_gui_allow_font_folder(ov_gui* gui, const char* folder) {
+    try {
+        gui->gui.allowFontFolder(folder ? folder : "");
+    } catch (...) {
+        // A folder that cannot be copied allows nothing new.
+    }
+}
+
 void ov_gui_design_size(ov_gui* gui, float* width, float* height) {
     *width = gui->gui.designWidth();
     *height = gui->gui.designHeight();

@@ -159,6 +159,10 @@ void ov_gui_destroy(ov_gui* gui);
  * touched. Returns null, or the error: "project.json is not valid JSON: " and
  * the reader's message, or the project's or layout's "$..." path message. */
 char* ov_gui_load(ov_gui* gui, const char* project_json, const char* base_folder);
+/* Lets the next loads read font files named by an absolute path inside
+ * `folder` (a cache of the designer's own); null or "" allows none. Every
+ * other file must lie inside the base folder. */
+void ov_gui_allow_font_folder(ov_gui* gui, const char* folder);
 /* The design size of the loaded layout. */
 void ov_gui_design_size(ov_gui* gui, float* width, float* height);
 /* Advances animations and bindings by `seconds`; true when a redraw is pending. */

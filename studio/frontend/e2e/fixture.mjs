@@ -1,7 +1,9 @@
 // The browser tests' fixture: the studio built with the loopback adapter
 // (orvane-studio-ipc) in a fresh HOME and XDG folders with no sound server,
-// and Debian's chromium driven through playwright-core. One browser serves
-// a whole test program; each studio is stopped by its process id.
+// beside a fake online service of its own (ORVANE_API, ORVANE_UPDATE_URL) and
+// inside the test keyring wrapper (a private session bus and keyring), and
+// Debian's chromium driven through playwright-core. One browser serves a
+// whole test program; each studio and service is stopped by its process id.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
@@ -10,6 +12,17 @@ import path from "node:path";
 import { chromium } from "playwright-core";
 
 export const CHROMIUM = "/usr/bin/chromium";
+
+// The fake service beside orvane-studio-ipc in the build, and the keyring
+// wrapper in the sources; ORVANE_FAKE_SERVICE and ORVANE_KEYRING_WRAPPER name others.
+const fakeServicePath = (studioPath) =>
+  process.env.ORVANE_FAKE_SERVICE ??
+  path.join(path.dirname(studioPath), "..", "fake_service", "orvane-fake-service");
+const keyringWrapper =
+  process.env.ORVANE_KEYRING_WRAPPER ??
+  path.join(import.meta.dirname, "..", "..", "src", "account", "with_test_keyring.sh");
+
+const shellQuoted = (text) => `'${String(text).replaceAll("'", "'\\''")}'`;
 
 export async function waitFor(what, probe, ms = 15000) {
   const end = Date.now() + ms;
@@ -97,19 +110,57 @@ export async function startSoundServer() {
 }
 
 /**
- * Starts orvane-studio-ipc in a fresh HOME. `signedIn`: an e-mail address,
- * and account_status answers as signed in with it. `soundServer`: the
- * PULSE_SERVER to play into (none by default).
+ * Starts orvane-fake-service; `base` is its URL ("http://127.0.0.1:<port>"),
+ * which it prints as its first line. Stopped by its process id.
+ */
+export async function startFakeService(servicePath) {
+  const child = spawn(servicePath, [], { stdio: ["ignore", "pipe", "inherit"] });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  let out = "";
+  const port = await new Promise((resolve, reject) => {
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const line = out.split("\n");
+      if (line.length > 1) resolve(Number(line[0]));
+    });
+    child.on("exit", () => reject(new Error(`the fake service ended: ${out}`)));
+  });
+  return {
+    base: `http://127.0.0.1:${port}`,
+    /** Scripts the replies to `method` `path`: {status, body, ...} each. */
+    async script(method, pathName, replies) {
+      const answer = await fetch(`http://127.0.0.1:${port}/_fake/script`, {
+        method: "POST",
+        body: JSON.stringify({ method, path: pathName, replies }),
+      });
+      if (!answer.ok) throw new Error(`scripting the fake service: ${answer.status}`);
+    },
+    /** What the service received. */
+    log: async () => (await fetch(`http://127.0.0.1:${port}/_fake/log`)).json(),
+    async stop() {
+      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      await exited;
+    },
+  };
+}
+
+/**
+ * Starts orvane-studio-ipc in a fresh HOME, with its own fake service and
+ * inside the keyring wrapper. `signedIn`: an e-mail address, and
+ * account_status answers as signed in with it. `soundServer`: the
+ * PULSE_SERVER to play into (none by default); `env`: more variables.
  */
 export async function startStudio(
   studioPath,
-  { signedIn = null, page = null, soundServer = null } = {},
+  { signedIn = null, page = null, soundServer = null, env: extra = {} } = {},
 ) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
+  const studioPid = path.join(home, "studio.pid");
+  const service = await startFakeService(fakeServicePath(studioPath));
   const env = { ...process.env };
   for (const key of Object.keys(env)) if (key.startsWith("XDG_")) delete env[key];
-  Object.assign(env, {
+  const own = {
     HOME: home,
     XDG_DATA_HOME: path.join(home, ".local/share"),
     XDG_CACHE_HOME: path.join(home, ".cache"),
@@ -117,7 +168,11 @@ export async function startStudio(
     XDG_STATE_HOME: path.join(home, ".local/state"),
     PULSE_SERVER: soundServer ?? `unix:${path.join(home, "no-sound-server")}`,
     ORVANE_STUDIO_ADAPTER_FILE: access,
-  });
+    ORVANE_API: service.base,
+    ORVANE_UPDATE_URL: `${service.base}/update`,
+    ...extra,
+  };
+  Object.assign(env, own);
   const args = [];
   if (page) args.push("--page", page);
   if (signedIn) {
@@ -126,7 +181,20 @@ export async function startStudio(
       JSON.stringify({ signedIn: true, email: signedIn, offline: false, packsError: null }),
     );
   }
-  const child = spawn(studioPath, args, { env, stdio: ["ignore", "inherit", "pipe"] });
+  // The wrapper points HOME and the XDG folders into its own keyring's
+  // folder: the studio takes the fresh ones back, and notes its process id.
+  const launcher = path.join(home, "studio.sh");
+  fs.writeFileSync(
+    launcher,
+    "#!/bin/sh\n" +
+      `echo $$ > ${shellQuoted(studioPid)}\n` +
+      Object.entries(own)
+        .map(([key, value]) => `export ${key}=${shellQuoted(value)}\n`)
+        .join("") +
+      `exec ${[studioPath, ...args].map(shellQuoted).join(" ")}\n`,
+    { mode: 0o700 },
+  );
+  const child = spawn(keyringWrapper, [launcher], { env, stdio: ["ignore", "inherit", "pipe"] });
   let errors = "";
   child.stderr.on("data", (chunk) => {
     errors += chunk;
@@ -140,19 +208,27 @@ export async function startStudio(
       return null;
     }
   });
+  const pid = Number(fs.readFileSync(studioPid, "utf8"));
   return {
     url,
     port,
     base: `http://127.0.0.1:${port}`,
     home,
-    pid: child.pid,
+    pid,
+    service,
     errors: () => errors,
     /** Reads a file under the studio's HOME. */
     read: (relative) => fs.readFileSync(path.join(home, relative), "utf8"),
-    signal: (name) => process.kill(child.pid, name),
+    signal: (name) => process.kill(pid, name),
     async stop() {
-      if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
+      // The wrapper ends, and stops its keyring, once the studio has.
+      try {
+        process.kill(pid, "SIGTERM");
+      } catch {
+        // already gone
+      }
       await exited;
+      await service.stop();
       fs.rmSync(home, { recursive: true, force: true });
     },
   };

@@ -5,6 +5,7 @@
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/page.test.mjs
 // ORVANE_SCREENSHOTS names a folder for the page's picture.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import { request as playwrightRequest } from "playwright-core";
@@ -259,5 +260,24 @@ describe("access", () => {
     );
     await other.close();
     assert.ok(crossSite === 403 || crossSite === "blocked", String(crossSite));
+  });
+});
+
+describe("the studio's surroundings", () => {
+  it("runs beside its own fake service, inside a private keyring", async () => {
+    const environ = Object.fromEntries(
+      fs
+        .readFileSync(`/proc/${studio.pid}/environ`, "utf8")
+        .split("\0")
+        .filter(Boolean)
+        .map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
+    );
+    assert.equal(environ.ORVANE_API, studio.service.base);
+    assert.equal(environ.ORVANE_UPDATE_URL, `${studio.service.base}/update`);
+    assert.equal(environ.HOME, studio.home);
+    assert.ok(environ.DBUS_SESSION_BUS_ADDRESS, "a session bus of its own");
+    assert.notEqual(environ.DBUS_SESSION_BUS_ADDRESS, process.env.DBUS_SESSION_BUS_ADDRESS);
+    await studio.service.script("GET", "/v1/ping", [{ status: 200, body: "pong" }]);
+    assert.equal(await (await fetch(`${environ.ORVANE_API}/v1/ping`)).text(), "pong");
   });
 });

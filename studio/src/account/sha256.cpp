@@ -16,15 +16,15 @@ namespace {
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
-using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+using Digest = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
-Context start() {
-    Context context(EVP_MD_CTX_new());
+Digest start() {
+    Digest context(EVP_MD_CTX_new());
     if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) context.reset();
     return context;
 }
 
-std::optional<std::string> finish(EVP_MD_CTX* context) {
+std::optional<std::string> hex_of(EVP_MD_CTX* context) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(context, digest, &size) != 1) return std::nullopt;
@@ -40,10 +40,33 @@ std::optional<std::string> finish(EVP_MD_CTX* context) {
 
 }  // namespace
 
+struct Sha256::Context {
+    Digest digest = start();
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {}
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+bool Sha256::update(std::string_view bytes) {
+    Digest& digest = context_->digest;
+    if (digest && EVP_DigestUpdate(digest.get(), bytes.data(), bytes.size()) != 1) digest.reset();
+    return digest != nullptr;
+}
+
+std::string Sha256::finish() {
+    Digest& digest = context_->digest;
+    if (!digest) return {};
+    std::string hex = hex_of(digest.get()).value_or(std::string{});
+    digest.reset();
+    return hex;
+}
+
 std::string sha256_hex(std::string_view bytes) {
-    Context context = start();
-    if (!context || EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1) return {};
-    return finish(context.get()).value_or(std::string{});
+    Sha256 digest;
+    digest.update(bytes);
+    return digest.finish();
 }
 
 std::optional<std::string> sha256_file(const std::filesystem::path& file, int* failure) {
@@ -53,9 +76,8 @@ std::optional<std::string> sha256_file(const std::filesystem::path& file, int* f
     };
     remote::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return failed(errno);
-    Context context = start();
-    if (!context) return failed(ENOMEM);
-    std::vector<unsigned char> buffer(std::size_t{1} << 20);
+    Sha256 digest;
+    std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n == 0) break;
@@ -63,12 +85,12 @@ std::optional<std::string> sha256_file(const std::filesystem::path& file, int* f
             if (errno == EINTR) continue;
             return failed(errno);
         }
-        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(n)) != 1)
+        if (!digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
             return failed(EIO);
     }
-    auto digest = finish(context.get());
-    if (!digest) return failed(EIO);
-    return digest;
+    std::string hex = digest.finish();
+    if (hex.empty()) return failed(EIO);
+    return hex;
 }
 
 }  // namespace orvane_studio::account

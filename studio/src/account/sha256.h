@@ -2,11 +2,30 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvane_studio::account {
+
+// A digest fed piece by piece, for bytes that are never held whole.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+
+    // False once the digest library failed.
+    bool update(std::string_view bytes);
+    // The digest of everything fed; empty when the library failed.
+    std::string finish();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 // The digest of `bytes`.
 std::string sha256_hex(std::string_view bytes);

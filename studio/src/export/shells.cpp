@@ -21,13 +21,19 @@ std::optional<fs::path> application_resource_dir() {
            "resources";
 }
 
-fs::path shell_dir(const std::optional<fs::path>& resource_dir) {
+fs::path resource_or_development(const std::optional<fs::path>& resource_dir, std::string_view name,
+                                 const fs::path& development) {
     if (resource_dir) {
-        fs::path shells = *resource_dir / "shell";
+        fs::path folder = *resource_dir / name;
         std::error_code error;
-        if (fs::directory_iterator(shells, error) != fs::directory_iterator()) return shells;
+        if (fs::directory_iterator(folder, error) != fs::directory_iterator()) return folder;
     }
-    return fs::path(ORVANE_DEVELOPMENT_RESOURCES) / "shell";
+    return development;
+}
+
+fs::path shell_dir(const std::optional<fs::path>& resource_dir) {
+    return resource_or_development(resource_dir, "shell",
+                                   fs::path(ORVANE_DEVELOPMENT_RESOURCES) / "shell");
 }
 
 }  // namespace orvane_studio

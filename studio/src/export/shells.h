@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "studio/src/export/format.h"
 
@@ -15,6 +16,12 @@ namespace orvane_studio {
 // The folder "resources" beside the running studio executable; none when the
 // executable's path cannot be read.
 std::optional<std::filesystem::path> application_resource_dir();
+
+// `name` in the resource folder when it lists at least one entry (an entry
+// that reports an error counts), else `development`.
+std::filesystem::path resource_or_development(
+    const std::optional<std::filesystem::path>& resource_dir, std::string_view name,
+    const std::filesystem::path& development);
 
 // "shell" in the resource folder when it lists at least one entry, else the
 // development tree's shells folder set at build time. Never fails.

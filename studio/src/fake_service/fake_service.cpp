@@ -7,7 +7,8 @@
 //                         "accept", "size", "sha256", "body" (up to 64 KiB)}...]
 // A reply: {"status", "headers": {name: value}, "body" text or "body_file"
 // path, "delay_ms", "chunked", "drop"}. Unscripted requests get the service's
-// own answers (service_state.h), and 404 where it has none.
+// own answers (service_state.h, and the Mac build service of build_service.h,
+// set up by POST /_fake/mac), and 404 where it has none.
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -27,6 +28,7 @@
 
 #include "plugin/testing/file_text.h"
 #include "studio/src/account/sha256.h"
+#include "studio/src/fake_service/build_service.h"
 #include "studio/src/fake_service/service_state.h"
 
 namespace {
@@ -197,6 +199,11 @@ int main() {
         state.add_token(posted(request));
         response.set_content("{}", "application/json");
     });
+    orvane_studio::fake_service::BuildService build;
+    server.Post("/_fake/mac", [&](const httplib::Request& request, httplib::Response& response) {
+        build.configure(posted(request));
+        response.set_content("{}", "application/json");
+    });
     server.Post("/_fake/packs", [&](const httplib::Request& request, httplib::Response& response) {
         response.set_content(state.serve_packs(posted(request)).dump(), "application/json");
     });
@@ -205,6 +212,7 @@ int main() {
         service.record(request);
         const json reply = service.next(request.method, request.path);
         if (!reply.is_null()) return answer(reply, request, response);
+        if (build.answer(request, response, state.signed_in(request))) return;
         if (!state.answer(request, response)) answer(json{{"status", 404}}, request, response);
     };
     for (const char* pattern : {"/v1/.*", "/.*"}) {

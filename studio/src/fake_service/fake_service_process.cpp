@@ -84,6 +84,11 @@ void FakeService::add_token(const std::string& token, const std::string& email) 
                 "application/json");
 }
 
+void FakeService::serve_mac(const nlohmann::json& config) const {
+    httplib::Client client("127.0.0.1", port_);
+    client.Post("/_fake/mac", config.dump(), "application/json");
+}
+
 std::string FakeService::serve_packs(const nlohmann::json& config) const {
     httplib::Client client("127.0.0.1", port_);
     const auto response = client.Post("/_fake/packs", config.dump(), "application/json");

@@ -38,6 +38,9 @@ public:
     // service_state.h); the public key, standard base64.
     std::string serve_packs(const nlohmann::json& config) const;
 
+    // Sets up the Mac build service (see build_service.h).
+    void serve_mac(const nlohmann::json& config) const;
+
 private:
     pid_t pid_ = -1;
     int port_ = 0;

@@ -55,6 +55,11 @@ std::optional<std::string> ServiceState::email_of(const httplib::Request& reques
     return found->second;
 }
 
+bool ServiceState::signed_in(const httplib::Request& request) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return email_of(request).has_value();
+}
+
 std::string ServiceState::signed_list() {
     json listed = json::object();
     const json packs = packs_.value("packs", json::object());

@@ -22,6 +22,9 @@ public:
     // "list_delay_ms"}: answers {"public_key"}, standard base64.
     nlohmann::json serve_packs(const nlohmann::json& request);
 
+    // Whether the request carries the token of a known session.
+    bool signed_in(const httplib::Request& request);
+
     // Answers a request of the service's API; false when it has no answer.
     bool answer(const httplib::Request& request, httplib::Response& response);
 

@@ -82,5 +82,46 @@ TEST(FetchedFont, DrawsTheTextLayer) {
     ov_engine_destroy(engine);
 }
 
+// The preview reads a font of the cache by its absolute path only once the cache is allowed,
+// and still nothing outside it.
+TEST(FetchedFont, ThePreviewReadsTheCacheItIsAllowed) {
+    orvane::testing::TempFolder folder;
+    const fs::path cache = fs::path(folder.path()) / "cache";
+    const fs::path project = fs::path(folder.path()) / "project";
+    fs::create_directories(cache / "Open Sans");
+    fs::create_directories(project);
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", cache / "Open Sans" / "a.ttf");
+    fs::copy_file(cache / "Open Sans" / "a.ttf", fs::path(folder.path()) / "beside.ttf");
+
+    ov_engine* engine = ov_engine_create();
+    ov_gui* gui = ov_gui_create(engine);
+    ASSERT_NE(gui, nullptr);
+    const auto load = [&](const fs::path& file) {
+        return take(ov_gui_load(gui, project_text("Open Sans 400", file.string()).c_str(),
+                                project.c_str()));
+    };
+    const fs::path cached = cache / "Open Sans" / "a.ttf";
+    const auto before = load(cached);
+    ASSERT_TRUE(before);
+    EXPECT_NE(before->find("absolute path"), std::string::npos) << *before;
+
+    ov_gui_allow_font_folder(gui, cache.c_str());
+    EXPECT_EQ(load(cached), std::nullopt);
+    const uint8_t* rgba = ov_gui_render(gui, 160, 60);
+    ASSERT_NE(rgba, nullptr);
+    int lit = 0;
+    for (int i = 0; i < 160 * 60; ++i) lit += rgba[i * 4] > 128;
+    EXPECT_GT(lit, 100) << "the cached font draws";
+    for (const fs::path& outside :
+         {fs::path(folder.path()) / "beside.ttf", cache / ".." / "beside.ttf", cache}) {
+        const auto refused = load(outside);
+        EXPECT_TRUE(refused) << outside;
+    }
+    ov_gui_allow_font_folder(gui, nullptr);
+    EXPECT_TRUE(load(cached)) << "allowing none again";
+    ov_gui_destroy(gui);
+    ov_engine_destroy(engine);
+}
+
 }  // namespace
 }  // namespace orvane_studio::fonts

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "studio/src/engine/text.h"
+#include "studio/src/folders/path_text.h"
 
 namespace orvane_studio::gui {
 
@@ -31,6 +32,11 @@ std::optional<std::string> Gui::load(std::string_view json, std::string_view fol
     return engine::load_texts(json, folder, [&](const char* jsonText, const char* folderText) {
         return ov_gui_load(handle_, jsonText, folderText);
     });
+}
+
+void Gui::allow_font_folder(const std::filesystem::path& folder) {
+    if (const auto text = c_text(display_path(folder)))
+        ov_gui_allow_font_folder(handle_, text->c_str());
 }
 
 std::optional<std::string> control_cell(std::string_view json, std::string_view folder,

@@ -2,6 +2,7 @@
 // of the page's GUI designer.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
     // Loads the project text's layout and presets for the project folder:
     // none, or the error text (the NUL-byte rule as Engine::load).
     std::optional<std::string> load(std::string_view json, std::string_view folder);
+
+    // Font files inside `folder` may be named by absolute path (the font cache of the preview).
+    void allow_font_folder(const std::filesystem::path& folder);
 
     ov_gui* handle() const { return handle_; }
 

@@ -2,6 +2,9 @@
 // tabs, undo and redo; under it the screen of the current tab.
 import { useEffect, useState, type MouseEvent } from "react";
 import { translate } from "../i18n/language";
+import { ControlsTab } from "../controls/ControlsTab";
+import { LookTab } from "../look/LookTab";
+import { PresetsTab } from "../presets/PresetsTab";
 import { SoundTab } from "../sound/canvas/SoundTab";
 import type { Tab } from "../store/studio";
 import { useServices, useStudio } from "./context";
@@ -136,6 +139,12 @@ export function EditorScreen() {
       <main className="content" data-tab={tab}>
         {tab === "sound" ? (
           <SoundTab />
+        ) : tab === "controls" ? (
+          <ControlsTab />
+        ) : tab === "presets" ? (
+          <PresetsTab />
+        ) : tab === "look" ? (
+          <LookTab />
         ) : (
           <h2 className="tab-title">
             {translate(TABS.find((t) => t.id === tab)?.label ?? "Sound")}

@@ -15,3 +15,14 @@ export function prunePresetValues(project: Project): boolean {
   }
   return changed;
 }
+
+/** `wanted` when no preset has that name, else the first free of wanted + " 2", " 3", ... */
+export function uniquePresetName(project: Project, wanted: string): string {
+  const taken = new Set(
+    (Array.isArray(project.presets) ? project.presets : [])
+      .filter(isObject)
+      .map((preset) => preset.name),
+  );
+  if (!taken.has(wanted)) return wanted;
+  for (let n = 2; ; n++) if (!taken.has(`${wanted} ${n}`)) return `${wanted} ${n}`;
+}

@@ -9,6 +9,7 @@
 #include "studio/src/export/live_link.h"
 #include "studio/src/export/product.h"
 #include "studio/src/export/shells.h"
+#include "studio/src/export/windows/payload.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
 
@@ -103,16 +104,9 @@ Failure build_single_file(const Build& build) {
     shell.bytes.shrink_to_fit();
     if (Failure failure = patch_token(build, bytes)) return failure;
 
-    std::error_code error;
-    fs::path failed_at;
-    std::vector<orvane::plugin::PayloadEntry> entries;
-    for (orvane::plugin::PayloadFile& file : orvane::plugin::payloadFiles(
-             build.project_dir, orvane::plugin::leftOutOfProjectCopy, error, failed_at)) {
-        FileBytes data = read_file_bytes(file.path);
-        if (!data.ok()) return display_path(file.path) + ": " + data.error;
-        entries.push_back({std::move(file.name), std::move(data.bytes)});
-    }
-    if (error) return display_path(failed_at) + ": " + system_error_text(error);
+    auto project = payload_entries(build.project_dir);
+    if (!project.ok()) return project.error();
+    std::vector<orvane::plugin::PayloadEntry> entries = std::move(project.value());
     entries.push_back({std::string(kPayloadInfoPlist),
                        info_plist(build.product, build.format, executable_name(build.product.name),
                                   engine_build_text(build))});

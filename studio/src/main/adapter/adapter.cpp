@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "studio/src/main/adapter/secret.h"
+#include "studio/src/main/facilities/close_handshake.h"
 #include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/facilities/queued_dialogs.h"
 
@@ -56,12 +57,21 @@ std::string cookie_value(const std::string& header, std::string_view name) {
 // loopback that costs far more than it saves (most of a second for the page's
 // script), so bodies go out through a provider of known length, which the
 // server sends uncompressed.
-void send(httplib::Response& res, std::string body, const std::string& content_type) {
-    auto shared = std::make_shared<const std::string>(std::move(body));
+// `Body` is a byte container (std::string, Bytes), moved into the provider.
+template <typename Body>
+void send(httplib::Response& res, Body body, const std::string& content_type) {
+    // A provider of length 0 is never asked for its body and the answer never ends (an
+    // unchanged "gui_frame" answers nothing); an empty body has nothing to compress.
+    if (body.empty()) {
+        res.set_content(std::string(), content_type);
+        return;
+    }
+    auto shared = std::make_shared<const Body>(std::move(body));
     res.set_content_provider(
         shared->size(), content_type,
         [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return sink.write(shared->data() + offset, std::min(length, shared->size() - offset));
+            return sink.write(reinterpret_cast<const char*>(shared->data()) + offset,
+                              std::min(length, shared->size() - offset));
         });
 }
 
@@ -82,6 +92,10 @@ struct Adapter::Impl final : FacilityHost {
     std::thread thread;
     // No person chooses here: a test queues the answers and reads the requests.
     QueuedDialogs queued_dialogs;
+    // The close handshake a test route runs as the window's Quit does.
+    std::mutex close_lock;
+    std::condition_variable close_answered;
+    bool close_ready = false;
 
     Impl(Core& c, Context ctx) : core(c), context(std::move(ctx)) {}
 
@@ -89,14 +103,14 @@ struct Adapter::Impl final : FacilityHost {
     std::string version() const override { return context.version; }
     void start_dragging() override {}
 
-    static void answer(httplib::Response& res, const Reply& reply) {
+    static void answer(httplib::Response& res, Reply reply) {
         switch (reply.kind) {
             case Reply::Kind::json:
-                send(res, reply.text, "application/json");
+                send(res, std::move(reply.text), "application/json");
                 break;
             case Reply::Kind::bytes:
-                send(res, std::string(reply.bytes.begin(), reply.bytes.end()),
-                     "application/octet-stream");
+                // The pixels of a frame are megabytes: moved, never copied.
+                send(res, std::move(reply.bytes), "application/octet-stream");
                 break;
             case Reply::Kind::error:
                 text(res, 400, reply.text);
@@ -124,7 +138,19 @@ struct Adapter::Impl final : FacilityHost {
         answer(res, reply.get());
     }
 
-    // Test routes: the dialogs' answers and requests, and a file drop.
+    // The window's Quit: "close-requested" to the page, then the wait for its
+    // "close_ready" (at most the close wait). Whether the page answered.
+    bool close_as_quit_does() {
+        std::unique_lock<std::mutex> guard(close_lock);
+        close_ready = false;
+        guard.unlock();
+        core.emit(kCloseRequested, nullptr);
+        guard.lock();
+        return close_answered.wait_for(guard, kCloseWait, [this] { return close_ready; });
+    }
+
+    // Test routes: the dialogs' answers and requests, a file drop, and the
+    // close handshake of Quit (the test then ends the process).
     void test_route(const httplib::Request& req, httplib::Response& res) {
         const std::string route = req.matches[1];
         const std::optional<Json> body = json_body(req);
@@ -144,6 +170,7 @@ struct Adapter::Impl final : FacilityHost {
             core.emit(kDropEvent, drop_payload(list));
             return answer(res, Reply::null());
         }
+        if (route == "quit") return answer(res, Reply::value(close_as_quit_does()));
         text(res, 404, "no test route " + route);
     }
 
@@ -186,6 +213,14 @@ struct Adapter::Impl final : FacilityHost {
 
     void ipc(const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
+        if (name == kCloseReady) {
+            {
+                const std::lock_guard<std::mutex> guard(close_lock);
+                close_ready = true;
+            }
+            close_answered.notify_all();
+            return answer(res, Reply::null());
+        }
         Payload args;
         if (req.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0) {
             args = Bytes(req.body.begin(), req.body.end());
@@ -205,10 +240,13 @@ struct Adapter::Impl final : FacilityHost {
 
     void events(httplib::Response& res) {
         auto queue = std::make_shared<EventQueue>();
-        const std::uint64_t id =
-            core.events().attach([queue](const std::string& event, const Json& payload) {
-                std::string line = Json{{"event", event}, {"payload", payload}}.dump(
-                    -1, ' ', false, Json::error_handler_t::replace);
+        const std::uint64_t id = core.events().attach(
+            [queue](const std::string& event, const nlohmann::ordered_json& payload) {
+                nlohmann::ordered_json object;
+                object["event"] = event;
+                object["payload"] = payload;
+                std::string line =
+                    object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
                 line += '\n';
                 {
                     const std::lock_guard<std::mutex> guard(queue->lock);

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/project/project_files.h"
 #include "studio/src/engine/text.h"
 #include "studio/src/folders/path_text.h"
+#include "studio/src/fonts/cache.h"
 #include "studio/src/gui/gui.h"
 #include "studio/src/gui/preview.h"
 #include "studio/src/main/commands/commands.h"
@@ -54,6 +56,8 @@ Reply gui_load(const Args& args, App& app) {
     const std::string& json = args.text("json");
     GuiInfo info = on_preview(app, [&](Preview& preview) {
         if (preview.own_engine) preview.own_engine->load(json, dir);  // its error is not shown
+        // The page previews catalogue fonts from the cache before one is kept in the project.
+        preview.gui.allow_font_folder(fonts::cache_dir());
         std::optional<std::string> error = preview.gui.load(json, dir);
         preview.last_width = 0;
         preview.last_height = 0;
@@ -136,9 +140,14 @@ Reply gui_default_layout(const Args& args, App&) {
 }
 
 Reply asset_size(const Args& args, App&) {
-    // An absolute rel replaces dir, as joining paths does.
-    const std::filesystem::path file = std::filesystem::path(args.text("dir")) / args.text("rel");
-    const std::optional<std::string> path = engine::c_text(display_path(file));
+    // The name comes from the project: one that leaves the project folder (absolute, "..", a
+    // link) reads as a missing file, so a received project reads no other file of the machine.
+    std::optional<std::string> path;
+    try {
+        path = engine::c_text(orvane::projectFilePath(args.text("dir"), args.text("rel"), "rel"));
+    } catch (const std::exception&) {
+        return Reply::null();
+    }
     float width = 0.0f;
     float height = 0.0f;
     if (!path || !ov_gui_image_size(path->c_str(), &width, &height)) return Reply::null();

@@ -29,7 +29,7 @@ public:
     bool invoke_handler(Call& call);
 
     // Sends an event to every attached transport, from any thread.
-    void emit(const std::string& event, const nlohmann::json& payload) {
+    void emit(const std::string& event, const nlohmann::ordered_json& payload) {
         events_.emit(event, payload);
     }
 

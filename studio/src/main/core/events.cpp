@@ -13,7 +13,7 @@ void Events::detach(std::uint64_t id) {
     sinks_.erase(id);
 }
 
-void Events::emit(const std::string& event, const nlohmann::json& payload) {
+void Events::emit(const std::string& event, const nlohmann::ordered_json& payload) {
     const std::lock_guard<std::mutex> guard(lock_);
     for (auto& [id, sink] : sinks_) sink(event, payload);
 }

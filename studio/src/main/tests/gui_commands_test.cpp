@@ -189,7 +189,13 @@ TEST_P(GuiCommands, ControlCellsDefaultLayoutsAndAssetSizes) {
     std::ofstream(studio.home().file("notes.txt")) << "not a picture";
     EXPECT_EQ(size(dir, "notes.txt"), nullptr);
     EXPECT_EQ(size(dir, "missing.png"), nullptr);
-    EXPECT_EQ(size("/elsewhere", timbre + "/assets/knob.svg"), knob) << "an absolute rel";
+    // Names that leave the project folder read as missing files, pictures though they are.
+    EXPECT_EQ(size("/elsewhere", timbre + "/assets/knob.svg"), nullptr) << "an absolute rel";
+    EXPECT_EQ(size(timbre + "/assets", "../assets/knob.svg"), nullptr) << "up and out";
+    EXPECT_EQ(size(timbre, "assets/../assets/knob.svg"), knob) << "up and back in";
+    std::filesystem::create_directories(studio.home().file("inner"));
+    std::filesystem::create_symlink(timbre + "/assets/knob.svg", studio.home().file("inner/k.svg"));
+    EXPECT_EQ(size(dir, "inner/k.svg"), nullptr) << "a link that leads out";
     EXPECT_EQ(size(timbre, std::string("assets/knob.svg\0", 16)), nullptr);
     EXPECT_EQ(size(timbre + std::string("\0", 1), "assets/knob.svg"), nullptr);
 }

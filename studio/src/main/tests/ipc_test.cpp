@@ -296,6 +296,20 @@ TEST_F(Adapter, AnswersGoOutUncompressedWhateverTheClientAccepts) {
     EXPECT_TRUE(Json::parse(info->body, nullptr, false).is_object()) << info->body;
 }
 
+// An unchanged GUI frame answers no bytes: that answer ends too.
+TEST_F(Adapter, AnEmptyAnswerEnds) {
+    auto c = studio_->client();
+    c.set_read_timeout(std::chrono::seconds(5));
+    const std::string frame = R"({"w": 8, "h": 4, "force": false})";
+    auto first = c.Post("/ipc/gui_frame", R"({"w": 8, "h": 4, "force": true})", "application/json");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body.size(), 8u * 4u * 4u);
+    auto unchanged = c.Post("/ipc/gui_frame", frame, "application/json");
+    ASSERT_TRUE(unchanged) << httplib::to_string(unchanged.error());
+    EXPECT_EQ(unchanged->status, 200);
+    EXPECT_EQ(unchanged->body, "");
+}
+
 TEST_F(Adapter, EventsStreamAsJsonLines) {
     auto c = studio_->client();
     std::string received;

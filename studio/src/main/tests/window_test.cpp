@@ -259,6 +259,32 @@ TEST_F(StudioWindow, BytesBothWays) {
               "[true,4]");
 }
 
+// The GUI preview's frame as the Look tab's stage draws it: raw RGBA bytes put
+// on a canvas, which then holds more than one colour.
+TEST_F(StudioWindow, TheStageCanvasShowsTheInterface) {
+    const std::string colours = studio->js(R"(
+        const dir = await window.__ovIpc('create_project',
+                                         {template: 'drive', name: 'Stage', vendor: 'Me'});
+        const opened = await window.__ovIpc('open_project', {dir});
+        const info = await window.__ovIpc('gui_load', {dir, json: opened.json});
+        const [w, h] = info.size.map(Math.round);
+        const bytes = await window.__ovIpc('gui_frame', {w, h, force: true});
+        const canvas = document.createElement('canvas');
+        canvas.width = w;
+        canvas.height = h;
+        document.body.appendChild(canvas);
+        const g = canvas.getContext('2d');
+        g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+        const drawn = g.getImageData(0, 0, w, h).data;
+        const seen = new Set();
+        for (let i = 0; i < drawn.length; i += 4)
+            seen.add((drawn[i] << 16) | (drawn[i + 1] << 8) | drawn[i + 2]);
+        canvas.remove();
+        return [bytes.byteLength === w * h * 4, Math.min(seen.size, 10)];
+    )");
+    EXPECT_EQ(colours, "[true,10]");
+}
+
 TEST_F(StudioWindow, EventsReachThePageFromAnyThread) {
     std::thread([] { studio->core->emit("from-a-thread", {{"n", 1}}); }).join();
     studio->core->emit("on-the-loop", nullptr);

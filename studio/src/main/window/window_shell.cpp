@@ -20,7 +20,6 @@ namespace orvane_studio {
 namespace {
 
 // The call with which the page says it has saved and may close.
-constexpr const char* kCloseReady = "close_ready";
 
 template <typename T>
 struct GFree {
@@ -73,6 +72,16 @@ std::vector<std::string> dropped_paths(const gchar* const* uris) {
         g_free(path);
     }
     return paths;
+}
+
+GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+// Whether `drag` comes from outside the studio and offers a list of URIs.
+bool is_file_drag(GdkDragContext* drag) {
+    if (gtk_drag_get_source_widget(drag) != nullptr) return false;
+    for (GList* it = gdk_drag_context_list_targets(drag); it != nullptr; it = it->next)
+        if (GDK_POINTER_TO_ATOM(it->data) == uri_list_atom()) return true;
+    return false;
 }
 
 }  // namespace
@@ -194,10 +203,10 @@ struct WindowShell::Impl final : FacilityHost {
         return TRUE;
     }
 
-    void emit_to_page(const std::string& event, const nlohmann::json& payload) {
+    void emit_to_page(const std::string& event, const nlohmann::ordered_json& payload) {
         const std::string script =
             "window.__ovEmit && window.__ovEmit(" + nlohmann::json(event).dump() + ", " +
-            payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+            payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + ");";
         on_main([this, script] {
             webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr);
@@ -207,8 +216,12 @@ struct WindowShell::Impl final : FacilityHost {
     void serve(WebKitURISchemeRequest* request) {
         const char* uri = webkit_uri_scheme_request_get_uri(request);
         std::optional<PageAnswer> page;
-        if (from_page(uri) && context.page)
-            page = context.page(std::string_view(uri).substr(std::strlen(kPageOrigin) - 1));
+        if (from_page(uri) && context.page) {
+            // The file is named by the path alone; a query or fragment picks a view of it.
+            std::string_view path = std::string_view(uri).substr(std::strlen(kPageOrigin) - 1);
+            path = path.substr(0, path.find_first_of("?#"));
+            page = context.page(path);
+        }
         if (!page) {
             GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page: %s", uri);
             webkit_uri_scheme_request_finish_error(request, error);
@@ -347,17 +360,43 @@ struct WindowShell::Impl final : FacilityHost {
                                         gpointer) -> GtkWidget* { return nullptr; }),
                          nullptr);
 
-        // Files dropped on the window reach the page as paths: the web view
-        // would otherwise take them as a navigation or hand the page bare names.
+        // Files dragged from outside reach the page as paths once dropped: the
+        // web view would otherwise take them as a navigation or hand the page
+        // bare names. Such a drag is the window's from its first motion, so the
+        // view never sees it; the data is asked for on the drop alone, and a
+        // drag that only passes over the window drops nothing. Drags within
+        // the page stay the view's.
+        g_signal_connect(view, "drag-motion",
+                         G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gint, gint, guint time,
+                                        Impl*) -> gboolean {
+                             if (!is_file_drag(drag)) return FALSE;
+                             gdk_drag_status(drag, GDK_ACTION_COPY, time);
+                             return TRUE;
+                         }),
+                         this);
+        g_signal_connect(view, "drag-leave",
+                         G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, guint, Impl*) {
+                             if (is_file_drag(drag))
+                                 g_signal_stop_emission_by_name(widget, "drag-leave");
+                         }),
+                         this);
+        g_signal_connect(view, "drag-drop",
+                         G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint, gint,
+                                        guint time, Impl*) -> gboolean {
+                             if (!is_file_drag(drag)) return FALSE;
+                             gtk_drag_get_data(widget, drag, uri_list_atom(), time);
+                             return TRUE;
+                         }),
+                         this);
         g_signal_connect(view, "drag-data-received",
                          G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* drag, gint, gint,
                                         GtkSelectionData* data, guint, guint time, Impl* self) {
+                             if (!is_file_drag(drag)) return;
+                             g_signal_stop_emission_by_name(widget, "drag-data-received");
                              gchar** uris = gtk_selection_data_get_uris(data);
                              const bool taken = uris != nullptr && self->drop(uris);
                              g_strfreev(uris);
-                             if (!taken) return;
-                             g_signal_stop_emission_by_name(widget, "drag-data-received");
-                             gtk_drag_finish(drag, TRUE, FALSE, time);
+                             gtk_drag_finish(drag, taken, FALSE, time);
                          }),
                          this);
 
@@ -383,9 +422,10 @@ struct WindowShell::Impl final : FacilityHost {
                              return TRUE;
                          }),
                          this);
-        core->events().attach([this](const std::string& event, const nlohmann::json& payload) {
-            emit_to_page(event, payload);
-        });
+        core->events().attach(
+            [this](const std::string& event, const nlohmann::ordered_json& payload) {
+                emit_to_page(event, payload);
+            });
         webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
         gtk_widget_show_all(window);
     }
@@ -394,7 +434,7 @@ struct WindowShell::Impl final : FacilityHost {
         if (closing) return;
         closing = true;
         close_ready = false;
-        core->emit("close-requested", nullptr);
+        core->emit(kCloseRequested, nullptr);
         bool waited = false;
         const guint timer = g_timeout_add(
             static_cast<guint>(options.close_wait.count()),

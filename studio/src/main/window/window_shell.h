@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/src/main/facilities/close_handshake.h"
 #include "studio/src/main/startup/shell.h"
 
 typedef struct _GtkApplication GtkApplication;
@@ -26,7 +27,7 @@ struct WindowOptions {
     // Where the page's localStorage is kept; <data>/Orvane/WebData when empty.
     std::filesystem::path web_data;
     // How long quitting waits for the page's "close_ready".
-    std::chrono::milliseconds close_wait{2000};
+    std::chrono::milliseconds close_wait = kCloseWait;
 };
 
 class WindowShell final : public Shell {

@@ -1,0 +1,106 @@
+// Page-side figures of the Controls tab in chromium (not run by the tests):
+// with 128 controls, each moving a slider of a custom DSP block, the page
+// script per move of a 60 Hz drag of the big face, and how many moves took
+// longer than one frame to paint (the list, the wires and the value-now
+// cells all follow the value), from the browser's own counters.
+//
+//   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/controls.bench.mjs
+import path from "node:path";
+import { launchBrowser, openPage, startSoundServer, startStudio } from "./fixture.mjs";
+
+const studioPath = process.env.ORVANE_STUDIO_IPC;
+if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
+
+const BLOCKS = 8;
+const SLIDERS = 16;
+
+const sound = await startSoundServer();
+const [browser, studio] = await Promise.all([
+  launchBrowser(),
+  startStudio(studioPath, { soundServer: sound.server, signedIn: "ada@example.com" }),
+]);
+try {
+  const { page } = await openPage(browser.context, studio);
+  const call = (name, args) =>
+    page.evaluate(
+      async ([n, a]) =>
+        (await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) })).json(),
+      [name, args],
+    );
+  const dir = await call("create_project", { template: "blank", name: "Bench", vendor: "" });
+  const project = JSON.parse(
+    studio.read(path.relative(studio.home, path.join(dir, "project.json"))),
+  );
+  const blocks = Array.from({ length: BLOCKS }, (_, b) => `fx${b + 1}`);
+  const ids = ["in", ...blocks, "out"];
+  project.graph = {
+    nodes: [
+      { id: "in", type: "input" },
+      ...blocks.map((id) => ({ id, type: "dsp", data: { code: "desc: Pass\n@sample\n" } })),
+      { id: "out", type: "output" },
+    ],
+    connections: ids.slice(1).map((id, i) => `${ids[i]} -> ${id}`),
+  };
+  project.parameters = blocks.flatMap((node, b) =>
+    Array.from({ length: SLIDERS }, (_, s) => ({
+      id: `c${b * SLIDERS + s + 1}`,
+      name: `Control ${b * SLIDERS + s + 1}`,
+      min: 0,
+      max: 100,
+      default: 50,
+      unit: "%",
+      decimals: 0,
+      targets: [{ node, param: `s${s + 1}`, from: 0, to: 1 }],
+    })),
+  );
+  delete project.gui;
+  await call("save_project", { dir, json: JSON.stringify(project) });
+  await page.reload();
+  await page.click("text=Bench");
+  await page.waitForSelector(".sound-tab");
+  await page.click('.tab:has-text("Controls")');
+  await page.click('.control-row:has-text("Control 64")');
+  await page.waitForSelector(".control-face-big .knob svg");
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const metrics = async () =>
+    Object.fromEntries(
+      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
+    );
+  await page.evaluate(() => {
+    window.slowMoves = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries())
+        if (entry.name === "pointermove") window.slowMoves.push(entry.duration);
+    }).observe({ type: "event", durationThreshold: 16 });
+  });
+
+  const box = await page.locator(".control-face-big .knob svg").boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  const moves = 120;
+  // The page's own background work over the same time (level-meter polls and
+  // the like), taken off the drag's figures.
+  const idleStart = await metrics();
+  for (let i = 1; i <= moves; i += 1) await page.waitForTimeout(16);
+  const idleEnd = await metrics();
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  const before = await metrics();
+  for (let i = 1; i <= moves; i += 1) {
+    await page.mouse.move(x, y - (i % 60) * 1.5);
+    await page.waitForTimeout(16);
+  }
+  const after = await metrics();
+  await page.mouse.up();
+  const per = (name) =>
+    (((after[name] - before[name] - (idleEnd[name] - idleStart[name])) * 1000) / moves).toFixed(2);
+  const slow = await page.evaluate(() => window.slowMoves);
+  console.log(
+    `face drag with ${BLOCKS * SLIDERS} controls at 60 Hz: page script ${per("ScriptDuration")} ms per move beyond the page's idle work, all main-thread work ${per("TaskDuration")} ms; ${slow.length} of ${moves} moves took longer than 16 ms to paint${slow.length ? ` (slowest ${Math.max(...slow).toFixed(0)} ms)` : ""}`,
+  );
+} finally {
+  await browser.close();
+  await studio.stop();
+  await sound.stop();
+}

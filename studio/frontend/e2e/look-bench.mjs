@@ -1,0 +1,180 @@
+// Look tab figures in chromium through the loopback adapter (not run by the
+// tests): a Try-mode drag at 1200 x 800 (DPR 1 and 2) with the frames it
+// changes, the page's cost per changed frame and per unchanged (empty)
+// answer, the round trip of gui_move_layer, and the layer list redrawn after
+// a nudge on a layout of 300 layers.
+//
+//   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/look-bench.mjs
+import fs from "node:fs";
+import path from "node:path";
+import { launchBrowser, openPage, startSoundServer, startStudio } from "./fixture.mjs";
+
+const studioPath = process.env.ORVANE_STUDIO_IPC;
+if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
+
+const sound = await startSoundServer();
+const [browser, studio] = await Promise.all([
+  launchBrowser(),
+  startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server }),
+]);
+
+const percentile = (list, p) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+};
+
+try {
+  const { page } = await openPage(browser.context, studio);
+  await page.waitForSelector(".library");
+  const call = (name, args) =>
+    page.evaluate(
+      async ([n, a]) =>
+        (await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) })).json(),
+      [name, args],
+    );
+  const dir = await call("create_project", { template: "drive", name: "Bench", vendor: "Ada" });
+  const file = path.join(dir, "project.json");
+  const project = JSON.parse(fs.readFileSync(file, "utf8"));
+  const layout = await call("gui_default_layout", { dir, json: JSON.stringify(project) });
+  // The automatic interface drawn at 1200 x 800: one knob cell per control, scaled up.
+  const [W0, H0] = layout.size;
+  project.gui = {
+    size: [1200, 800],
+    layers: [
+      { type: "group", x: 0, y: 0, w: 1200, h: 800, content: [W0, H0], children: layout.layers },
+    ],
+  };
+  fs.writeFileSync(file, JSON.stringify(project));
+  const opened = await call("open_project", { dir });
+  await call("gui_load", { dir, json: opened.json });
+  const { boxes } = await call("gui_boxes", {});
+  const knob = boxes.find(
+    (b) => /children\[\d+\]\.children\[\d+\]$/.test(b.path) && b.quad[2] - b.quad[0] > 60,
+  );
+  const kx = (knob.quad[0] + knob.quad[2]) / 2;
+  const ky = (knob.quad[1] + knob.quad[5]) / 2;
+
+  for (const dpr of [1, 2]) {
+    const figures = await page.evaluate(
+      async ([w, h, x, y]) => {
+        const post = (n, a) => fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = h;
+        const g = canvas.getContext("2d");
+        await post("gui_frame", { w, h, force: true });
+        await post("gui_mouse", { kind: 0, x, y, mods: 0, clicks: 1, delta: 0 });
+        const costs = [];
+        let changed = 0;
+        const started = performance.now();
+        for (let i = 0; i < 90; i++) {
+          await post("gui_mouse", {
+            kind: 1,
+            x,
+            y: y - (i % 60) * 2,
+            mods: 0,
+            clicks: 0,
+            delta: 0,
+          });
+          const r = await post("gui_frame", { w, h, force: false });
+          const bytes = await r.arrayBuffer();
+          const t = performance.now();
+          if (bytes.byteLength === w * h * 4) {
+            g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+            changed += 1;
+          }
+          costs.push(performance.now() - t);
+        }
+        const seconds = (performance.now() - started) / 1000;
+        await post("gui_mouse", { kind: 2, x, y, mods: 0, clicks: 0, delta: 0 });
+        const idle = [];
+        for (let i = 0; i < 60; i++) {
+          const r = await post("gui_frame", { w, h, force: false });
+          const bytes = await r.arrayBuffer();
+          const t = performance.now();
+          if (bytes.byteLength === w * h * 4)
+            g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+          idle.push(performance.now() - t);
+        }
+        costs.sort((a, b) => a - b);
+        idle.sort((a, b) => a - b);
+        return {
+          fps: changed / seconds,
+          changed,
+          p50: costs[45],
+          p95: costs[85],
+          idle: idle[57],
+        };
+      },
+      [1200 * dpr, 800 * dpr, kx, ky],
+    );
+    console.log(
+      `Try-mode drag 1200x800 DPR ${dpr} (HTTP): ${figures.fps.toFixed(1)} changed frames/s ` +
+        `(${figures.changed}/90), page cost per frame p50 ${figures.p50.toFixed(2)} ms, ` +
+        `p95 ${figures.p95.toFixed(2)} ms; unchanged answer p95 ${figures.idle.toFixed(3)} ms`,
+    );
+  }
+
+  const moves = await page.evaluate(async (path) => {
+    const times = [];
+    for (let i = 0; i < 200; i++) {
+      const t = performance.now();
+      await (
+        await fetch("/ipc/gui_move_layer", {
+          method: "POST",
+          body: JSON.stringify({ path, x: i % 50, y: 0 }),
+        })
+      ).json();
+      times.push(performance.now() - t);
+    }
+    times.sort((a, b) => a - b);
+    return { p50: times[100], p95: times[190] };
+  }, "$.gui.layers[0]");
+  console.log(
+    `gui_move_layer round trip (HTTP): p50 ${moves.p50.toFixed(2)} ms, p95 ${moves.p95.toFixed(2)} ms`,
+  );
+
+  // 300 layers in the list: a nudge of the selected one until the list is painted again.
+  project.gui.layers = Array.from({ length: 300 }, (_, i) => ({
+    type: "rect",
+    name: `Layer ${i}`,
+    x: (i * 7) % 1100,
+    y: (i * 13) % 700,
+    w: 40,
+    h: 30,
+    fill: "#2a2a32",
+  }));
+  fs.writeFileSync(file, JSON.stringify(project));
+  await page.reload();
+  await page.click(".hero");
+  await page.click('[role="tab"]:has-text("Look")');
+  await page.waitForSelector(".layer-row");
+  await page.click('.layer-row[data-path="$.gui.layers[150]"]');
+  // The page's work for one nudge: the edit, the repairs and the Look tab drawn again
+  // (React flushes it in a microtask queued during the key's handler, before this one).
+  const nudges = [];
+  for (let i = 0; i < 60; i++) {
+    nudges.push(
+      await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const t = performance.now();
+            window.dispatchEvent(
+              new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }),
+            );
+            queueMicrotask(() => queueMicrotask(() => resolve(performance.now() - t)));
+          }),
+      ),
+    );
+    await page.waitForTimeout(30);
+  }
+  if (nudges.includes(-1)) throw new Error("a nudge was not drawn in the time measured");
+  console.log(
+    `nudge on 300 layers, edit and redraw of the tab: p50 ${percentile(nudges, 0.5).toFixed(1)} ms, ` +
+      `p95 ${percentile(nudges, 0.95).toFixed(1)} ms`,
+  );
+} finally {
+  await browser.close();
+  await studio.stop();
+  await sound.stop();
+}

@@ -1,0 +1,191 @@
+// One setting a control moves: the picker, the span or the value per option,
+// what it gets now, and the row's menu.
+import { useState } from "react";
+import { translate } from "../../i18n/language";
+import { catalogueEntry } from "../../model/catalogue";
+import { nodesOf, type Control, type Json, type Project } from "../../model/types";
+import { useStudio } from "../../frame/context";
+import { BlockIcon, nodeTitle, settingLabel } from "../../sound/catalogue";
+import type { ControlChange } from "../ControlEditor";
+import { isStepped, optionIndex, optionsOf } from "../model";
+import { DestinationScale, settingText } from "./DestinationScale";
+import { newTarget, setCurve, targetCurve, targetValue, type Candidate, type Curve } from "./model";
+import { SettingPicker } from "./SettingPicker";
+
+const CURVES: { curve: Curve; label: string }[] = [
+  { curve: "linear", label: "Straight" },
+  { curve: "log", label: "Musical (log)" },
+  { curve: "slow", label: "Slow start" },
+];
+
+export function DestinationRow({
+  control,
+  target,
+  index,
+  value,
+  candidates,
+  change,
+}: {
+  control: Control;
+  target: Json;
+  index: number;
+  value: number;
+  candidates: Candidate[];
+  change: ControlChange;
+}) {
+  const project = useStudio((s) => s.project) as Project;
+  const modules = useStudio((s) => s.modules);
+  const [menu, setMenu] = useState(false);
+  const node = nodesOf(project).find((n) => n?.id === target?.node);
+  const setting = node
+    ? catalogueEntry(modules, node.type)?.params.find((s) => s.name === target.param)
+    : undefined;
+  const stepped = isStepped(control);
+  const editTarget = (fn: (t: Json) => void, coalesce?: string) =>
+    change(
+      (c) => {
+        const t = Array.isArray(c.targets) ? c.targets[index] : undefined;
+        if (t) fn(t);
+      },
+      coalesce !== undefined ? { coalesce } : undefined,
+    );
+
+  const picked = (c: Candidate) =>
+    change((draft) => {
+      if (Array.isArray(draft.targets)) draft.targets[index] = newTarget(c.node, c.setting, draft);
+    });
+  const label = (
+    <>
+      {node && <BlockIcon type={node.type} size={20} />}
+      <span className="block-title">{node ? nodeTitle(node) : String(target?.node ?? "")}</span>
+      <span className="setting-title">
+        {node ? settingLabel(node.type, String(target.param)) : String(target?.param ?? "")}
+      </span>
+    </>
+  );
+  const choices = setting?.choices ?? [];
+  const now = setting ? targetValue(control, target, setting, value) : undefined;
+  const curve = targetCurve(target);
+
+  return (
+    <div className={stepped ? "destination-row stepped" : "destination-row"} data-row={index}>
+      <span className="wire-dot" data-wire-end={index} />
+      <SettingPicker
+        candidates={candidates}
+        onPick={picked}
+        label={label}
+        current={{ node: String(target?.node), param: String(target?.param) }}
+      />
+      {stepped ? (
+        optionsOf(control).map((_, i) => {
+          const v = Array.isArray(target.values) ? (target.values[i] ?? 0) : 0;
+          const current = i === optionIndex(control, value) ? "option-cell current" : "option-cell";
+          const store = (x: number) =>
+            editTarget((t) => {
+              if (!Array.isArray(t.values)) t.values = [];
+              while (t.values.length <= i) t.values.push(0);
+              t.values[i] = x;
+            }, `v${i}${index}`);
+          if (setting && choices.length > 0)
+            return (
+              <select
+                key={i}
+                className={current}
+                aria-label={optionsOf(control)[i]}
+                value={Math.round(v)}
+                onChange={(e) => store(Number(e.target.value))}
+              >
+                {choices.map((_, k) => (
+                  <option key={k} value={k}>
+                    {settingText(node?.type, setting, k)}
+                  </option>
+                ))}
+              </select>
+            );
+          const lo = setting?.min ?? -Infinity;
+          const hi = setting?.max ?? Infinity;
+          return (
+            <input
+              key={i}
+              className={current}
+              type="number"
+              step="any"
+              aria-label={optionsOf(control)[i]}
+              min={setting?.min}
+              max={setting?.max}
+              value={v}
+              onChange={(e) => store(Math.min(hi, Math.max(lo, Number(e.target.value) || 0)))}
+            />
+          );
+        })
+      ) : (
+        <>
+          {setting && node ? (
+            <DestinationScale
+              setting={setting}
+              type={node.type}
+              target={target}
+              now={now ?? 0}
+              onEnd={(end, v) =>
+                editTarget((t) => {
+                  t[end] = v;
+                }, `${end}${index}`)
+              }
+            />
+          ) : (
+            <span />
+          )}
+          <span className="value-now" title={translate("What it gets now")}>
+            {setting && node && now !== undefined ? settingText(node.type, setting, now) : ""}
+          </span>
+        </>
+      )}
+      <div className="row-menu" onPointerLeave={() => setMenu(false)}>
+        <button className="icon-button" title={translate("More")} onClick={() => setMenu(!menu)}>
+          ⋯
+        </button>
+        {menu && (
+          <div className="menu" role="menu">
+            {!stepped && setting && choices.length === 0 && (
+              <div className="menu-group">
+                <div className="menu-heading">{translate("Curve")}</div>
+                {CURVES.map((c) => (
+                  <button
+                    key={c.curve}
+                    role="menuitemradio"
+                    aria-checked={curve === c.curve}
+                    disabled={c.curve === "log" && (setting.min ?? 0) <= 0}
+                    onClick={() => {
+                      setMenu(false);
+                      editTarget((t) => setCurve(t, c.curve));
+                    }}
+                  >
+                    {translate(c.label)}
+                  </button>
+                ))}
+              </div>
+            )}
+            <button
+              role="menuitem"
+              onClick={() => {
+                setMenu(false);
+                change((draft) => {
+                  if (Array.isArray(draft.targets)) draft.targets.splice(index, 1);
+                });
+              }}
+            >
+              {translate("Stop moving it")}
+            </button>
+          </div>
+        )}
+      </div>
+      {!stepped && curve !== "linear" && (
+        <p className="curve-warning">
+          {translate(
+            "With this curve the setting gets a different value from the one shown on the control. For a musical knob with exact values, use “Knob response” above.",
+          )}
+        </p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,327 @@
+// The Look tab: the designer of the plug-in's own interface. Left: the add
+// buttons, the layers and the controls not placed yet; middle: the toolbar,
+// the stage and its notices; right: the selected layer's inspector or the
+// window's settings. It keeps the back end's preview loaded with the project.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { BackendApi } from "../bridge/api";
+import { useServices, useStudio } from "../frame/context";
+import { translate } from "../i18n/language";
+import { duplicateLayer, removeLayer } from "../model/gui/edit";
+import { findLayer, unplacedControls } from "../model/gui/paths";
+import { addPalette } from "../model/gui/templates";
+import { deepCopy, isObject, type Project } from "../model/types";
+import type { StudioStore } from "../store/studio";
+import { LookContext, withFontPreview, type FontPreview } from "./context";
+import { designSize, emptyInfo, GuiLoadQueue, readInfo, type GuiInfo } from "./guiInfo";
+import { LayerIcon } from "./icons";
+import { LayerInspector } from "./inspector/LayerInspector";
+import { LayerList } from "./LayerList";
+import {
+  addBackgroundImage,
+  addControlCell,
+  addPaletteEntry,
+  customise,
+  layerClipboard,
+  pasteLayer,
+  type LookOps,
+} from "./operations";
+import { GuiStage, type Mode } from "./stage/GuiStage";
+import type { Zoom } from "./stage/geometry";
+import { WindowPanel } from "./WindowPanel";
+import "./look.css";
+
+/**
+ * Keeps the preview renderer loaded with the project (and the font being
+ * previewed): one "gui_load" in flight, one follow-up for any number of changes.
+ */
+export function useGuiInfoLoader(
+  store: StudioStore,
+  api: Pick<BackendApi, "guiLoad">,
+  preview: FontPreview | null,
+): [GuiInfo, (update: (info: GuiInfo) => GuiInfo) => void] {
+  const [info, setInfo] = useState<GuiInfo>(emptyInfo);
+  const project = useStudio((s) => s.project);
+  const dir = useStudio((s) => s.dir);
+  const previewRef = useRef(preview);
+  previewRef.current = preview;
+  const queue = useMemo(
+    () =>
+      new GuiLoadQueue(
+        () => {
+          const { project: latest, dir: folder } = store.getState();
+          if (!latest || folder === null) return null;
+          return { dir: folder, json: JSON.stringify(withFontPreview(latest, previewRef.current)) };
+        },
+        (d, json) => api.guiLoad(d, json),
+        (answer, error) =>
+          setInfo((previous) =>
+            error === null ? readInfo(answer, previous) : { ...previous, error },
+          ),
+      ),
+    [store, api],
+  );
+  useEffect(() => () => queue.stop(), [queue]);
+  useEffect(() => queue.request(), [queue, project, dir, preview]);
+  return [info, setInfo];
+}
+
+const isTextField = (target: EventTarget | null) =>
+  target instanceof HTMLElement &&
+  (target.isContentEditable ||
+    target instanceof HTMLTextAreaElement ||
+    target instanceof HTMLSelectElement ||
+    (target instanceof HTMLInputElement &&
+      !["button", "checkbox", "radio", "range", "color"].includes(target.type)));
+
+const ZOOMS: { value: Zoom; label: string }[] = [
+  { value: "fit", label: "Fit" },
+  { value: 0.5, label: "50%" },
+  { value: 1, label: "100%" },
+  { value: 1.5, label: "150%" },
+  { value: 2, label: "200%" },
+];
+
+export function LookTab() {
+  const { store, api, shell } = useServices();
+  const project = useStudio((s) => s.project);
+  const selected = useStudio((s) => s.selectedLayer);
+  const [preview, setFontPreview] = useState<FontPreview | null>(null);
+  const [info, setInfo] = useGuiInfoLoader(store, api, preview);
+  const [mode, setMode] = useState<Mode>("edit");
+  const [zoom, setZoom] = useState<Zoom>("fit");
+  const [shake, setShake] = useState(0);
+  const infoRef = useRef(info);
+  infoRef.current = info;
+  const modeRef = useRef(mode);
+  modeRef.current = mode;
+
+  const ops: LookOps = useMemo(
+    () => ({
+      store,
+      api,
+      shell,
+      info: () => infoRef.current,
+      added: (path) => {
+        store.getState().selectLayer(path);
+        setMode("edit");
+      },
+    }),
+    [store, api, shell],
+  );
+  const look = useMemo(() => ({ setFontPreview }), []);
+
+  const gui = isObject(project?.gui) ? project.gui : {};
+  const custom = Array.isArray(gui.layers);
+  const size = designSize(info, gui);
+
+  // Selection upkeep: a path that no longer finds a layer is cleared.
+  useEffect(() => {
+    if (selected && !findLayer(gui, selected)) store.getState().selectLayer(null);
+  });
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (modeRef.current !== "edit" || isTextField(event.target)) return;
+      const state = store.getState();
+      const path = state.selectedLayer;
+      const cmd = event.metaKey || event.ctrlKey;
+      const key = event.key.toLowerCase();
+      if (event.key === "Escape") {
+        state.selectLayer(null);
+        return;
+      }
+      if (cmd && key === "v" && layerClipboard.layer) {
+        event.preventDefault();
+        void pasteLayer(ops);
+        return;
+      }
+      const layer =
+        path && isObject(state.project?.gui) ? findLayer(state.project.gui, path) : undefined;
+      if (!path || !layer) return;
+      if (event.key === "Backspace" || event.key === "Delete") {
+        event.preventDefault();
+        state.edit((draft) => removeLayer(draft.gui, path), { live: true });
+        state.selectLayer(null);
+      } else if (cmd && key === "d") {
+        event.preventDefault();
+        let copy: string | undefined;
+        state.edit((draft) => void (copy = duplicateLayer(draft.gui, path)), { live: true });
+        state.selectLayer(copy ?? null);
+      } else if (cmd && key === "c") {
+        layerClipboard.layer = deepCopy(layer);
+      } else if (event.key.startsWith("Arrow")) {
+        event.preventDefault();
+        const step = event.shiftKey ? 10 : 1;
+        const [dx, dy] = {
+          ArrowLeft: [-step, 0],
+          ArrowRight: [step, 0],
+          ArrowUp: [0, -step],
+          ArrowDown: [0, step],
+        }[event.key] ?? [0, 0];
+        state.edit(
+          (draft) => {
+            const l = findLayer(draft.gui, path);
+            if (!l) return;
+            l.x = (typeof l.x === "number" ? l.x : 0) + (dx as number);
+            l.y = (typeof l.y === "number" ? l.y : 0) + (dy as number);
+          },
+          { live: true, coalesce: `nudge:${path}` },
+        );
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [store, ops]);
+
+  const onEditAttempt = useCallback(() => setShake((n) => n + 1), []);
+  if (!project) return null;
+  const unplaced = custom ? unplacedControls(project as Project) : [];
+
+  return (
+    <LookContext.Provider value={look}>
+      <div className="look-tab">
+        <aside className="look-left">
+          {(["controls", "graphics"] as const).map((group) => (
+            <section key={group}>
+              <h4>{translate(group === "controls" ? "Add a control" : "Add graphics")}</h4>
+              <div className="palette">
+                {addPalette
+                  .filter((entry) => entry.group === group)
+                  .map((entry) => (
+                    <button
+                      key={entry.type}
+                      data-kind={entry.type}
+                      onClick={() => void addPaletteEntry(ops, entry.type)}
+                    >
+                      <LayerIcon kind={entry.type} />
+                      {translate(entry.label)}
+                    </button>
+                  ))}
+              </div>
+            </section>
+          ))}
+          <h4>{translate("Layers")}</h4>
+          {custom ? (
+            <LayerList />
+          ) : (
+            <p className="hint">{translate("The automatic interface has no layers yet.")}</p>
+          )}
+          {unplaced.length > 0 && (
+            <section className="unplaced">
+              <p>{translate("Controls not on the interface yet:")}</p>
+              {unplaced.map((control) => (
+                <button key={control.id} onClick={() => void addControlCell(ops, control.id)}>
+                  {"+ "}
+                  {control.name ?? control.id}
+                </button>
+              ))}
+            </section>
+          )}
+        </aside>
+        <div className="look-middle">
+          <div className="look-toolbar">
+            <div className="choice">
+              <button
+                className={mode === "edit" ? "on" : undefined}
+                onClick={() => setMode("edit")}
+              >
+                {"✎ "}
+                {translate("Design")}
+              </button>
+              <button
+                className={mode === "try" ? "on" : undefined}
+                onClick={() => {
+                  setMode("try");
+                  store.getState().selectLayer(null);
+                }}
+              >
+                {"▶ "}
+                {translate("Try it")}
+              </button>
+            </div>
+            <span className="hint">
+              {translate(
+                mode === "try"
+                  ? "Turn the knobs: you hear the result with the sound playing below."
+                  : custom
+                    ? "Drag to move, handles to resize: ⇧ = free (stretches the content too), ⌥ on a group = frame only. Double-click to go inside a group; ⌥ while moving = no snapping."
+                    : "Automatic interface: one knob per control.",
+              )}
+            </span>
+            <span className="design-size">{`${Math.round(size[0])} × ${Math.round(size[1])}`}</span>
+            <select
+              className="zoom"
+              value={String(zoom)}
+              onChange={(event) =>
+                setZoom(event.target.value === "fit" ? "fit" : Number(event.target.value))
+              }
+            >
+              {ZOOMS.map((z) => (
+                <option key={String(z.value)} value={String(z.value)}>
+                  {translate(z.label)}
+                </option>
+              ))}
+            </select>
+          </div>
+          {!custom && (
+            <div
+              key={shake}
+              className={shake > 0 ? "auto-bar shake" : "auto-bar"}
+              data-testid="auto-bar"
+            >
+              <div>
+                <strong>{translate("This is the automatic interface.")}</strong>{" "}
+                {translate(
+                  "It updates by itself when you add controls. Want to design your own? Everything stays editable.",
+                )}
+              </div>
+              <button className="primary" onClick={() => void customise(ops)}>
+                {translate("Customise")}
+              </button>
+            </div>
+          )}
+          {info.error !== null && (
+            <div className="banner look-error" role="alert">
+              <strong>{`${translate("Something doesn't work yet")}:`}</strong> {info.error}{" "}
+              {translate("The preview shows the last working version.")}
+            </div>
+          )}
+          <GuiStage
+            info={info}
+            setInfo={setInfo}
+            mode={mode}
+            zoom={zoom}
+            editable={custom}
+            onEditAttempt={onEditAttempt}
+          />
+        </div>
+        <aside className="look-right">
+          {selected && findLayer(gui, selected) ? (
+            <LayerInspector key={selected} path={selected} />
+          ) : (
+            <WindowPanelSlot size={size} custom={custom} ops={ops} />
+          )}
+        </aside>
+      </div>
+    </LookContext.Provider>
+  );
+}
+
+function WindowPanelSlot({
+  size,
+  custom,
+  ops,
+}: {
+  size: [number, number];
+  custom: boolean;
+  ops: LookOps;
+}) {
+  return (
+    <WindowPanel
+      size={size}
+      custom={custom}
+      customise={() => void customise(ops)}
+      addBackgroundImage={() => void addBackgroundImage(ops)}
+    />
+  );
+}

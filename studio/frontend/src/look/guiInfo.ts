@@ -1,0 +1,94 @@
+// What the back end reports of the loaded interface: its design size, the
+// outline of every layer and the layout error, and the loader that keeps the
+// preview renderer in step with the project.
+import { isObject } from "../model/types";
+
+export interface LayerBox {
+  path: string;
+  /** The four corners in design units: x1, y1, ..., x4, y4. */
+  quad: number[];
+  visible: boolean;
+}
+
+export interface GuiInfo {
+  size: [number, number];
+  boxes: LayerBox[];
+  error: string | null;
+}
+
+export const DEFAULT_SIZE: [number, number] = [600, 400];
+
+export const emptyInfo = (): GuiInfo => ({ size: DEFAULT_SIZE, boxes: [], error: null });
+
+const isSize = (value: unknown): value is [number, number] =>
+  Array.isArray(value) &&
+  value.length === 2 &&
+  value.every((n) => typeof n === "number" && Number.isFinite(n) && n > 0);
+
+/** The answer of "gui_load" or "gui_move_layer" read loosely; `previous` fills what is missing. */
+export function readInfo(answer: unknown, previous: GuiInfo): GuiInfo {
+  if (!isObject(answer)) return previous;
+  const boxes = Array.isArray(answer.boxes)
+    ? answer.boxes.filter(
+        (b: unknown): b is LayerBox =>
+          isObject(b) && typeof b.path === "string" && Array.isArray(b.quad) && b.quad.length === 8,
+      )
+    : previous.boxes;
+  return {
+    size: isSize(answer.size) ? answer.size : previous.size,
+    boxes,
+    error: typeof answer.error === "string" ? answer.error : null,
+  };
+}
+
+/** The design size the tab works with: the back end's, else the layout's, else 600 x 400. */
+export function designSize(info: GuiInfo | null, gui: unknown): [number, number] {
+  if (info && isSize(info.size)) return info.size;
+  if (isObject(gui) && isSize(gui.size)) return gui.size;
+  return DEFAULT_SIZE;
+}
+
+/**
+ * One "gui_load" at a time: a request while one is in flight marks a single
+ * follow-up, made with what `latest` gives when the call returns.
+ */
+export class GuiLoadQueue {
+  private busy = false;
+  private again = false;
+  private stopped = false;
+
+  constructor(
+    private readonly latest: () => { dir: string; json: string } | null,
+    private readonly load: (dir: string, json: string) => Promise<unknown>,
+    private readonly answered: (answer: unknown, error: string | null) => void,
+  ) {}
+
+  request(): void {
+    if (this.stopped) return;
+    if (this.busy) {
+      this.again = true;
+      return;
+    }
+    const what = this.latest();
+    if (!what) return;
+    this.busy = true;
+    this.load(what.dir, what.json).then(
+      (answer) => this.finish(answer, null),
+      (error: unknown) => this.finish(null, String(error)),
+    );
+  }
+
+  stop(): void {
+    this.stopped = true;
+  }
+
+  private finish(answer: unknown, error: string | null): void {
+    this.busy = false;
+    if (this.stopped) return;
+    this.answered(answer, error);
+    if (this.again) {
+      this.again = false;
+      this.request();
+    }
+  }
+}

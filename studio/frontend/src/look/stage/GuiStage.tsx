@@ -1,0 +1,435 @@
+// The canvas in the middle of the Look tab: the back end's rendering of the
+// plug-in's interface, and in Design mode the editor on top of it (pick, move
+// with snapping, resize with handles), in Try mode the plug-in itself.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from "react";
+import { useServices, useStudio } from "../../frame/context";
+import { ancestorScale, findLayer, isLockedPath } from "../../model/gui/paths";
+import { isObject } from "../../model/types";
+import { readInfo, type GuiInfo, type LayerBox } from "../guiInfo";
+import {
+  applyResize,
+  boundsOf,
+  canvasSize,
+  cursorOf,
+  HANDLE_CURSORS,
+  HANDLE_PX,
+  HANDLES,
+  handlePoint,
+  hitTest,
+  insideQuad,
+  measurements,
+  mouseModifiers,
+  moveTo,
+  pickPath,
+  resizeStart,
+  resizeTo,
+  showsHandles,
+  STAGE_MARGIN,
+  zoomFactor,
+  type Handle,
+  type MoveStart,
+  type ResizeStart,
+  type Zoom,
+} from "./geometry";
+import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
+import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
+
+export type Mode = "edit" | "try";
+
+type Modifiers = { shiftKey: boolean; altKey: boolean; metaKey: boolean; ctrlKey: boolean };
+type PointerLike = { clientX: number; clientY: number } & Modifiers;
+const modifiersOf = (e: Modifiers): Modifiers => ({
+  shiftKey: e.shiftKey,
+  altKey: e.altKey,
+  metaKey: e.metaKey,
+  ctrlKey: e.ctrlKey,
+});
+
+type Drag =
+  | { kind: "try"; press: Promise<boolean> }
+  | {
+      kind: "move";
+      start: MoveStart;
+      from: [number, number];
+      moved: { x: number; y: number } | null;
+    }
+  | { kind: "resize"; start: ResizeStart; from: [number, number]; size: [number, number] | null };
+
+export interface GuiStageProps {
+  info: GuiInfo;
+  setInfo: (update: (info: GuiInfo) => GuiInfo) => void;
+  mode: Mode;
+  zoom: Zoom;
+  editable: boolean;
+  onEditAttempt: () => void;
+}
+
+const NO_GUI: Record<string, never> = {};
+export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }: GuiStageProps) {
+  const { store, api } = useServices();
+  const gui = useStudio((s) => (isObject(s.project?.gui) ? s.project.gui : NO_GUI));
+  const selected = useStudio((s) => s.selectedLayer);
+  const stage = useRef<HTMLDivElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const [area, setArea] = useState<[number, number]>([800, 500]);
+  const [hover, setHover] = useState<string | null>(null);
+  const [guides, setGuides] = useState<{ x: number | null; y: number | null }>({
+    x: null,
+    y: null,
+  });
+  const [drag, setDrag] = useState<Drag | null>(null);
+  const [cursor, setCursor] = useState("default");
+  const [request, setRequest] = useState<GuiRequest | null>(null);
+  const dragRef = useRef<Drag | null>(null);
+  // The drag is read by handlers before React draws again: the ref goes first.
+  const putDrag = (next: Drag | null) => {
+    dragRef.current = next;
+    setDrag(next);
+  };
+
+  const size = info.size;
+  const M = zoomFactor(zoom, area, size);
+  const dims = canvasSize(size, M, typeof window === "undefined" ? 1 : window.devicePixelRatio);
+
+  useLayoutEffect(() => {
+    const el = stage.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() =>
+      setArea([
+        Math.max(1, el.clientWidth - STAGE_MARGIN),
+        Math.max(1, el.clientHeight - STAGE_MARGIN),
+      ]),
+    );
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const loop = useMemo(
+    () =>
+      new FrameLoop((w, h, force) => api.guiFrame(w, h, force), {
+        size: () => [canvas.current?.width ?? 0, canvas.current?.height ?? 0],
+        draw: (pixels, w, h) => {
+          const g = canvas.current?.getContext("2d");
+          if (g)
+            g.putImageData(new ImageData(pixels as Uint8ClampedArray<ArrayBuffer>, w, h), 0, 0);
+        },
+      }),
+    [api],
+  );
+  useEffect(() => {
+    let frame = 0;
+    const run = () => {
+      loop.tick();
+      frame = requestAnimationFrame(run);
+    };
+    frame = requestAnimationFrame(run);
+    return () => cancelAnimationFrame(frame);
+  }, [loop]);
+
+  const moves = useMemo(
+    () =>
+      new MoveQueue(
+        (m) => api.guiMoveLayer(m.path, m.x, m.y),
+        (answer) => setInfo((previous) => readInfo(answer, previous)),
+      ),
+    [api, setInfo],
+  );
+
+  const point = (event: { clientX: number; clientY: number }): [number, number] => {
+    const box = canvas.current?.getBoundingClientRect();
+    if (!box) return [0, 0];
+    return [(event.clientX - box.left) / M, (event.clientY - box.top) / M];
+  };
+
+  const boxOf = (path: string | null) =>
+    path ? info.boxes.find((b) => b.path === path) : undefined;
+  const selectedBox = boxOf(selected);
+  const handles = drag === null && selectedBox && showsHandles(gui, selected);
+
+  const mouse = useMemo(
+    () =>
+      new MouseQueue((c) =>
+        api.guiMouse(c.kind, c.x, c.y, c.mods, c.clicks, c.delta).then((answer) => {
+          if (isObject(answer)) setCursor(cursorOf(answer.cursor));
+          return answer;
+        }),
+      ),
+    [api],
+  );
+  const sendMouse = (kind: number, event: PointerLike, clicks: number, delta: number) => {
+    const [x, y] = point(event);
+    return mouse.push({ kind, x, y, mods: mouseModifiers(event), clicks, delta });
+  };
+
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0) return;
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+    if (mode === "try") {
+      // Drags and the release wait for the press's answer: a press that raised a
+      // request ends there, and nothing more is sent for it.
+      const press = sendMouse(0, event, event.detail || 1, 0).then((answer) => {
+        if (!isObject(answer) || !isObject(answer.request)) return false;
+        if (dragRef.current?.kind === "try" && dragRef.current.press === press) {
+          putDrag(null);
+        }
+        setRequest(answer.request as GuiRequest);
+        void store.getState().syncParams();
+        return true;
+      });
+      putDrag({ kind: "try", press });
+      return;
+    }
+    if (!editable) {
+      onEditAttempt();
+      return;
+    }
+    const [x, y] = point(event);
+    const handle = (event.target as HTMLElement).dataset?.handle as Handle | undefined;
+    if (handle && selected && selectedBox) {
+      const start = resizeStart(
+        gui,
+        selected,
+        handle,
+        boundsOf(selectedBox.quad),
+        ancestorScale(gui, selected),
+      );
+      if (start)
+        putDrag({ kind: "resize", start, from: [event.clientX, event.clientY], size: null });
+      return;
+    }
+    const clicks = event.detail || 1;
+    let path: string | null = null;
+    if (
+      clicks < 2 &&
+      selected &&
+      selectedBox &&
+      insideQuad(selectedBox.quad, x, y) &&
+      !isLockedPath(gui, selected)
+    )
+      path = selected;
+    else {
+      const hit = hitTest(info.boxes, gui, x, y);
+      path = hit ? pickPath(info.boxes, hit, clicks, selected) : null;
+    }
+    store.getState().selectLayer(path);
+    const layer = path ? findLayer(gui, path) : undefined;
+    const box = boxOf(path);
+    if (!path || !layer || !box) return;
+    putDrag({
+      kind: "move",
+      start: {
+        path,
+        x0: typeof layer.x === "number" ? layer.x : 0,
+        y0: typeof layer.y === "number" ? layer.y : 0,
+        bounds: boundsOf(box.quad),
+        scale: ancestorScale(gui, path),
+      },
+      from: [event.clientX, event.clientY],
+      moved: null,
+    });
+  };
+
+  const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
+    const current = dragRef.current;
+    if (mode === "try") {
+      if (current?.kind !== "try") void sendMouse(3, event, 0, 0);
+      else {
+        const at = { clientX: event.clientX, clientY: event.clientY, ...modifiersOf(event) };
+        void current.press.then((raised) => {
+          if (!raised) void sendMouse(1, at, 0, 0);
+        });
+      }
+      return;
+    }
+    if (!current || current.kind === "try") {
+      if (!editable) return;
+      const [x, y] = point(event);
+      const hit = hitTest(info.boxes, gui, x, y);
+      const path = hit ? pickPath(info.boxes, hit, 1, selected) : null;
+      setHover(path !== selected ? path : null);
+      setCursor(hit ? "move" : "default");
+      return;
+    }
+    const travel: [number, number] = [
+      (event.clientX - current.from[0]) / M,
+      (event.clientY - current.from[1]) / M,
+    ];
+    if (current.kind === "move") {
+      const result = moveTo(current.start, travel, {
+        shift: event.shiftKey,
+        alt: event.altKey,
+        M,
+        size,
+        boxes: info.boxes,
+      });
+      if (!result) return;
+      setGuides(result.guides);
+      if (current.moved?.x === result.x && current.moved?.y === result.y) return;
+      moves.push({ path: current.start.path, x: result.x, y: result.y });
+      putDrag({ ...current, moved: { x: result.x, y: result.y } });
+    } else if (current.kind === "resize") {
+      const result = resizeTo(current.start, travel, { shift: event.shiftKey, alt: event.altKey });
+      const path = current.start.path;
+      store.getState().edit(
+        (draft) => {
+          const layer = findLayer(draft.gui, path);
+          if (layer) applyResize(layer, result);
+        },
+        { live: true, coalesce: `resize:${path}` },
+      );
+      putDrag({ ...current, size: [result.w, result.h] });
+    }
+  };
+
+  const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
+    const current = dragRef.current;
+    putDrag(null);
+    setGuides({ x: null, y: null });
+    if (mode === "try") {
+      if (current?.kind !== "try") return;
+      const at = { clientX: event.clientX, clientY: event.clientY, ...modifiersOf(event) };
+      void current.press.then((raised) => {
+        if (!raised) void sendMouse(2, at, 0, 0).then(() => store.getState().syncParams());
+      });
+      return;
+    }
+    if (current?.kind === "move" && current.moved) {
+      const { path } = current.start;
+      const { x, y } = current.moved;
+      store.getState().edit(
+        (draft) => {
+          const layer = findLayer(draft.gui, path);
+          if (layer) {
+            layer.x = x;
+            layer.y = y;
+          }
+        },
+        { live: true },
+      );
+    }
+  };
+
+  const measure =
+    drag && drag.kind !== "try" && selectedBox ? measurements(selectedBox, info.boxes, size) : [];
+  const unit = 1 / M;
+  const hovered = boxOf(hover);
+
+  return (
+    <div className="gui-stage" ref={stage}>
+      <div className="gui-canvas-frame" style={{ width: dims.width, height: dims.height }}>
+        <canvas
+          ref={canvas}
+          className="gui-canvas"
+          width={dims.pixelsX}
+          height={dims.pixelsY}
+          style={{ width: dims.width, height: dims.height }}
+        />
+        <div
+          className="gui-input"
+          data-testid="gui-input"
+          style={{ cursor: drag?.kind === "resize" ? HANDLE_CURSORS[drag.start.handle] : cursor }}
+          onPointerDown={onPointerDown}
+          onPointerMove={onPointerMove}
+          onPointerUp={onPointerUp}
+          onPointerCancel={onPointerUp}
+          onPointerLeave={() => {
+            setHover(null);
+            if (mode === "try" && !dragRef.current) setCursor("default");
+          }}
+          onWheel={(event) => {
+            if (mode === "try") void sendMouse(4, event, 0, -event.deltaY * 0.1);
+          }}
+        >
+          {mode === "edit" && (
+            <svg
+              className="gui-overlay"
+              viewBox={`0 0 ${size[0]} ${size[1]}`}
+              preserveAspectRatio="none"
+              width={dims.width}
+              height={dims.height}
+            >
+              {hovered && <Outline box={hovered} className="hover" />}
+              {selectedBox && (
+                <Outline
+                  box={selectedBox}
+                  className={isLockedPath(gui, selectedBox.path) ? "selection locked" : "selection"}
+                />
+              )}
+              {guides.x !== null && (
+                <line className="guide" x1={guides.x} x2={guides.x} y1={0} y2={size[1]} />
+              )}
+              {guides.y !== null && (
+                <line className="guide" y1={guides.y} y2={guides.y} x1={0} x2={size[0]} />
+              )}
+              {measure.map((m, i) => (
+                <g key={i} className="measure">
+                  <line
+                    className={m.toFrame ? "dashed" : undefined}
+                    x1={m.from[0]}
+                    y1={m.from[1]}
+                    x2={m.to[0]}
+                    y2={m.to[1]}
+                  />
+                  {[m.from, m.to].map(([ex, ey], end) => {
+                    // Ticks of 4 screen pixels across the line at both ends.
+                    const across = m.from[1] === m.to[1] ? [0, 2 * unit] : [2 * unit, 0];
+                    return (
+                      <line
+                        key={end}
+                        className="tick"
+                        x1={ex - (across[0] as number)}
+                        y1={ey - (across[1] as number)}
+                        x2={ex + (across[0] as number)}
+                        y2={ey + (across[1] as number)}
+                      />
+                    );
+                  })}
+                  <text
+                    x={(m.from[0] + m.to[0]) / 2 + 3 * unit}
+                    y={(m.from[1] + m.to[1]) / 2 - 3 * unit}
+                    fontSize={11 * unit}
+                  >
+                    {Math.round(m.length)}
+                  </text>
+                </g>
+              ))}
+              {drag?.kind === "resize" && drag.size && selectedBox && (
+                <text
+                  className="size-label"
+                  x={boundsOf(selectedBox.quad).x}
+                  y={boundsOf(selectedBox.quad).y + boundsOf(selectedBox.quad).h + 14 * unit}
+                  fontSize={11 * unit}
+                >
+                  {`${Math.round(drag.size[0])} × ${Math.round(drag.size[1])}`}
+                </text>
+              )}
+              {handles &&
+                HANDLES.map((handle) => {
+                  const [hx, hy] = handlePoint(handle, boundsOf(selectedBox.quad));
+                  return (
+                    <rect
+                      key={handle}
+                      className="handle"
+                      data-handle={handle}
+                      x={hx - (HANDLE_PX / 2) * unit}
+                      y={hy - (HANDLE_PX / 2) * unit}
+                      width={HANDLE_PX * unit}
+                      height={HANDLE_PX * unit}
+                      style={{ cursor: HANDLE_CURSORS[handle] }}
+                    />
+                  );
+                })}
+            </svg>
+          )}
+        </div>
+        {request && <GuiRequestPopup request={request} zoom={M} onClose={() => setRequest(null)} />}
+      </div>
+    </div>
+  );
+}
+
+function Outline({ box, className }: { box: LayerBox; className: string }) {
+  return (
+    <polygon className={className} points={box.quad.join(" ")} vectorEffect="non-scaling-stroke" />
+  );
+}

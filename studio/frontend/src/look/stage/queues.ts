@@ -1,0 +1,122 @@
+// The stage's two call queues: one "gui_frame" at a time (frames that come
+// meanwhile are skipped), and one "gui_move_layer" at a time with the newest
+// waiting position sent when it returns.
+
+export interface FrameTarget {
+  /** The canvas's pixel size now. */
+  size(): [number, number];
+  draw(pixels: Uint8ClampedArray, w: number, h: number): void;
+}
+
+export class FrameLoop {
+  private busy = false;
+  private drawn: [number, number] | null = null;
+  private failing = false;
+
+  constructor(
+    private readonly frame: (w: number, h: number, force: boolean) => Promise<ArrayBuffer>,
+    private readonly target: FrameTarget,
+  ) {}
+
+  /** One tick of the animation loop. */
+  tick(): void {
+    if (this.busy) return;
+    const [w, h] = this.target.size();
+    const force = this.drawn === null || this.drawn[0] !== w || this.drawn[1] !== h;
+    this.busy = true;
+    this.frame(w, h, force).then(
+      (bytes) => {
+        this.busy = false;
+        this.failing = false;
+        if (!(bytes instanceof ArrayBuffer) || bytes.byteLength !== w * h * 4) return;
+        const [nw, nh] = this.target.size();
+        if (nw !== w || nh !== h) return;
+        this.target.draw(new Uint8ClampedArray(bytes), w, h);
+        this.drawn = [w, h];
+      },
+      (error: unknown) => {
+        this.busy = false;
+        // Once per run of failures: the loop asks again on every animation frame.
+        if (!this.failing) console.error("gui_frame", error);
+        this.failing = true;
+      },
+    );
+  }
+
+  /** The next frame is forced (a new layout was loaded). */
+  invalidate(): void {
+    this.drawn = null;
+  }
+}
+
+export interface Move {
+  path: string;
+  x: number;
+  y: number;
+}
+
+export class MoveQueue {
+  private busy = false;
+  private waiting: Move | null = null;
+
+  constructor(
+    private readonly send: (move: Move) => Promise<unknown>,
+    private readonly answered: (answer: unknown) => void,
+  ) {}
+
+  push(move: Move): void {
+    if (this.busy) {
+      this.waiting = move;
+      return;
+    }
+    this.busy = true;
+    this.send(move).then(
+      (answer) => this.done(answer),
+      () => this.done(undefined),
+    );
+  }
+
+  private done(answer: unknown): void {
+    this.busy = false;
+    if (answer !== undefined) this.answered(answer);
+    const next = this.waiting;
+    this.waiting = null;
+    if (next) this.push(next);
+  }
+}
+
+export interface MouseCall {
+  kind: number;
+  x: number;
+  y: number;
+  mods: number;
+  clicks: number;
+  delta: number;
+}
+
+/**
+ * "gui_mouse" calls one after the other, so that the interface gets them in
+ * the order they happened; a move that waits is replaced by a newer move.
+ */
+export class MouseQueue {
+  private tail: Promise<unknown> = Promise.resolve();
+  private waitingMove: { call: MouseCall } | null = null;
+
+  constructor(private readonly send: (call: MouseCall) => Promise<unknown>) {}
+
+  push(call: MouseCall): Promise<unknown> {
+    const isMove = call.kind === 1 || call.kind === 3;
+    if (isMove && this.waitingMove) {
+      this.waitingMove.call = call;
+      return this.tail;
+    }
+    const slot = { call };
+    if (isMove) this.waitingMove = slot;
+    const run = this.tail.then(() => {
+      if (this.waitingMove === slot) this.waitingMove = null;
+      return this.send(slot.call).catch(() => null);
+    });
+    this.tail = run;
+    return run;
+  }
+}
