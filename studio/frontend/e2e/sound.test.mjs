@@ -172,6 +172,19 @@ describe("the Sound tab on an effect project", () => {
     );
     assert.equal(project.editor.cables, undefined);
     await waitFor("the view to fit", async () => (await viewport()) !== before, 3000);
+    // The fit is animated: the next cases take places on screen once it has settled.
+    let last = await viewport();
+    await waitFor(
+      "the view to settle",
+      async () => {
+        await page.waitForTimeout(100);
+        const now = await viewport();
+        const settled = now === last;
+        last = now;
+        return settled;
+      },
+      3000,
+    );
   });
 
   it("connects into a compressor's second input with .sc, into its first without a port", async () => {
