@@ -8,6 +8,7 @@ import { writeFlag, writeText } from "../bridge/storage";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
 import { isInstrumentProject } from "../model/catalogue";
+import { dropIntoSampler } from "../sound/zones/drop";
 import { PREF, preferences } from "../store/preferences";
 import { isTypingTarget } from "./keys";
 import { LevelMeter } from "./LevelMeter";
@@ -30,7 +31,7 @@ const START_VOLUME = 0.8;
 const SAVE_TEXTS = { saved: "Saved", saving: "Saving…", error: "Not saved" } as const;
 
 export function TransportBar() {
-  const { api, shell } = useServices();
+  const { api, shell, store } = useServices();
   const info = useStudio((s) => s.info);
   const saveState = useStudio((s) => s.saveState);
   const instrument = useStudio(
@@ -116,8 +117,12 @@ export function TransportBar() {
     let gone = false;
     shell
       .onDrop((drop) => {
-        const first = audioPaths(drop.paths)[0];
-        if (first !== undefined) loadAudio(first);
+        const paths = audioPaths(drop.paths);
+        if (paths.length === 0) return;
+        void dropIntoSampler({ api, store }, paths).then((result) => {
+          if (result !== undefined) setMessage(result);
+          else loadAudio(paths[0] as string);
+        });
       })
       .then((unlisten) => {
         if (gone) unlisten();
@@ -127,7 +132,7 @@ export function TransportBar() {
       gone = true;
       stop?.();
     };
-  }, [shell, loadAudio]);
+  }, [api, store, shell, loadAudio]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

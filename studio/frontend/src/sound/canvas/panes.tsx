@@ -1,7 +1,14 @@
 // The places the Sound tab keeps for screens built on their own: the block
 // inspector in the right-hand pane, and the synth editor and synth builder
-// drawn over the tab. Each renders nothing until its screen is put here.
+// drawn over the tab.
+import { useServices } from "../../frame/context";
+import { BuilderOverlay } from "../builder";
 import { BlockInspector } from "../inspector/BlockInspector";
+import { SynthEditor } from "../synth/SynthEditor";
+import { recordingsLine, SampleZones } from "../zones/SampleZones";
+import { zonesOf } from "../zones/zones";
+import "../synth";
+import "../synth/synth.css";
 
 /** The right-hand pane's content: the selected block's inspector. */
 export function InspectorPane() {
@@ -9,11 +16,21 @@ export function InspectorPane() {
 }
 
 /** Drawn over the tab while the store's `synthEditor` names a block that exists. */
-export function SynthEditorOverlay(_props: { node: string }) {
-  return null;
+export function SynthEditorOverlay({ node }: { node: string }) {
+  const { store } = useServices();
+  return (
+    <SynthEditor
+      key={node}
+      node={node}
+      onClose={() => store.getState().openSynthEditor(null)}
+      onAssemble={() => store.getState().openSynthBuilder({ node })}
+      recordings={(k) => <SampleZones node={node} k={k} />}
+      recordingsLine={(k) => recordingsLine(zonesOf(store.getState().project, node, k))}
+    />
+  );
 }
 
 /** Drawn over the tab while the store's `synthBuilder` is set. */
-export function SynthBuilderOverlay(_props: { node: string | null }) {
-  return null;
+export function SynthBuilderOverlay({ node }: { node: string | null }) {
+  return <BuilderOverlay node={node} />;
 }

@@ -25,6 +25,7 @@ import { SidechainField, SidechainKick } from "./Sidechain";
 import { StepGrid } from "./StepGrid";
 import { TempoSyncBox } from "./TempoSyncBox";
 import "./inspector.css";
+import { SynthSummary } from "../synth/SynthSummary";
 
 export const METER_POLL_MS = 50;
 const GR_COLOR = "#b48cff";
@@ -151,21 +152,6 @@ function GainReduction({ value }: { value: number }) {
   );
 }
 
-/** The synth's own summary comes from the synth editor; these open it. */
-function SynthButtons({ id }: { id: string }) {
-  const { store } = useServices();
-  return (
-    <div className="row synth-summary">
-      <button onClick={() => store.getState().openSynthEditor(id)}>
-        {translate("Open the synth editor")}
-      </button>
-      <button className="ghost" onClick={() => store.getState().openSynthBuilder({ node: id })}>
-        {translate("Assemble…")}
-      </button>
-    </div>
-  );
-}
-
 function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescriptor }) {
   const { api } = useServices();
   const type = String(node.type);
@@ -180,7 +166,7 @@ function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescrip
   return (
     <div className="inspector">
       <Header node={node} editable />
-      {type === "synth" && <SynthButtons id={id} />}
+      {type === "synth" && <SynthSummary node={node} />}
       {type === "filter" && <EqCurve node={node} settings={descriptor.params} />}
       {type === "dsp" && <DspEditor node={node} />}
       {plain && (

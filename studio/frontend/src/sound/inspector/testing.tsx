@@ -130,10 +130,10 @@ export function chainProject(
 }
 
 /** A studio with `project` open on a fake back end, and `node` drawn with the screens' context. */
-export async function studioWith(project: Project) {
+export async function studioWith(project: Project, modules: ModuleDescriptor[] = MODULES) {
   const shell = new FakeShell();
   answerBasics(shell, project);
-  shell.script.set("modules", () => MODULES);
+  shell.script.set("modules", () => modules);
   shell.script.set("set_node_param", () => true);
   shell.script.set("meters", () => ({ values: [0] }));
   const api = new BackendApi(shell);

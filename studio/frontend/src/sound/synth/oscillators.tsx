@@ -1,0 +1,209 @@
+// The synth editor's "Oscillators" tab: a card per active oscillator, sub and
+// noise, the imported tables and the FM connections.
+import { useState, type ReactNode } from "react";
+import { translate } from "../../i18n/language";
+import type { Json, ModuleDescriptor } from "../../model/types";
+import { Card, SynthChoice, SynthKnob, settingText } from "./controls";
+import { PatternDiagram } from "./graphs";
+import { KindChooser } from "./KindChooser";
+import { findSetting, OSC_KINDS, type OscKind, type SynthLayout } from "./layout";
+import { synthChoiceLabel } from "./labels";
+import { applyPattern, currentPattern, FM_PATTERNS } from "./patterns";
+
+export interface OscillatorsProps {
+  layout: SynthLayout;
+  node: Json;
+  descriptor: ModuleDescriptor | undefined;
+  editNode: (change: (node: Json) => void) => void;
+  /** The sample oscillator's own content ("Osc k recordings" and its summary line). */
+  recordings: (k: number) => ReactNode;
+  recordingsLine: (k: number) => string;
+  wavetable: (k: number) => ReactNode;
+}
+
+const upTo = (n: number) => Array.from({ length: n }, (_, i) => i + 1);
+
+function OscillatorCard({ k, kind, props }: { k: number; kind: OscKind; props: OscillatorsProps }) {
+  const { node, descriptor, editNode } = props;
+  const p = `osc${k}.`;
+  const chooseKind = (next: OscKind) =>
+    editNode((block) => {
+      const choices = findSetting(descriptor, `${p}type`)?.choices ?? OSC_KINDS.map((e) => e.kind);
+      block.params[`${p}type`] = choices[Math.max(0, choices.indexOf(next))] ?? next;
+    });
+  const unison = settingText(node, descriptor, `${p}unison`);
+  return (
+    <Card title={translate("Osc {n}", { n: k })}>
+      <KindChooser kind={kind} onChoose={chooseKind} />
+      {kind === "analog" && (
+        <>
+          <SynthChoice name={`${p}wave`} />
+          <div className="se-knobs">
+            <SynthKnob name={`${p}shape`} />
+          </div>
+        </>
+      )}
+      {kind === "wavetable" && (
+        <>
+          <div className="se-row">
+            <SynthChoice name={`${p}table`} menu />
+            {props.wavetable(k)}
+          </div>
+          <div className="se-knobs">
+            <SynthKnob name={`${p}position`} size={64} />
+            <SynthKnob name={`${p}warpAmount`} />
+          </div>
+          <SynthChoice name={`${p}warp`} menu />
+        </>
+      )}
+      {kind === "fm" && (
+        <>
+          <SynthChoice name={`${p}fmRatio`} menu />
+          <div className="se-knobs">
+            <SynthKnob name={`${p}fmAmount`} size={56} />
+            <SynthKnob name={`${p}fmFine`} />
+            <SynthKnob name={`${p}fmFeedback`} />
+            <SynthKnob name={`${p}fmDecay`} />
+            <SynthKnob name={`${p}fmSustain`} />
+          </div>
+        </>
+      )}
+      {kind === "sample" && (
+        <>
+          <p className="hint">{props.recordingsLine(k)}</p>
+          <SynthChoice name={`${p}playMode`} />
+          <div className="se-knobs">
+            <SynthKnob name={`${p}start`} />
+          </div>
+        </>
+      )}
+      <SynthChoice name={`${p}octave`} menu />
+      <div className="se-knobs">
+        <SynthKnob name={`${p}semi`} />
+        <SynthKnob name={`${p}fine`} />
+        <SynthKnob name={`${p}level`} />
+        <SynthKnob name={`${p}pan`} />
+      </div>
+      <SynthChoice name={`${p}unison`} menu />
+      {(kind === "analog" || kind === "wavetable") && <SynthChoice name={`${p}phase`} />}
+      <div className="se-knobs">
+        {unison !== undefined && unison !== "1" && (
+          <>
+            <SynthKnob name={`${p}detune`} />
+            <SynthKnob name={`${p}width`} />
+          </>
+        )}
+        {k > 1 && <SynthKnob name={`${p}ring`} label={translate("Ring with Osc 1")} />}
+      </div>
+      {k > 1 && kind !== "sample" && (
+        <SynthChoice name={`${p}sync`} label={translate("Sync to Osc 1")} />
+      )}
+    </Card>
+  );
+}
+
+function FmCard({ layout, node, descriptor, editNode }: OscillatorsProps) {
+  const n = layout.oscillators;
+  const current = currentPattern(node, descriptor, n);
+  const [open, setOpen] = useState(current !== "additive");
+  const title = translate("Oscillators shaping each other (FM)");
+  const hint = translate(
+    "An oscillator can bend another one's waveform: brighter, glassy, metallic tones. At level 0 it is not heard itself, only through the one it shapes. Recordings cannot be shaped.",
+  );
+  if (!open)
+    return (
+      <Card wide title={title} hint={hint}>
+        <button onClick={() => setOpen(true)}>{translate("Show the connections")}</button>
+      </Card>
+    );
+  const oscs = upTo(n);
+  return (
+    <Card wide title={title} hint={hint}>
+      <div className="se-patterns" role="radiogroup" aria-label={title}>
+        {FM_PATTERNS.map((pattern) => (
+          <button
+            key={pattern}
+            role="radio"
+            aria-checked={pattern === current}
+            className={pattern === current ? "se-pattern on" : "se-pattern"}
+            onClick={() => editNode((block) => applyPattern(block, descriptor, pattern, n))}
+          >
+            <PatternDiagram pattern={pattern} n={n} />
+            <span>{synthChoiceLabel(pattern)}</span>
+          </button>
+        ))}
+      </div>
+      <table className="se-routes">
+        <thead>
+          <tr>
+            <th />
+            {oscs.map((k) => (
+              <th key={k}>{translate("Osc {n}", { n: k })}</th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {oscs.map((to) => (
+            <tr key={to}>
+              <th>{translate("into Osc {to}", { to })}</th>
+              {oscs.map((from) => (
+                <td key={from}>
+                  {from === to || layout.kinds[to - 1] === "sample" ? (
+                    "—"
+                  ) : (
+                    <SynthKnob name={`fm.${from}to${to}`} label="" size={30} />
+                  )}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </Card>
+  );
+}
+
+export function OscillatorsTab(props: OscillatorsProps) {
+  const { layout, node } = props;
+  const active = layout.kinds.slice(0, layout.oscillators);
+  const tables: string[] = Array.isArray(node.data?.wavetables) ? node.data.wavetables : [];
+  return (
+    <>
+      {active.map((kind, index) => (
+        <OscillatorCard key={index} k={index + 1} kind={kind} props={props} />
+      ))}
+      <Card title={translate("Sub and noise")}>
+        <SynthChoice name="sub.wave" />
+        <SynthChoice name="sub.octave" />
+        <SynthChoice name="noise.type" />
+        <div className="se-knobs">
+          <SynthKnob name="sub.level" label={translate("Sub")} />
+          <SynthKnob name="noise.level" label={translate("Noise")} />
+        </div>
+      </Card>
+      {active.map((kind, index) =>
+        kind === "sample" ? (
+          <Card key={`rec${index}`} wide title={translate("Osc {n} recordings", { n: index + 1 })}>
+            {props.recordings(index + 1)}
+          </Card>
+        ) : null,
+      )}
+      {active.includes("wavetable") && tables.length > 0 && (
+        <Card
+          wide
+          title={translate("Your tables")}
+          hint={translate(
+            "WAV files of single cycles (2048 samples each) one after the other, as most wavetable synths use.",
+          )}
+        >
+          <ol className="se-tables">
+            {tables.map((file, index) => (
+              <li key={index}>{String(file).split(/[\\/]/).pop()}</li>
+            ))}
+          </ol>
+        </Card>
+      )}
+      {layout.oscillators > 1 && <FmCard {...props} />}
+    </>
+  );
+}
