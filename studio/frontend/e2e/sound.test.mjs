@@ -374,4 +374,51 @@ describe("an instrument project", () => {
       "Sound sources",
     );
   });
+
+  it("builds a synth from a starting sound, and adds nothing when cancelled", async () => {
+    const synths = (p) => p.graph.nodes.filter((n) => n.type === "synth");
+    const before = readProject("Keys").graph.nodes.length;
+    await page.click('.palette [data-type="synth"]');
+    await page.waitForSelector(".synth-builder");
+    await page.click('.synth-builder button:text-is("Cancel")');
+    await page.waitForSelector(".synth-builder", { state: "detached" });
+    assert.equal(readProject("Keys").graph.nodes.length, before);
+
+    await page.click('.palette [data-type="synth"]');
+    await page.click('.synth-builder .sound:has-text("Organ")');
+    const updated = page.waitForResponse((r) => r.url().endsWith("/ipc/update_project"));
+    await page.click('.synth-builder button:text-is("Create the synth")');
+    const project = await written("Keys", (p) => synths(p).length === 1);
+    const params = synths(project)[0].params;
+    assert.equal(params["layout.oscillators"], "3");
+    assert.equal(params["layout.filters"], "0");
+    assert.deepEqual(
+      [1, 2, 3].map((k) => params[`osc${k}.type`]),
+      ["analog", "analog", "analog"],
+    );
+    const answer = await updated;
+    assert.ok(answer.ok, await answer.text());
+    // The engine's answer is its error text, or nothing.
+    const body = JSON.parse(await answer.text());
+    assert.equal(typeof body === "string" ? body : null, null);
+    await page.waitForSelector(".synth-editor");
+    const tabs = await page.locator(".se-tabs .tab").allTextContents();
+    assert.deepEqual(tabs, ["Oscillators", "Envelopes", "LFOs", "Matrix", "Voice"]);
+    const folder = process.env.ORVANE_SCREENSHOTS;
+    if (folder) await page.screenshot({ path: path.join(folder, "synth-editor.png") });
+  });
+
+  it("fills a matrix slot from an armed chip and a knob, and closes on Escape", async () => {
+    await page.click('.se-chip:text-is("LFO 1")');
+    await page.waitForSelector(".synth-editor.targeting");
+    await page.click('[data-mod-dest="osc2.level"]');
+    const project = await written("Keys", (p) =>
+      p.graph.nodes.some((n) => n.type === "synth" && n.params["mod2.dest"] === "osc2.level"),
+    );
+    const params = project.graph.nodes.find((n) => n.type === "synth").params;
+    assert.equal(params["mod2.source"], "lfo1");
+    assert.equal(await page.locator(".synth-editor.targeting").count(), 0);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".synth-editor", { state: "detached" });
+  });
 });
