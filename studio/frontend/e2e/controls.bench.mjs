@@ -6,7 +6,13 @@
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/controls.bench.mjs
 import path from "node:path";
-import { launchBrowser, openPage, startSoundServer, startStudio } from "./fixture.mjs";
+import {
+  commandCaller,
+  launchBrowser,
+  openPage,
+  startSoundServer,
+  startStudio,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -21,12 +27,7 @@ const [browser, studio] = await Promise.all([
 ]);
 try {
   const { page } = await openPage(browser.context, studio);
-  const call = (name, args) =>
-    page.evaluate(
-      async ([n, a]) =>
-        (await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) })).json(),
-      [name, args],
-    );
+  const call = commandCaller(page);
   const dir = await call("create_project", { template: "blank", name: "Bench", vendor: "" });
   const project = JSON.parse(
     studio.read(path.relative(studio.home, path.join(dir, "project.json"))),

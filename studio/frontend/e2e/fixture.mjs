@@ -251,6 +251,19 @@ export function recordCommands(page) {
   return commands;
 }
 
+/**
+ * Calls a studio command from the page, as the page's own script would, and
+ * answers its JSON: `const call = commandCaller(page); await call("app_info", {})`.
+ */
+export function commandCaller(page) {
+  return (name, args) =>
+    page.evaluate(
+      async ([n, a]) =>
+        (await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) })).json(),
+      [name, args],
+    );
+}
+
 /** Opens the studio's page with its access token; the adapter keeps the token in a cookie. */
 export async function openPage(context, studio) {
   const page = await context.newPage();

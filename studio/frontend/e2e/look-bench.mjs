@@ -7,7 +7,13 @@
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/look-bench.mjs
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser, openPage, startSoundServer, startStudio } from "./fixture.mjs";
+import {
+  commandCaller,
+  launchBrowser,
+  openPage,
+  startSoundServer,
+  startStudio,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -26,12 +32,7 @@ const percentile = (list, p) => {
 try {
   const { page } = await openPage(browser.context, studio);
   await page.waitForSelector(".library");
-  const call = (name, args) =>
-    page.evaluate(
-      async ([n, a]) =>
-        (await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) })).json(),
-      [name, args],
-    );
+  const call = commandCaller(page);
   const dir = await call("create_project", { template: "drive", name: "Bench", vendor: "Ada" });
   const file = path.join(dir, "project.json");
   const project = JSON.parse(fs.readFileSync(file, "utf8"));
