@@ -167,6 +167,8 @@ let page;
 let call;
 /** The projects' folders: their own texts show as the user wrote them. */
 const folders = [];
+/** Other texts of the test's own data (news). */
+const data = [];
 const found = { de: [], it: [] };
 
 async function shoot(code, screen) {
@@ -179,7 +181,7 @@ async function check(code, screen) {
   await page.evaluate(() => document.fonts.ready);
   const { stray, over } = await page.evaluate(review, [
     englishFor(code),
-    folders.flatMap(projectTexts),
+    [...data, ...folders.flatMap(projectTexts)],
     FLEXIBLE,
   ]);
   for (const line of stray) found[code].push(`${screen}: English: ${line}`);
@@ -254,13 +256,31 @@ before(async () => {
     name: "Prüfstand",
     vendor: "Ada",
   });
+  const sampler = await call("create_project", {
+    template: "sampler",
+    name: "Tastenkiste",
+    vendor: "Ada",
+  });
   const synth = await call("create_project", {
     template: "analog",
     name: "Klangbank",
     vendor: "Ada",
   });
   extendEffect(effect);
-  folders.push(effect, synth);
+  folders.push(effect, synth, sampler);
+  // News as the service gives it, so that the panel shows its cards.
+  const day = 86400000;
+  const items = [1, 3].map((days, i) => ({
+    id: `n${i}`,
+    title: "Orvane 1.1",
+    body: "Amps and cabinets.",
+    url: "https://orvane.example/news",
+    published_at: new Date(Date.now() - days * day).toISOString(),
+  }));
+  data.push("Orvane 1.1", "Amps and cabinets.");
+  await page.route("**/ipc/news_list", (route) =>
+    route.fulfill({ contentType: "application/json", body: JSON.stringify({ items }) }),
+  );
 });
 
 after(async () => {
@@ -278,6 +298,7 @@ for (const code of ["de", "it"]) {
     it("library and new plugin dialog", async () => {
       await page.goto(studio.url);
       await page.waitForSelector(".library .hero");
+      await page.waitForSelector(".news-card:not(.placeholder)");
       await check(code, "library");
       await page.click(".new-plugin-button");
       await page.waitForSelector(".kind");
@@ -334,6 +355,10 @@ for (const code of ["de", "it"]) {
       await page.click('.palette [data-type="synth"]');
       await page.waitForSelector(".synth-builder");
       await check(code, "synth-builder");
+      await openProject("Tastenkiste");
+      await page.locator('.react-flow__node:has([data-type="synth"])').first().dblclick();
+      await page.waitForSelector(".synth-editor");
+      await check(code, "sample-zones");
     });
 
     it("Controls, Presets, Look and Export tabs", async () => {
@@ -358,9 +383,14 @@ for (const code of ["de", "it"]) {
       await page.waitForSelector(".font-field");
       await check(code, "look-text");
       await page.click(".font-field");
-      await page.waitForSelector(".font-picker");
+      await page.waitForSelector(".font-popup");
       await check(code, "font-picker");
       await page.keyboard.press("Escape");
+      for (const kind of ["knob", "button", "menu", "xy", "meter", "presets", "rect"]) {
+        await page.click(`[data-kind="${kind}"]`);
+        await page.waitForSelector(".layer-row.selected");
+        await check(code, `look-${kind}`);
+      }
       await tab(5);
       await check(code, "export");
     });
