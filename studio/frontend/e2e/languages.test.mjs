@@ -83,6 +83,8 @@ function review([english, data, flexible]) {
       const value = el.getAttribute(attribute)?.trim();
       if (value && known.has(value)) stray.add(`${name(el)} [${attribute}]: ${value}`);
     }
+    // What a text field holds is the user's, not the page's.
+    if (el.tagName === "TEXTAREA") continue;
     const nodes = [...el.childNodes].filter(
       (node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim() !== "",
     );
