@@ -65,7 +65,7 @@ describe("Export tab: formats and install", () => {
     ["windows", ["VST3", "CLAP"], "Puts your plugin on this PC, ready to load on any track."],
   ] as const)("offers on %s only %j", async (platform, names, line) => {
     const { view } = await tab({ platform });
-    const offered = [...view.container.querySelectorAll(".choice[data-format] b")];
+    const offered = [...view.container.querySelectorAll(".export-choice[data-format] b")];
     expect(offered.map((b) => b.textContent)).toEqual(names);
     expect(screen.getByText(line)).toBeTruthy();
   });

@@ -165,9 +165,9 @@ export function ExportTab() {
                 ? translate("Puts your plugin on this PC, ready to load on any track.")
                 : translate("Puts your plugin on this computer, ready to load on any track.")}
           </p>
-          <div className="choices">
+          <div className="export-choices">
             {offeredFormats(platform).map((format) => (
-              <label key={format.id} className="choice" data-format={format.id}>
+              <label key={format.id} className="export-choice" data-format={format.id}>
                 <input
                   type="checkbox"
                   checked={chosen.includes(format.id)}
@@ -179,7 +179,7 @@ export function ExportTab() {
                 </span>
               </label>
             ))}
-            <label className="choice live">
+            <label className="export-choice live">
               <input
                 type="checkbox"
                 checked={live}

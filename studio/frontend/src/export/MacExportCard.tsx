@@ -38,7 +38,11 @@ export function MacExportCard({ dir, name, disabled }: PackageCardProps) {
         )}
       </p>
       <div className="row">
-        <button className="save" disabled={busy || disabled} onClick={() => void save()}>
+        <button
+          className={busy ? "save busy" : "save"}
+          disabled={busy || disabled}
+          onClick={() => void save()}
+        >
           {busy ? macExportStageText(progress) : translate("Save for Mac…")}
         </button>
         {result !== null && <RevealButton path={result} />}

@@ -22,7 +22,11 @@ export function WindowsExportCard({ dir, name, disabled }: PackageCardProps) {
         )}
       </p>
       <div className="row">
-        <button className="save" disabled={busy || disabled} onClick={() => void save()}>
+        <button
+          className={busy ? "save busy" : "save"}
+          disabled={busy || disabled}
+          onClick={() => void save()}
+        >
           {busy ? translate("Making it…") : translate("Save for Windows…")}
         </button>
         {result !== null && <RevealButton path={result} />}
