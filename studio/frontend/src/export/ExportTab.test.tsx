@@ -159,6 +159,10 @@ describe("Export tab: live updates", () => {
     expect(box(/Live updates/).checked).toBe(true);
     expect(failure()).toBe("cannot write the live-link file: Permission denied");
     expect(view.container.textContent).toContain("Live updates are on");
+    shell.script.set("set_live_link", () => statusOf(["clap"], { liveLink: false }));
+    await click(box(/Live updates/));
+    expect(box(/Live updates/).checked).toBe(false);
+    expect(failure()).toBeUndefined();
   });
 });
 

@@ -86,6 +86,7 @@ export function ExportTab() {
     setLive(on);
     if (!installed) return;
     setLinking(true);
+    setError(null);
     try {
       const next = asInstallStatus(await api.setLiveLink(dir, on));
       if (next) setStatus(next);
