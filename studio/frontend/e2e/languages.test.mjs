@@ -39,10 +39,12 @@ function englishFor(code) {
 }
 
 /**
- * Places that shrink to the room left by design and show their whole text as a
- * tooltip: the transport bar's message place.
+ * Places left out of the overflow check: the transport bar's message place,
+ * which shrinks to the room left by design and shows its whole text as a
+ * tooltip, and the sign-in screen's scene, whose blocks run past the window's
+ * edges by design.
  */
-const FLEXIBLE = ".transport .drop-hint";
+const FLEXIBLE = ".transport .drop-hint, .gate-canvas";
 
 /**
  * Runs in the page: texts (text nodes, the element's own text, titles,
@@ -165,6 +167,8 @@ function review([english, data, flexible]) {
 let browser;
 let sound;
 let studio;
+/** A second studio, signed out: the sign-in screen. */
+let gate;
 let page;
 let call;
 /** The projects' folders: their own texts show as the user wrote them. */
@@ -244,9 +248,10 @@ function projectTexts(folder) {
 
 before(async () => {
   sound = await startSoundServer();
-  [browser, studio] = await Promise.all([
+  [browser, studio, gate] = await Promise.all([
     launchBrowser(),
     startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server }),
+    startStudio(studioPath, {}),
   ]);
   ({ page } = await openPage(browser.context, studio));
   await page.setViewportSize(WINDOW);
@@ -283,17 +288,23 @@ before(async () => {
   await page.route("**/ipc/news_list", (route) =>
     route.fulfill({ contentType: "application/json", body: JSON.stringify({ items }) }),
   );
+  // A new version on offer, so that the update card shows 4 s after each start.
+  await page.route("**/ipc/update_check", (route) =>
+    route.fulfill({ json: { version: "1.0.2", current: "1.0.1", notes: "Faster" } }),
+  );
 });
 
 after(async () => {
   await browser?.close();
   await studio?.stop();
+  await gate?.stop();
   await sound?.stop();
 });
 
 for (const code of ["de", "it"]) {
   describe(`the page in ${code}`, () => {
     before(async () => {
+      await page.goto(studio.url);
       await page.evaluate((lang) => localStorage.setItem("orvane.lang", lang), code);
     });
 
@@ -312,6 +323,19 @@ for (const code of ["de", "it"]) {
         await page.click(".new-plugin .actions button.ghost >> nth=0");
       }
       await page.click(".new-plugin .actions button.ghost");
+      await page.click(".library .settings-button");
+      await page.waitForSelector(".sheet .rail-item.on");
+      const sections = await page.locator(".sheet .rail-item").count();
+      for (let n = 0; n < sections; n += 1) {
+        await page.click(`.sheet .rail-item >> nth=${n}`);
+        await check(code, `settings-${n + 1}`);
+      }
+      await page.keyboard.press("Escape");
+      await page.waitForSelector(".sheet", { state: "detached" });
+      studio.signal("SIGUSR2");
+      await page.waitForSelector(".about .pill");
+      await check(code, "about");
+      await page.keyboard.press("Escape");
     });
 
     it("Sound tab, transport bar and every inspector", async () => {
@@ -394,7 +418,29 @@ for (const code of ["de", "it"]) {
         await check(code, `look-${kind}`);
       }
       await tab(5);
+      await page.waitForSelector(".update-card", { timeout: 15000 });
       await check(code, "export");
+      // The update cannot be installed here: the card's failed line.
+      await page.click(".update-card button.primary");
+      await page.waitForSelector(".update-line.failed", { timeout: 15000 });
+      await check(code, "update-failed");
+    });
+
+    it("sign-in screen and its steps", async () => {
+      await page.goto(gate.url);
+      await page.evaluate((lang) => localStorage.setItem("orvane.lang", lang), code);
+      await page.reload();
+      await page.waitForSelector("#signin-email");
+      await check(code, "sign-in");
+      await page.fill("#signin-email", "ada@example.com");
+      await page.press("#signin-email", "Enter");
+      await page.waitForSelector("#signin-name");
+      await check(code, "sign-up");
+      await page.fill("#signin-name", "Ada Audio");
+      await page.check(".signin-flow .fmt input >> nth=0");
+      await page.click(".signin-flow button.primary");
+      await page.waitForSelector("#signin-code");
+      await check(code, "sign-in-code");
     });
 
     it("shows no English and nothing cut off", () => {
