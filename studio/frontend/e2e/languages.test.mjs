@@ -342,6 +342,9 @@ for (const code of ["de", "it"]) {
       await openProject("Prüfstand");
       await page.waitForSelector(".sound-canvas .ov-node");
       await check(code, "sound");
+      // Every group of the palette open: its variants.
+      for (const head of await page.locator(".palette-head").all()) await head.click();
+      await check(code, "palette");
       for (const id of [
         "tone",
         "b_compressor",
