@@ -427,6 +427,26 @@ for (const code of ["de", "it"]) {
       await page.click(".update-card button.primary");
       await page.waitForSelector(".update-line.failed", { timeout: 15000 });
       await check(code, "update-failed");
+      await page.click(".update-card button:not(.primary)");
+      // Installed, a Mac package refused while offline, a Windows package saved.
+      await page.click("button.install");
+      await page.waitForSelector(".installed-card");
+      await page.route("**/ipc/export_mac", (route) =>
+        route.fulfill({ status: 500, body: "offline" }),
+      );
+      const zip = path.join(studio.home, "Prüfstand (Windows).zip");
+      await page.route("**/ipc/export_windows", (route) => route.fulfill({ json: zip }));
+      const answers = await browser.context.request.post(`${studio.base}/test/dialog_answers`, {
+        data: [path.join(studio.home, "Prüfstand (Mac).zip"), zip],
+      });
+      assert.equal(answers.status(), 200);
+      await page.click(".mac-export button.save");
+      await page.waitForSelector(".mac-export .hint.failed");
+      await page.click(".windows-export button.save");
+      await page.waitForSelector(".windows-export .hint.ok");
+      await check(code, "export-done");
+      await page.unroute("**/ipc/export_mac");
+      await page.unroute("**/ipc/export_windows");
     });
 
     it("sign-in screen and its steps", async () => {
