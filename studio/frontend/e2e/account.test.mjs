@@ -121,6 +121,8 @@ describe("the settings sheet", () => {
     studio.signal("SIGUSR1");
     await page.waitForSelector(".sheet .rail-item");
     assert.deepEqual(await railItems(), ["General", "Audio", "Files"]);
+    // The scene under the sheet rests.
+    assert.equal(await page.getAttribute(".gate-scene", "class"), "gate-scene paused");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".sheet", { state: "detached" });
     await page.click(".sign-in .settings-button");

@@ -111,10 +111,12 @@ describe("the settings sheet", () => {
     expect(store.getState().settingsOpen).toBe(false);
   });
 
-  it("opens the about box from the rail's foot", async () => {
+  it("opens the about box from the rail's foot, which Escape closes alone", async () => {
     const { store } = await sheet();
     fireEvent.click(screen.getByTitle("About Orvane Studio"));
     expect(store.getState().aboutOpen).toBe(true);
+    act(() => void fireEvent.keyDown(window, { key: "Escape" }));
+    expect(store.getState().settingsOpen).toBe(true);
   });
 
   it("asks the size again after clearing, and shows what is left when clearing failed", async () => {
