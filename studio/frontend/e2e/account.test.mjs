@@ -121,6 +121,8 @@ describe("the settings sheet", () => {
     studio.signal("SIGUSR1");
     await page.waitForSelector(".sheet .rail-item");
     assert.deepEqual(await railItems(), ["General", "Audio", "Files"]);
+    // The scene under the sheet rests.
+    assert.equal(await page.getAttribute(".gate-scene", "class"), "gate-scene paused");
     await page.keyboard.press("Escape");
     await page.waitForSelector(".sheet", { state: "detached" });
     await page.click(".sign-in .settings-button");
@@ -300,9 +302,23 @@ describe("updates and the about box", () => {
       fileAtInstall = JSON.parse(fs.readFileSync(path.join(dir, "project.json"), "utf8"));
       await route.continue();
     });
+    // The page's clock stands still: the edit's save, due 250 ms after it, stays pending.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 500);
+    commands.length = 0;
     await page.fill(".title-input", "Saved First");
+    await page.waitForTimeout(400);
+    assert.deepEqual(
+      commands.filter((c) => /_project$/.test(c.command)),
+      [],
+      "nothing is written before the update starts",
+    );
     await page.click("text=Update and restart");
     await page.waitForSelector(".update-line.failed", { timeout: 15000 });
+    await page.clock.resume();
+    const order = commands
+      .map((c) => c.command)
+      .filter((c) => /_project$|^update_install$/.test(c));
+    assert.equal(order.at(-1), "update_install", order.join(" "));
     assert.equal(fileAtInstall?.product?.name, "Saved First");
     assert.match(await page.textContent(".update-line"), /could not be installed/);
     assert.equal(await page.locator(".update-card >> text=Open orvane.audio").count(), 1);

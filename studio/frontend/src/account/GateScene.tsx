@@ -1,7 +1,9 @@
 // The signal chain drawn around the sign-in panel: blocks beside it, cables
 // into its left port and out of its right one, and dots running along them.
-// It stops moving while the window is hidden or has lost the focus.
+// It stops moving while the window is hidden or has lost the focus, and
+// while a dialog covers it.
 import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { useStudio } from "../frame/context";
 import { BlockIcon, blockLabel, choiceLabel } from "../sound/catalogue";
 import { colourOf, gateLayout, PANEL_WIDTH, type GateCable } from "./gate";
 
@@ -76,7 +78,9 @@ export function GateScene() {
   const root = useRef<HTMLDivElement>(null);
   const svg = useRef<SVGSVGElement>(null);
   const free = useFreeWidth(root);
-  const paused = usePaused();
+  // Under the settings sheet or the about box the scene cannot be seen: it rests too.
+  const covered = useStudio((s) => s.settingsOpen || s.aboutOpen);
+  const paused = usePaused() || covered;
   const [still] = useState(reducedMotion);
 
   useEffect(() => {

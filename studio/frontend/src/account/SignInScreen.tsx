@@ -1,5 +1,6 @@
 // The screen of a signed-out studio: the sign-in panel in a dotted canvas,
 // with the decorative signal chain around it.
+import type { MouseEvent } from "react";
 import { useServices } from "../frame/context";
 import { SettingsButton } from "../frame/SettingsButton";
 import { MAKER_SITE, sitePage } from "../config/sites";
@@ -10,18 +11,22 @@ import { SignInFlow } from "./SignInFlow";
 import "./account.css";
 
 export function SignInScreen() {
-  const { api } = useServices();
+  const { api, shell } = useServices();
+  // The bar and the canvas move the window, where nothing else takes the press.
+  const drag = (event: MouseEvent) => {
+    if (event.button === 0 && event.target === event.currentTarget) void shell.startDragging();
+  };
   const open = (path: string) => () =>
     void api.openLink(sitePage(MAKER_SITE, path)).catch(() => undefined);
   return (
     <div className="sign-in">
-      <header className="topbar" data-drag-region>
-        <img src="/logo.svg" alt="" width={22} height={22} />
+      <header className="topbar" data-drag-region onMouseDown={drag}>
+        <img src="/logo.svg" alt="" width={22} height={22} draggable={false} />
         <b>Orvane Studio</b>
-        <span className="spacer" data-drag-region />
+        <span className="spacer" data-drag-region onMouseDown={drag} />
         <SettingsButton />
       </header>
-      <div className="gate-canvas" data-drag-region>
+      <div className="gate-canvas" data-drag-region onMouseDown={drag}>
         <div className="gate-glow" aria-hidden="true" />
         <div className="gate-anchor">
           <GateScene />

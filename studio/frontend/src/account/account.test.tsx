@@ -7,6 +7,7 @@ import { chooseLanguage } from "../i18n/language";
 import { applySuggestion, accountErrorText, runBusy } from "./errors";
 import { cablePath, gateLayout } from "./gate";
 import { SignInFlow, type AccountCheck } from "./SignInFlow";
+import { SignInScreen } from "./SignInScreen";
 
 const NEW_ACCOUNT: AccountCheck = {
   error: null,
@@ -292,5 +293,38 @@ describe("signing in", () => {
     await click("Sign in");
     expect(screen.getByText("That code is not right. Check the email and try again.")).toBeTruthy();
     expect(field("Code").value).toBe("654321");
+  });
+});
+
+describe("the sign-in screen", () => {
+  it("opens the maker's terms and privacy pages and moves the window from its canvas only", async () => {
+    const shell = new FakeShell();
+    shell.script.set("open_link", () => null);
+    const { sent } = await renderScreen(shell, <SignInScreen />);
+    await click("Terms of Use");
+    await click("Privacy Policy");
+    expect(sent("open_link")).toEqual([
+      { url: "https://orvanelabs.com/terms" },
+      { url: "https://orvanelabs.com/privacy" },
+    ]);
+    fireEvent.mouseDown(document.querySelector(".gate-panel")!);
+    fireEvent.mouseDown(field("Email"));
+    expect(shell.facilityCalls).toEqual([]);
+    fireEvent.mouseDown(document.querySelector(".gate-canvas")!);
+    expect(shell.facilityCalls.map((c) => c.name)).toEqual(["start_dragging"]);
+  });
+
+  it("draws the chain's six blocks with their catalogue names and choices", async () => {
+    await renderScreen(new FakeShell(), <SignInScreen />);
+    const labels = Array.from(document.querySelectorAll(".gate-block")).map((b) => b.textContent);
+    expect(labels).toEqual([
+      "Input",
+      "SaturationTube",
+      "DelayPing-pong",
+      "ReverbHall",
+      "Output",
+      "ModulatorLFO",
+    ]);
+    expect(document.querySelectorAll(".gate-cable")).toHaveLength(6);
   });
 });

@@ -94,7 +94,9 @@ export function SettingsSheet() {
     api.midiInputs().then(keep(setMidi), nothing);
     void store.getState().loadAccount(true);
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") store.getState().showSettings(false);
+      // The about box above the sheet takes its own Escape first.
+      if (event.key === "Escape" && !store.getState().aboutOpen)
+        store.getState().showSettings(false);
     };
     window.addEventListener("keydown", onKey);
     return () => {

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeShell, type Script } from "../bridge/shell";
 import { renderScreen } from "../frame/testing";
 import { chooseLanguage } from "../i18n/language";
@@ -100,6 +100,26 @@ describe("the settings sheet", () => {
     expect(screen.getByText(/Sample rate: 48000 Hz/)).toBeTruthy();
   });
 
+  it("scrolls to the section the store names, 120 ms after it was named", async () => {
+    vi.useFakeTimers();
+    const scrolled: unknown[] = [];
+    // jsdom lays nothing out and has no scrolling of its own.
+    Object.defineProperty(HTMLElement.prototype, "scrollTo", {
+      configurable: true,
+      value: (options: unknown) => void scrolled.push(options),
+    });
+    const { store } = await sheet();
+    act(() => store.getState().showSettings(true, "files"));
+    act(() => void vi.advanceTimersByTime(119));
+    expect(scrolled).toEqual([]);
+    act(() => void vi.advanceTimersByTime(1));
+    expect(scrolled).toEqual([{ top: 0, behavior: "smooth" }]);
+    fireEvent.click(screen.getByRole("button", { name: "Audio" }));
+    expect(scrolled).toHaveLength(2);
+    delete (HTMLElement.prototype as { scrollTo?: unknown }).scrollTo;
+    vi.useRealTimers();
+  });
+
   it("closes on Escape and on the backdrop, not on the sheet", async () => {
     const { store } = await sheet();
     fireEvent.pointerDown(document.querySelector(".sheet")!);
@@ -111,10 +131,12 @@ describe("the settings sheet", () => {
     expect(store.getState().settingsOpen).toBe(false);
   });
 
-  it("opens the about box from the rail's foot", async () => {
+  it("opens the about box from the rail's foot, which Escape closes alone", async () => {
     const { store } = await sheet();
     fireEvent.click(screen.getByTitle("About Orvane Studio"));
     expect(store.getState().aboutOpen).toBe(true);
+    act(() => void fireEvent.keyDown(window, { key: "Escape" }));
+    expect(store.getState().settingsOpen).toBe(true);
   });
 
   it("asks the size again after clearing, and shows what is left when clearing failed", async () => {

@@ -5,9 +5,29 @@ import { reducedMotion } from "../account/GateScene";
 import { MAKER_NAME, MAKER_SITE, PRODUCT_SITE, type Site } from "../config/sites";
 import { useServices } from "../frame/context";
 import { translate } from "../i18n/language";
-import { CHAIN, drawStage, initialStage, labelDelayMs, reveal, steer } from "./aboutStage";
+import {
+  CHAIN,
+  drawBackdrop,
+  drawStage,
+  initialStage,
+  labelDelayMs,
+  reveal,
+  steer,
+} from "./aboutStage";
 import { footerYears } from "./progress";
 import "./update.css";
+
+/** The glows and column lines, drawn once for a canvas of `w` by `h` pixels. */
+function stillPart(w: number, h: number, ratio: number, width: number, height: number) {
+  const canvas = document.createElement("canvas");
+  canvas.width = w;
+  canvas.height = h;
+  const g = canvas.getContext("2d");
+  if (!g) return null;
+  g.setTransform(ratio, 0, 0, ratio, 0, 0);
+  drawBackdrop(g, width, height);
+  return canvas;
+}
 
 function AboutStage() {
   const canvas = useRef<HTMLCanvasElement>(null);
@@ -21,6 +41,7 @@ function AboutStage() {
     const opened = performance.now();
     let frame = 0;
     let closed = false;
+    let backdrop: HTMLCanvasElement | null = null;
 
     const draw = () => {
       frame = 0;
@@ -29,15 +50,16 @@ function AboutStage() {
       const ratio = window.devicePixelRatio || 1;
       const w = Math.round(box.width * ratio);
       const h = Math.round(box.height * ratio);
-      if (element.width !== w || element.height !== h) {
+      if (element.width !== w || element.height !== h || !backdrop) {
         element.width = w;
         element.height = h;
+        backdrop = stillPart(w, h, ratio, box.width, box.height);
       }
       const ms = performance.now() - opened;
       const t = still ? 0 : ms / 1000;
       steer(state, t, still);
       g.setTransform(ratio, 0, 0, ratio, 0, 0);
-      drawStage(g, box.width, box.height, t, still ? 1 : reveal(ms), state);
+      drawStage(g, box.width, box.height, t, still ? 1 : reveal(ms), state, backdrop);
       if (!still) frame = requestAnimationFrame(draw);
     };
     // With reduced motion a frame is drawn only when the pointer asks for one.

@@ -101,7 +101,27 @@ function trace(
   }
 }
 
-/** Draws one frame in box units; `t` seconds since opening, `m` the reveal (0..1). */
+/** The still part of the picture: each block's glow and the lines between the columns. */
+export function drawBackdrop(g: CanvasRenderingContext2D, width: number, height: number): void {
+  const column = width / BLOCKS;
+  CHAIN.forEach((block, i) => {
+    const cx = (i + 0.5) * column;
+    const cy = 0.45 * height;
+    const radius = 0.95 * column;
+    const glow = g.createRadialGradient(cx, cy, 0, cx, cy, radius);
+    glow.addColorStop(0, `${block.colour}1f`);
+    glow.addColorStop(1, `${block.colour}00`);
+    g.fillStyle = glow;
+    g.fillRect(cx - radius, cy - radius, 2 * radius, 2 * radius);
+  });
+  g.fillStyle = "rgba(255,255,255,0.05)";
+  for (let i = 1; i < BLOCKS; i += 1) g.fillRect(Math.round(i * column), 14, 1, height - 52);
+}
+
+/**
+ * Draws one frame in box units; `t` seconds since opening, `m` the reveal
+ * (0..1), over `backdrop` (the still part, drawn once at the canvas's size).
+ */
 export function drawStage(
   g: CanvasRenderingContext2D,
   width: number,
@@ -109,22 +129,13 @@ export function drawStage(
   t: number,
   m: number,
   state: StageState,
+  backdrop: CanvasImageSource | null = null,
 ): void {
-  const column = width / BLOCKS;
   g.clearRect(0, 0, width, height);
   g.globalCompositeOperation = "source-over";
   g.globalAlpha = 1;
-  CHAIN.forEach((block, i) => {
-    const cx = (i + 0.5) * column;
-    const cy = 0.45 * height;
-    const glow = g.createRadialGradient(cx, cy, 0, cx, cy, 0.95 * column);
-    glow.addColorStop(0, `${block.colour}1f`);
-    glow.addColorStop(1, `${block.colour}00`);
-    g.fillStyle = glow;
-    g.fillRect(0, 0, width, height);
-  });
-  g.fillStyle = "rgba(255,255,255,0.05)";
-  for (let i = 1; i < BLOCKS; i += 1) g.fillRect(Math.round(i * column), 14, 1, height - 52);
+  if (backdrop) g.drawImage(backdrop, 0, 0, width, height);
+  else drawBackdrop(g, width, height);
 
   const gradient = g.createLinearGradient(0, 0, width, 0);
   CHAIN.forEach((block, i) => {
@@ -148,7 +159,7 @@ export function drawStage(
   g.globalAlpha = 1;
   g.stroke();
 
-  const echoStart = 3.6 * column;
+  const echoStart = (3.6 * width) / BLOCKS;
   if (end > echoStart) {
     g.lineWidth = 1.3;
     g.globalAlpha = 0.45;
