@@ -153,10 +153,18 @@ struct InProcess {
                 (*d)->done = true;
             },
             new std::shared_ptr<Done>(done));
-        const auto end = Clock::now() + 30s;
-        while (!done->done && Clock::now() < end) {
-            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
-        }
+        // The main loop blocks between events as the studio's own does: a
+        // loop that polls and sleeps would add its sleeps to every answer.
+        bool late = false;
+        const guint timer = g_timeout_add(
+            30000,
+            +[](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+        while (!done->done && !late) g_main_context_iteration(nullptr, TRUE);
+        if (!late) g_source_remove(timer);
         return done->out;
     }
 };
@@ -200,30 +208,32 @@ BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A changed 1200x800 GUI preview frame through the window, 60 in a row: the
 // frames a second, the median from request to ImageData (frame_ms), and the
-// median of the same call answered as the handler's raw reply before the
-// bridge turns it into bytes (reply_ms); the difference is the page's side.
+// median of the same call's raw reply from the "ipc" handler, the ticket of
+// the bytes (reply_ms); the difference is the bytes' own channel and the
+// page's side.
 void BM_GuiFrameThroughWindow(benchmark::State& state) {
     if (studio == nullptr) return state.SkipWithError("no studio");
     for (auto _ : state) {
         const auto figures = nlohmann::json::parse(
-            studio->js(
-                "const args = {w: 1200, h: 800, force: true};"
-                "const median = (t) => t.sort((a, b) => a - b)[t.length >> 1];"
-                "const frames = []; const replies = [];"
-                "const started = performance.now();"
-                "for (let i = 0; i < 60; i += 1) {"
-                "  const start = performance.now();"
-                "  const b = await window.__ovIpc('gui_frame', args);"
-                "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
-                "  frames.push(performance.now() - start);"
-                "}"
-                "const fps = 60000 / (performance.now() - started);"
-                "for (let i = 0; i < 20; i += 1) {"
-                "  const start = performance.now();"
-                "  await window.webkit.messageHandlers.ipc.postMessage({name: 'gui_frame', args});"
-                "  replies.push(performance.now() - start);"
-                "}"
-                "return {fps, frame: median(frames), reply: median(replies)};"),
+            studio->js("const args = {w: 1200, h: 800, force: true};"
+                       "const median = (t) => t.sort((a, b) => a - b)[t.length >> 1];"
+                       "const frames = []; const replies = [];"
+                       "const started = performance.now();"
+                       "for (let i = 0; i < 60; i += 1) {"
+                       "  const start = performance.now();"
+                       "  const b = await window.__ovIpc('gui_frame', args);"
+                       "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
+                       "  frames.push(performance.now() - start);"
+                       "}"
+                       "const fps = 60000 / (performance.now() - started);"
+                       "for (let i = 0; i < 20; i += 1) {"
+                       "  const start = performance.now();"
+                       "  const r = await window.webkit.messageHandlers.ipc.postMessage("
+                       "    {name: 'gui_frame', args});"
+                       "  replies.push(performance.now() - start);"
+                       "  await (await fetch('/__bytes/' + r.__ovBytesAt)).arrayBuffer();"
+                       "}"
+                       "return {fps, frame: median(frames), reply: median(replies)};"),
             nullptr, false);
         if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
         state.counters["frames_per_s"] = figures.value("fps", 0.0);

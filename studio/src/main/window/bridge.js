@@ -1,6 +1,8 @@
 // Injected into the studio's page before its own scripts: commands through
-// the "ipc" message handler and events by window.__ovEmit. Bytes cross the
-// handler as base64 text, both ways; the page sees ArrayBuffers.
+// the "ipc" message handler and events by window.__ovEmit. Bytes for a
+// command cross the handler as base64 text; a command's bytes come back on
+// their own channel: the handler answers a ticket, and the page fetches the
+// bytes with it from the page's own scheme. The page sees ArrayBuffers.
 (() => {
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
@@ -10,11 +12,17 @@
     }
     return btoa(text);
   };
-  const fromBase64 = (text) => {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return bytes.buffer;
+  const fetchAnswer = window.fetch.bind(window);
+  const fetchBytes = async (ticket) => {
+    if (ticket === "") return new ArrayBuffer(0);
+    let response;
+    try {
+      response = await fetchAnswer(`/__bytes/${ticket}`, { cache: "no-store" });
+    } catch (error) {
+      throw `the answer's bytes did not arrive: ${error instanceof Error ? error.message : error}`;
+    }
+    if (!response.ok) throw "the answer's bytes did not arrive";
+    return response.arrayBuffer();
   };
   const post = (message) => window.webkit.messageHandlers.ipc.postMessage(message);
   window.__ovIpc = async (name, payload) => {
@@ -31,8 +39,8 @@
       // The rejection is the command's error text, as the loopback adapter gives it.
       throw error instanceof Error ? error.message : error;
     }
-    if (answer && typeof answer === "object" && typeof answer.__ovBytes === "string") {
-      return fromBase64(answer.__ovBytes);
+    if (answer && typeof answer === "object" && typeof answer.__ovBytesAt === "string") {
+      return fetchBytes(answer.__ovBytesAt);
     }
     return answer;
   };

@@ -13,6 +13,7 @@
 #include "studio/src/main/menu/menu.h"
 #include "studio/src/main/menu/system_language.h"
 #include "studio/src/main/window/bridge_script.h"
+#include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_dialogs.h"
 #include "studio/src/main/window/gtk_menu.h"
 
@@ -97,6 +98,7 @@ struct WindowShell::Impl final : FacilityHost {
     bool close_ready = false;
     bool fullscreen = false;
     std::unique_ptr<GtkDialogs> gtk_dialogs;
+    ByteAnswers byte_answers;
 
     Dialogs& dialogs() override { return *gtk_dialogs; }
     std::string version() const override { return context.version; }
@@ -131,8 +133,10 @@ struct WindowShell::Impl final : FacilityHost {
         g_object_unref(icon);
     }
 
-    // Answers one message of the page with `reply`, on the main context.
-    static void answer(WebKitScriptMessageReply* to, JSCContext* js, const Reply& reply) {
+    // Answers one message of the page with `reply`, on the main context. Bytes
+    // wait in `byte_answers` and the page gets the ticket that fetches them.
+    static void answer(WebKitScriptMessageReply* to, JSCContext* js, Reply reply,
+                       ByteAnswers& byte_answers) {
         switch (reply.kind) {
             case Reply::Kind::json: {
                 JSCValue* value = jsc_value_new_from_json(js, reply.text.c_str());
@@ -141,8 +145,9 @@ struct WindowShell::Impl final : FacilityHost {
                 break;
             }
             case Reply::Kind::bytes: {
-                GText text(g_base64_encode(reply.bytes.data(), reply.bytes.size()));
-                const nlohmann::json wrapped = {{"__ovBytes", text.get()}};
+                const std::string ticket =
+                    reply.bytes.empty() ? std::string() : byte_answers.put(std::move(reply.bytes));
+                const nlohmann::json wrapped = {{"__ovBytesAt", ticket}};
                 JSCValue* value = jsc_value_new_from_json(js, wrapped.dump().c_str());
                 webkit_script_message_reply_return_value(to, value);
                 g_object_unref(value);
@@ -169,8 +174,8 @@ struct WindowShell::Impl final : FacilityHost {
             JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
             call_facility(shell->get<std::string>(),
                           args == message.end() ? nlohmann::json::object() : *args, *this,
-                          [reply, js](Reply r) {
-                              answer(reply, js, r);
+                          [this, reply, js](Reply r) {
+                              answer(reply, js, std::move(r), byte_answers);
                               webkit_script_message_reply_unref(reply);
                               g_object_unref(js);
                           });
@@ -187,14 +192,14 @@ struct WindowShell::Impl final : FacilityHost {
         const std::string command = name->get<std::string>();
         if (command == kCloseReady) {
             close_ready = true;
-            answer(reply, jsc_value_get_context(value), Reply::null());
+            answer(reply, jsc_value_get_context(value), Reply::null(), byte_answers);
             return TRUE;
         }
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-        auto deliver = [reply, js](Reply r) {
-            on_main([reply, js, r = std::move(r)] {
-                answer(reply, js, r);
+        auto deliver = [this, reply, js](Reply r) {
+            on_main([this, reply, js, r = std::move(r)]() mutable {
+                answer(reply, js, std::move(r), byte_answers);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
             });
@@ -213,34 +218,61 @@ struct WindowShell::Impl final : FacilityHost {
         });
     }
 
-    void serve(WebKitURISchemeRequest* request) {
-        const char* uri = webkit_uri_scheme_request_get_uri(request);
-        std::optional<PageAnswer> page;
-        if (from_page(uri) && context.page) {
-            // The file is named by the path alone; a query or fragment picks a view of it.
-            std::string_view path = std::string_view(uri).substr(std::strlen(kPageOrigin) - 1);
-            path = path.substr(0, path.find_first_of("?#"));
-            page = context.page(path);
-        }
-        if (!page) {
-            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page: %s", uri);
-            webkit_uri_scheme_request_finish_error(request, error);
-            g_error_free(error);
-            return;
-        }
-        const gsize size = page->body.size();
-        GBytes* bytes = g_bytes_new(page->body.data(), size);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    static void finish(WebKitURISchemeRequest* request, GBytes* body, const char* content_type,
+                       const char* header, const std::string& value) {
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
         WebKitURISchemeResponse* response =
-            webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-        webkit_uri_scheme_response_set_content_type(response, page->content_type.c_str());
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+        webkit_uri_scheme_response_set_content_type(response, content_type);
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Security-Policy", context.policy.c_str());
+        soup_message_headers_append(headers, header, value.c_str());
         webkit_uri_scheme_response_set_http_headers(response, headers);
         webkit_uri_scheme_request_finish_with_response(request, response);
         g_object_unref(response);
         g_object_unref(stream);
-        g_bytes_unref(bytes);
+        g_bytes_unref(body);
+    }
+
+    static void not_found(WebKitURISchemeRequest* request, const char* uri) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page: %s", uri);
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    }
+
+    // The bytes of a command's answer, for the ticket the page was answered,
+    // once; only to this window's view while it shows the page, and only a GET.
+    bool serve_bytes(WebKitURISchemeRequest* request, std::string_view path) {
+        if (path.rfind(kBytesPath, 0) != 0) return false;
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        std::optional<Bytes> bytes;
+        if (webkit_uri_scheme_request_get_web_view(request) == view &&
+            from_page(webkit_web_view_get_uri(view)) && method != nullptr &&
+            std::strcmp(method, "GET") == 0)
+            bytes = byte_answers.take(path.substr(std::strlen(kBytesPath)));
+        if (!bytes) {
+            not_found(request, webkit_uri_scheme_request_get_uri(request));
+            return true;
+        }
+        // The frame's bytes go to WebKit as they are: the stream reads the vector itself.
+        auto* held = new Bytes(std::move(*bytes));
+        GBytes* body = g_bytes_new_with_free_func(
+            held->data(), held->size(), +[](gpointer p) { delete static_cast<Bytes*>(p); }, held);
+        finish(request, body, "application/octet-stream", "Cache-Control", "no-store");
+        return true;
+    }
+
+    void serve(WebKitURISchemeRequest* request) {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        if (!from_page(uri)) return not_found(request, uri);
+        // The file is named by the path alone; a query or fragment picks a view of it.
+        std::string_view path = std::string_view(uri).substr(std::strlen(kPageOrigin) - 1);
+        path = path.substr(0, path.find_first_of("?#"));
+        if (serve_bytes(request, path)) return;
+        std::optional<PageAnswer> page;
+        if (context.page) page = context.page(path);
+        if (!page) return not_found(request, uri);
+        finish(request, g_bytes_new(page->body.data(), page->body.size()),
+               page->content_type.c_str(), "Content-Security-Policy", context.policy);
     }
 
     gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
