@@ -119,7 +119,7 @@ CommandTable noting_app_info(std::atomic<bool>& answered) {
 // One studio in this process, as the window tests build it.
 struct InProcess {
     AppState state;
-    WindowShell shell{{session().home.file("web"), 2000ms}};
+    WindowShell shell{{session().home.file("web"), 2000ms, ORVANE_WEB_EXTENSIONS}};
     std::atomic<bool> app_info_answered{false};
     std::unique_ptr<Core> core;
     InProcess() {
@@ -207,17 +207,18 @@ void BM_AppInfoRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A changed 1200x800 GUI preview frame through the window, 60 in a row: the
-// frames a second, the median from request to ImageData (frame_ms), and the
-// median of the same call's raw reply from the "ipc" handler, the ticket of
-// the bytes (reply_ms); the difference is the bytes' own channel and the
-// page's side.
+// frames a second and the median from request to ImageData (frame_ms), with
+// the bytes sent to the web process's extension (pushed is 1) when it is
+// there; then the same call answered by the "ipc" handler alone, the ticket
+// of the bytes (reply_ms), and with the bytes fetched on the page's scheme
+// up to ImageData (fetched_ms).
 void BM_GuiFrameThroughWindow(benchmark::State& state) {
     if (studio == nullptr) return state.SkipWithError("no studio");
     for (auto _ : state) {
         const auto figures = nlohmann::json::parse(
             studio->js("const args = {w: 1200, h: 800, force: true};"
                        "const median = (t) => t.sort((a, b) => a - b)[t.length >> 1];"
-                       "const frames = []; const replies = [];"
+                       "const frames = []; const replies = []; const fetched = [];"
                        "const started = performance.now();"
                        "for (let i = 0; i < 60; i += 1) {"
                        "  const start = performance.now();"
@@ -231,14 +232,19 @@ void BM_GuiFrameThroughWindow(benchmark::State& state) {
                        "  const r = await window.webkit.messageHandlers.ipc.postMessage("
                        "    {name: 'gui_frame', args});"
                        "  replies.push(performance.now() - start);"
-                       "  await (await fetch('/__bytes/' + r.__ovBytesAt)).arrayBuffer();"
+                       "  const b = await (await fetch('/__bytes/' + r.__ovBytesAt)).arrayBuffer();"
+                       "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
+                       "  fetched.push(performance.now() - start);"
                        "}"
-                       "return {fps, frame: median(frames), reply: median(replies)};"),
+                       "return {fps, frame: median(frames), reply: median(replies),"
+                       "        fetched: median(fetched), pushed: window.__ovBytesPush === true};"),
             nullptr, false);
         if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
         state.counters["frames_per_s"] = figures.value("fps", 0.0);
         state.counters["frame_ms"] = figures.value("frame", 0.0);
         state.counters["reply_ms"] = figures.value("reply", 0.0);
+        state.counters["fetched_ms"] = figures.value("fetched", 0.0);
+        state.counters["pushed"] = figures.value("pushed", false) ? 1 : 0;
     }
 }
 BENCHMARK(BM_GuiFrameThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(1);

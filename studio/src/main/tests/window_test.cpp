@@ -162,9 +162,20 @@ TEST_F(StudioWindow, BytesBothWays) {
         studio->js("return await window.__ovIpc('select_loop', new Uint8Array([1, 2]).buffer)"),
         "error: invalid args `id` for command `select_loop`: command select_loop expected a "
         "value for key id but the IPC call used a bytes payload");
+    // The web process's extension is there: bytes come as its message.
+    EXPECT_EQ(studio->js("return window.__ovBytesPush"), "true");
     EXPECT_EQ(studio->js("const b = await window.__ovIpc('bytes_answer', {});"
                          "return [b instanceof ArrayBuffer, Array.from(new Uint8Array(b))]"),
               "[true,[0,1,2,255]]");
+    EXPECT_EQ(studio->js("const r = await window.webkit.messageHandlers.ipc.postMessage("
+                         "  {name: 'bytes_answer', args: {}, push: true});"
+                         "return [r.pushed, r.__ovBytesAt.length]"),
+              "[true,64]");
+    EXPECT_EQ(studio->js("const all = await Promise.all([1, 2, 3].map((n) =>"
+                         "  window.__ovIpc('gui_frame', {w: n, h: 1, force: true})));"
+                         "return all.map((b) => b.byteLength)"),
+              "[4,8,12]")
+        << "answers under way at once each get their own bytes";
     EXPECT_EQ(studio->js("const b = await window.orvane.invoke('bytes_answer');"
                          "return [b instanceof Uint8Array, b.length]"),
               "[true,4]");

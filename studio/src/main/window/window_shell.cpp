@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/src/folders/user_folders.h"
+#include "studio/src/main/adapter/secret.h"
 #include "studio/src/main/context/window_icon.h"
 #include "studio/src/main/core/dispatcher.h"
 #include "studio/src/main/facilities/facilities.h"
@@ -27,6 +28,10 @@ struct GFree {
     void operator()(T* p) const { g_free(p); }
 };
 using GText = std::unique_ptr<gchar, GFree<gchar>>;
+
+// The message that carries a command's bytes to the web process's extension:
+// (ticket, bytes).
+constexpr const char* kBytesMessage = "ov-bytes";
 
 bool from_page(const char* uri) {
     return uri != nullptr && std::strncmp(uri, kPageOrigin, std::strlen(kPageOrigin)) == 0;
@@ -134,9 +139,12 @@ struct WindowShell::Impl final : FacilityHost {
     }
 
     // Answers one message of the page with `reply`, on the main context. Bytes
-    // wait in `byte_answers` and the page gets the ticket that fetches them.
+    // go to the page with a ticket that the page is answered: as a message to
+    // the web process's extension when `push_to` names the view (the page
+    // said the extension is there), else kept in `byte_answers` for the page
+    // to fetch.
     static void answer(WebKitScriptMessageReply* to, JSCContext* js, Reply reply,
-                       ByteAnswers& byte_answers) {
+                       ByteAnswers& byte_answers, WebKitWebView* push_to = nullptr) {
         switch (reply.kind) {
             case Reply::Kind::json: {
                 JSCValue* value = jsc_value_new_from_json(js, reply.text.c_str());
@@ -145,9 +153,14 @@ struct WindowShell::Impl final : FacilityHost {
                 break;
             }
             case Reply::Kind::bytes: {
-                const std::string ticket =
-                    reply.bytes.empty() ? std::string() : byte_answers.put(std::move(reply.bytes));
-                const nlohmann::json wrapped = {{"__ovBytesAt", ticket}};
+                nlohmann::json wrapped = {{"__ovBytesAt", ""}};
+                if (!reply.bytes.empty() && push_to != nullptr) {
+                    const std::string ticket = random_token();
+                    push_bytes(push_to, ticket, std::move(reply.bytes));
+                    wrapped = {{"__ovBytesAt", ticket}, {"pushed", true}};
+                } else if (!reply.bytes.empty()) {
+                    wrapped["__ovBytesAt"] = byte_answers.put(std::move(reply.bytes));
+                }
                 JSCValue* value = jsc_value_new_from_json(js, wrapped.dump().c_str());
                 webkit_script_message_reply_return_value(to, value);
                 g_object_unref(value);
@@ -158,6 +171,19 @@ struct WindowShell::Impl final : FacilityHost {
                 webkit_script_message_reply_return_error_message(to, reply.text.c_str());
                 break;
         }
+    }
+
+    // Sends `bytes` with `ticket` to the extension in the page's web process.
+    static void push_bytes(WebKitWebView* view, const std::string& ticket, Bytes bytes) {
+        auto* held = new Bytes(std::move(bytes));
+        GBytes* body = g_bytes_new_with_free_func(
+            held->data(), held->size(), +[](gpointer p) { delete static_cast<Bytes*>(p); }, held);
+        GVariant* parameters =
+            g_variant_new("(s@ay)", ticket.c_str(),
+                          g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
+        g_bytes_unref(body);
+        webkit_web_view_send_message_to_page(
+            view, webkit_user_message_new(kBytesMessage, parameters), nullptr, nullptr, nullptr);
     }
 
     gboolean on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -190,6 +216,9 @@ struct WindowShell::Impl final : FacilityHost {
             return TRUE;
         }
         const std::string command = name->get<std::string>();
+        const auto push = message.find("push");
+        WebKitWebView* push_to =
+            push != message.end() && push->is_boolean() && push->get<bool>() ? view : nullptr;
         if (command == kCloseReady) {
             close_ready = true;
             answer(reply, jsc_value_get_context(value), Reply::null(), byte_answers);
@@ -197,9 +226,9 @@ struct WindowShell::Impl final : FacilityHost {
         }
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-        auto deliver = [this, reply, js](Reply r) {
-            on_main([this, reply, js, r = std::move(r)]() mutable {
-                answer(reply, js, std::move(r), byte_answers);
+        auto deliver = [this, reply, js, push_to](Reply r) {
+            on_main([this, reply, js, push_to, r = std::move(r)]() mutable {
+                answer(reply, js, std::move(r), byte_answers, push_to);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
             });
@@ -354,6 +383,13 @@ struct WindowShell::Impl final : FacilityHost {
             nullptr);
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
+        std::filesystem::path extensions = options.web_extensions;
+        if (extensions.empty()) {
+            std::error_code error;
+            extensions = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() /
+                         "web-extension";
+        }
+        webkit_web_context_set_web_extensions_directory(web, extensions.c_str());
         webkit_web_context_register_uri_scheme(
             web, "orvane",
             +[](WebKitURISchemeRequest* request, gpointer self) {
