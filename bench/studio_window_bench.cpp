@@ -1,8 +1,8 @@
 // The studio's window under Xvfb and a session bus of the benchmark's own:
 // from exec to the window mapped (the studio as a process), from building
-// the window with the built-in page to its first app_info answer, and an
+// the window with the built-in page to its first app_info answer, an
 // app_info round trip from page script through "ipc" (the median of 200, as
-// the counter median_ms).
+// the counter median_ms), changed GUI preview frames and a Try-mode drag.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -248,5 +248,68 @@ void BM_GuiFrameThroughWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GuiFrameThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A Try-mode drag on a knob through the window, as the Look tab's stage
+// makes one: the automatic interface of the Drive template drawn at
+// 1200 x 800, a press, then 90 moves each followed by a frame that is drawn
+// on a canvas when it changed, at device pixel ratio 1 and 2 (a frame of
+// 1200 x 800 or 2400 x 1600). Changed frames a second, and the page's cost
+// per changed frame and per empty answer (the median and the 95th centile).
+void BM_TryDragThroughWindow(benchmark::State& state) {
+    if (studio == nullptr) return state.SkipWithError("no studio");
+    const std::string dpr = std::to_string(state.range(0));
+    for (auto _ : state) {
+        const auto figures = nlohmann::json::parse(
+            studio->js(
+                "const call = window.__ovIpc;"
+                "const dpr = " +
+                dpr +
+                ";"
+                "const dir = await call('create_project',"
+                "  {template: 'drive', name: 'Drag', vendor: 'Ada'});"
+                "const project = JSON.parse((await call('open_project', {dir})).json);"
+                "const layout = await call('gui_default_layout',"
+                "  {dir, json: JSON.stringify(project)});"
+                "project.gui = {size: [1200, 800], layers: [{type: 'group', x: 0, y: 0,"
+                "  w: 1200, h: 800, content: layout.size, children: layout.layers}]};"
+                "await call('gui_load', {dir, json: JSON.stringify(project)});"
+                "const {boxes} = await call('gui_boxes', {});"
+                "const knob = boxes.find((b) => /children\\[\\d+\\]\\.children"
+                "\\[\\d+\\]$/.test(b.path) && b.quad[2] - b.quad[0] > 60);"
+                "const x = (knob.quad[0] + knob.quad[2]) / 2;"
+                "const y = (knob.quad[1] + knob.quad[5]) / 2;"
+                "const [w, h] = [1200 * dpr, 800 * dpr];"
+                "const canvas = document.createElement('canvas');"
+                "canvas.width = w; canvas.height = h;"
+                "const g = canvas.getContext('2d');"
+                "await call('gui_frame', {w, h, force: true});"
+                "await call('gui_mouse', {kind: 0, x, y, mods: 0, clicks: 1, delta: 0});"
+                "const drawn = []; const empty = []; let changed = 0;"
+                "const started = performance.now();"
+                "for (let i = 0; i < 90; i++) {"
+                "  await call('gui_mouse', {kind: 1, x, y: y - (i % 60) * 2, mods: 0,"
+                "    clicks: 0, delta: 0});"
+                "  const bytes = await call('gui_frame', {w, h, force: false});"
+                "  const t = performance.now();"
+                "  if (bytes.byteLength === w * h * 4) {"
+                "    g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);"
+                "    changed += 1; drawn.push(performance.now() - t);"
+                "  } else empty.push(performance.now() - t);"
+                "}"
+                "const seconds = (performance.now() - started) / 1000;"
+                "await call('gui_mouse', {kind: 2, x, y, mods: 0, clicks: 0, delta: 0});"
+                "const at = (l, p) => l.sort((a, b) => a - b)[Math.floor(l.length * p)] ?? 0;"
+                "return {fps: changed / seconds, changed, p50: at(drawn, 0.5),"
+                "        p95: at(drawn, 0.95), empty: at(empty, 0.95)};"),
+            nullptr, false);
+        if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
+        state.counters["changed_per_s"] = figures.value("fps", 0.0);
+        state.counters["changed"] = figures.value("changed", 0);
+        state.counters["page_p50_ms"] = figures.value("p50", 0.0);
+        state.counters["page_p95_ms"] = figures.value("p95", 0.0);
+        state.counters["empty_p95_ms"] = figures.value("empty", 0.0);
+    }
+}
+BENCHMARK(BM_TryDragThroughWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
