@@ -103,7 +103,8 @@ struct WindowShell::Impl final : FacilityHost {
     bool close_ready = false;
     bool fullscreen = false;
     std::unique_ptr<GtkDialogs> gtk_dialogs;
-    ByteAnswers byte_answers;
+    // Shared with the answers under way, which may outlive the window.
+    std::shared_ptr<ByteAnswers> byte_answers = std::make_shared<ByteAnswers>();
 
     Dialogs& dialogs() override { return *gtk_dialogs; }
     std::string version() const override { return context.version; }
@@ -200,8 +201,8 @@ struct WindowShell::Impl final : FacilityHost {
             JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
             call_facility(shell->get<std::string>(),
                           args == message.end() ? nlohmann::json::object() : *args, *this,
-                          [this, reply, js](Reply r) {
-                              answer(reply, js, std::move(r), byte_answers);
+                          [answers = byte_answers, reply, js](Reply r) {
+                              answer(reply, js, std::move(r), *answers);
                               webkit_script_message_reply_unref(reply);
                               g_object_unref(js);
                           });
@@ -217,20 +218,21 @@ struct WindowShell::Impl final : FacilityHost {
         }
         const std::string command = name->get<std::string>();
         const auto push = message.find("push");
-        WebKitWebView* push_to =
-            push != message.end() && push->is_boolean() && push->get<bool>() ? view : nullptr;
+        const bool pushed = push != message.end() && push->is_boolean() && push->get<bool>();
         if (command == kCloseReady) {
             close_ready = true;
-            answer(reply, jsc_value_get_context(value), Reply::null(), byte_answers);
+            answer(reply, jsc_value_get_context(value), Reply::null(), *byte_answers);
             return TRUE;
         }
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-        auto deliver = [this, reply, js, push_to](Reply r) {
-            on_main([this, reply, js, push_to, r = std::move(r)]() mutable {
-                answer(reply, js, std::move(r), byte_answers, push_to);
+        WebKitWebView* push_to = pushed ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
+        auto deliver = [answers = byte_answers, reply, js, push_to](Reply r) {
+            on_main([answers, reply, js, push_to, r = std::move(r)]() mutable {
+                answer(reply, js, std::move(r), *answers, push_to);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
+                if (push_to != nullptr) g_object_unref(push_to);
             });
         };
         core->submit(Call{command, std::move(*payload), Responder(command, deliver)});
@@ -277,7 +279,7 @@ struct WindowShell::Impl final : FacilityHost {
         if (webkit_uri_scheme_request_get_web_view(request) == view &&
             from_page(webkit_web_view_get_uri(view)) && method != nullptr &&
             std::strcmp(method, "GET") == 0)
-            bytes = byte_answers.take(path.substr(std::strlen(kBytesPath)));
+            bytes = byte_answers->take(path.substr(std::strlen(kBytesPath)));
         if (!bytes) {
             not_found(request, webkit_uri_scheme_request_get_uri(request));
             return true;
