@@ -165,6 +165,7 @@ TEST_F(StudioPageWindow, FilesDroppedOnTheWindowReachThePageWithTheirPaths) {
 // and its Look tab's stage drawing the back end's frames, whose bytes come
 // through the window's own channel for them.
 TEST_F(StudioPageWindow, TheLookTabsStageDrawsTheInterface) {
+    ASSERT_TRUE(pump_until([] { return window->text_of("app-info") != "null"; }, 20s));
     const std::string dir = window->js(
         "return await window.__ovIpc('create_project', {template: 'drive', name: 'Stage', "
         "vendor: 'Ada'})");
