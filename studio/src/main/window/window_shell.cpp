@@ -29,9 +29,10 @@ struct GFree {
 };
 using GText = std::unique_ptr<gchar, GFree<gchar>>;
 
-// The message that carries a command's bytes to the web process's extension:
-// (ticket, bytes).
-constexpr const char* kBytesMessage = "ov-bytes";
+// The message that carries a command's bytes to the web process's extension
+// is named by this and the ticket, and holds the bytes alone: a byte array
+// that is its own serialised form, which the message takes without a copy.
+constexpr const char* kBytesMessage = "ov-bytes:";
 
 bool from_page(const char* uri) {
     return uri != nullptr && std::strncmp(uri, kPageOrigin, std::strlen(kPageOrigin)) == 0;
@@ -179,12 +180,11 @@ struct WindowShell::Impl final : FacilityHost {
         auto* held = new Bytes(std::move(bytes));
         GBytes* body = g_bytes_new_with_free_func(
             held->data(), held->size(), +[](gpointer p) { delete static_cast<Bytes*>(p); }, held);
-        GVariant* parameters =
-            g_variant_new("(s@ay)", ticket.c_str(),
-                          g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE));
+        GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE);
         g_bytes_unref(body);
+        const std::string name = kBytesMessage + ticket;
         webkit_web_view_send_message_to_page(
-            view, webkit_user_message_new(kBytesMessage, parameters), nullptr, nullptr, nullptr);
+            view, webkit_user_message_new(name.c_str(), parameters), nullptr, nullptr, nullptr);
     }
 
     gboolean on_message(JSCValue* value, WebKitScriptMessageReply* reply) {

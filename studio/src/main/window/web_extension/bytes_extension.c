@@ -7,8 +7,9 @@
 #include <string.h>
 #include <webkit2/webkit-web-extension.h>
 
-// The message the window sends: (ticket, bytes).
-#define OV_BYTES_MESSAGE "ov-bytes"
+// The message the window sends is named by this and the ticket, and holds
+// the bytes.
+#define OV_BYTES_MESSAGE "ov-bytes:"
 
 static void announce(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                      gpointer data) {
@@ -26,13 +27,11 @@ static void announce(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame*
 
 static gboolean deliver(WebKitWebPage* page, WebKitUserMessage* message, gpointer data) {
     (void)data;
-    if (strcmp(webkit_user_message_get_name(message), OV_BYTES_MESSAGE) != 0) return FALSE;
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters == NULL || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(say)")))
-        return TRUE;
-    const char* ticket = NULL;
-    GVariant* bytes = NULL;
-    g_variant_get(parameters, "(&s@ay)", &ticket, &bytes);
+    const char* name = webkit_user_message_get_name(message);
+    if (strncmp(name, OV_BYTES_MESSAGE, strlen(OV_BYTES_MESSAGE)) != 0) return FALSE;
+    const char* ticket = name + strlen(OV_BYTES_MESSAGE);
+    GVariant* bytes = webkit_user_message_get_parameters(message);
+    if (bytes == NULL || !g_variant_is_of_type(bytes, G_VARIANT_TYPE_BYTESTRING)) return TRUE;
     gsize size = 0;
     const void* body = g_variant_get_fixed_array(bytes, &size, 1);
     // The page's main frame is this process's own: the window shows one page.
@@ -67,7 +66,6 @@ static gboolean deliver(WebKitWebPage* page, WebKitUserMessage* message, gpointe
     g_object_unref(global);
     g_object_unref(buffer);
     g_object_unref(js);
-    g_variant_unref(bytes);
     return TRUE;
 }
 
