@@ -102,10 +102,7 @@ describe("signed out", () => {
     const paused = await page.evaluate(() => ({
       scene: document.querySelector(".gate-scene").className,
       svg: document.querySelector(".gate-cables").animationsPaused(),
-      running: document
-        .getAnimations()
-        .filter((a) => a.effect?.target?.closest?.(".gate-scene") && a.playState === "running")
-        .length,
+      running: document.getAnimations().filter((a) => a.playState === "running").length,
     }));
     assert.deepEqual(paused, { scene: "gate-scene paused", svg: true, running: 0 });
     await page.evaluate(() => window.dispatchEvent(new Event("focus")));

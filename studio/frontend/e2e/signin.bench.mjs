@@ -111,10 +111,7 @@ try {
   for (let round = 1; round <= ROUNDS; round += 1) {
     const paused = await sample(page, metrics, SAMPLE_MS, false);
     const state = await page.evaluate(() => ({
-      running: document
-        .getAnimations()
-        .filter((a) => a.playState === "running" && a.effect?.target?.closest?.(".gate-scene"))
-        .length,
+      running: document.getAnimations().filter((a) => a.playState === "running").length,
       svgPaused: document.querySelector(".gate-cables").animationsPaused(),
     }));
     console.log(
