@@ -77,9 +77,12 @@ export interface LaneCable {
 /** Each cable's lane offset: cables sharing a route key lie 11 apart around it. */
 export function cableLanes(cables: readonly LaneCable[]): Map<string, number> {
   const groups = new Map<string, LaneCable[]>();
-  for (const cable of cables)
-    if (cable.lane !== undefined)
-      groups.set(cable.lane, [...(groups.get(cable.lane) ?? []), cable]);
+  for (const cable of cables) {
+    if (cable.lane === undefined) continue;
+    const group = groups.get(cable.lane);
+    if (group) group.push(cable);
+    else groups.set(cable.lane, [cable]);
+  }
   const offsets = new Map<string, number>();
   for (const [key, group] of groups) {
     const order = (c: LaneCable) =>
