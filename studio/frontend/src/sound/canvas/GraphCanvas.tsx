@@ -229,8 +229,9 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (_event: unknown, node: BlockNode) => {
       const at: [number, number] = [Math.round(node.position.x), Math.round(node.position.y)];
       const target = dropCable(node, node.position);
-      dragged.current.delete(node.id);
-      if (dragged.current.size === 0) frame.current = null;
+      // The drag is over for every block it moved; only the one under the pointer is stored.
+      dragged.current.clear();
+      frame.current = null;
       const place = (project: Project) => {
         if (typeof project.editor !== "object" || project.editor === null) project.editor = {};
         if (typeof project.editor.positions !== "object" || project.editor.positions === null)
