@@ -16,6 +16,7 @@ import { CanvasContext, useCableMarks } from "./context";
 import type { CableData } from "../items";
 import {
   cableRoute,
+  cornerDots,
   LANE_GAP,
   removeButtonPoint,
   roundedPath,
@@ -24,6 +25,8 @@ import {
 } from "./route";
 
 export type CableEdgeType = Edge<CableData, "cable">;
+
+const CORNER_DOT = 2.6;
 
 /** Stores a cable's hand-moved route; none brings back the automatic route. */
 function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, bend: Bend | null) {
@@ -79,9 +82,9 @@ function CableEdgeView({
           style={{ stroke, strokeWidth: lit ? 4.5 : active ? 4.2 : 2.5 }}
         />
         <path className="flow" d={path} fill="none" />
-        {route.points.slice(1, -1).map((p, i) => (
-          <circle key={i} className="corner" cx={p.x} cy={p.y} r={2.6} fill={stroke} />
-        ))}
+        {route.points.length > 2 && (
+          <path className="corner" d={cornerDots(route.points, CORNER_DOT)} fill={stroke} />
+        )}
         {grip && (active || stored !== null) && (
           <Grip id={id} grip={grip} bending={bending} onBend={setBending} />
         )}

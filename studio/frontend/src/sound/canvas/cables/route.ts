@@ -120,6 +120,14 @@ export function roundedPath(points: readonly Point[]): string {
   return path;
 }
 
+/** Dots of the given radius at a route's inner corners, as one path. */
+export function cornerDots(points: readonly Point[], r: number): string {
+  return points
+    .slice(1, -1)
+    .map(({ x, y }) => `M${x - r},${y} a${r},${r} 0 1,0 ${2 * r},0 a${r},${r} 0 1,0 ${-2 * r},0`)
+    .join(" ");
+}
+
 /**
  * Where the remove button sits: the middle of the route's longest segment,
  * unless the grip sits there, then the middle of the next longest one (the
