@@ -1,5 +1,6 @@
 // What a knob turned in the inspector draws again: that knob, not the other
 // settings of the block, the inspector's panels, the palette or the canvas.
+import { EditorView } from "@codemirror/view";
 import { act, cleanup, fireEvent } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { draws } from "../../testing/draws";
@@ -103,5 +104,35 @@ describe("a knob turned in the inspector", () => {
     });
     expect(draws.get("knob")).toBe(1);
     expect(knob("Ratio").closest(".knob")?.classList.contains("disabled")).toBe(false);
+  });
+});
+
+describe("a key typed into the custom DSP code", () => {
+  const CODE = "desc: t\nslider1:0<-24,24,0.1>Gain (dB)\nslider2:1<0,1>Mix\n@sample\nspl0 *= 1;\n";
+
+  async function dsp() {
+    const project = chainProject([["fx", "dsp", { s1: 2 }]]);
+    project.graph.nodes[1].data = { code: CODE };
+    const studio = await studioWith(project);
+    studio.shell.script.set("dsp_check", () => null);
+    studio.store.getState().selectNode("fx");
+    const view = await studio.mount(<SoundTab />);
+    const content = view.container.querySelector(".cm-content") as HTMLElement;
+    const editor = EditorView.findFromDOM(content) as EditorView;
+    const type = (at: number, insert: string) =>
+      act(async () => editor.dispatch({ changes: { from: at, insert } }));
+    return { ...studio, view, type };
+  }
+
+  it("draws the slider knobs again only when the header changes", async () => {
+    const { type, view } = await dsp();
+    const labels = () =>
+      [...view.container.querySelectorAll(".dsp-sliders .k-label")].map((e) => e.textContent);
+    draws.clear();
+    await type(CODE.length, "x");
+    expect(draws.get("knob")).toBeUndefined();
+    await type(CODE.indexOf("Mix") + 3, " level");
+    expect(draws.get("knob")).toBe(2);
+    expect(labels()).toEqual(["Gain", "Mix level"]);
   });
 });
