@@ -1,9 +1,11 @@
 // Main-thread figures of a page interaction for the benches, from chromium's
 // own counters: script and task time of a run beyond the page's background
-// work (level-meter polls and the like, measured on their own and scaled to
-// the run's wall time), and how much of that script the loopback adapter's
-// HTTP requests cost, from a CPU profile of the same run. The adapter stands
-// in for the webview's message channel, whose cost is not the page's.
+// work, and how much of that script the loopback adapter's HTTP requests
+// cost, from a CPU profile of the same run. The adapter stands in for the
+// webview's message channel, whose cost is not the page's. The meter polls
+// are held (their first request never answers, so they wait) to keep the
+// background small on a loaded machine; what remains is measured on its own
+// and scaled to the run's wall time.
 
 /** Self time of the native fetch calls in a CPU profile, in ms. */
 function fetchTime(profile) {
@@ -19,6 +21,7 @@ function fetchTime(profile) {
 }
 
 export async function mainThread(context, page) {
+  await page.route(/\/ipc\/meters$/, () => undefined);
   const cdp = await context.newCDPSession(page);
   await cdp.send("Performance.enable");
   await cdp.send("Profiler.enable");
