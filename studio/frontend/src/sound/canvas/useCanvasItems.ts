@@ -59,6 +59,32 @@ const MOD_STYLE = {
   opacity: 0.75,
 };
 
+/** What a block on the canvas shows of its node: its id, type, label and kind. */
+function sameBlock(a: Json, b: Json): boolean {
+  if (a === b) return true;
+  const kind = (n: Json) => (isObject(n?.params) ? n.params.kind : undefined);
+  return a?.id === b?.id && a?.type === b?.type && a?.label === b?.label && kind(a) === kind(b);
+}
+
+/**
+ * Whether two versions of a project draw the same canvas: the parts the
+ * items below read are the same (a knob turned in the inspector changes none).
+ */
+export function sameCanvas(a: Project, b: Project): boolean {
+  if (a === b) return true;
+  if (
+    a.graph?.connections !== b.graph?.connections ||
+    a.editor?.positions !== b.editor?.positions ||
+    a.editor?.cables !== b.editor?.cables ||
+    a.editor?.kind !== b.editor?.kind ||
+    a.modulations !== b.modulations ||
+    a.parameters !== b.parameters
+  )
+    return false;
+  const [x, y] = [nodesOf(a), nodesOf(b)];
+  return x.length === y.length && x.every((node, i) => sameBlock(node, y[i]));
+}
+
 /**
  * `measured` holds the blocks' measured sizes (a new map when one changes: the
  * cables' port points follow it); `dragged` the places of blocks being dragged,
@@ -75,6 +101,7 @@ export function useCanvasItems(
   const blockCache = useRef(new Map<string, Cached<BlockNode>>());
   const dataCache = useRef(new Map<string, Cached<ReturnType<typeof blockData>>>());
   const edgeCache = useRef(new Map<string, Cached<Edge>>());
+  const lastNodes = useRef<BlockNode[]>([]);
   const lastEdges = useRef<Edge[]>([]);
   const links = useRef(new Map<string, ReturnType<typeof parseConnection>>());
   const sizes = useRef(measured);
@@ -132,7 +159,11 @@ export function useCanvasItems(
     }
     blockCache.current = nextBlocks;
     dataCache.current = nextData;
-    return { nodes, positions };
+    // As with the cables: the same list when no block changed (a knob turned in the inspector).
+    const old = lastNodes.current;
+    const same = old.length === nodes.length && nodes.every((node, i) => node === old[i]);
+    if (!same) lastNodes.current = nodes;
+    return { nodes: same ? old : nodes, positions };
     // The project's parts the blocks read, not the whole project.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [graphNodes, connections, positionsStored, descriptors, selectedNode]);
