@@ -40,6 +40,13 @@ std::string repeated(const std::string& s, int times) {
     return out;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers run several times slower, and their allocators hold on to freed memory.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kOpen =
     "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
     "width='100' height='100'>";
@@ -125,8 +132,8 @@ TEST_F(HostileSvg, StyleSheetsAreMatchedWithinASecondAnd64MiB) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Paint::rel(picture);
         EXPECT_EQ(loaded, Result::Success);
-        EXPECT_LT(seconds, 1.0);
-        EXPECT_LT(peakKiB() - before, 64 * 1024);
+        EXPECT_LT(seconds, kSanitized ? 5.0 : 1.0);
+        if (!kSanitized) EXPECT_LT(peakKiB() - before, 64 * 1024);
     }
 }
 
