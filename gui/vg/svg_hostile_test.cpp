@@ -133,7 +133,9 @@ TEST_F(HostileSvg, StyleSheetsAreMatchedWithinASecondAnd64MiB) {
         Paint::rel(picture);
         EXPECT_EQ(loaded, Result::Success);
         EXPECT_LT(seconds, kSanitized ? 5.0 : 1.0);
-        if (!kSanitized) EXPECT_LT(peakKiB() - before, 64 * 1024);
+        if (!kSanitized) {
+            EXPECT_LT(peakKiB() - before, 64 * 1024);
+        }
     }
 }
 
