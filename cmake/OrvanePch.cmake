@@ -17,32 +17,27 @@ function(orvane_pch_skip_c_sources target)
 endfunction()
 
 # The tests' carrier is a program like them, so that it is compiled with their
-# flags (position-independent executable, -O1).
-if(ORVANE_TESTS)
+# flags (position-independent executable, -O1). Native builds only: the
+# Windows cross build compiles few tests.
+if(ORVANE_TESTS AND NOT WIN32)
   file(WRITE ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp "int main() { return 0; }\n")
   add_executable(orvane_test_pch ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp)
   target_link_libraries(orvane_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_compile_options(orvane_test_pch PRIVATE -O1)
-  set(headers <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem> <fstream>
-    <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string>
-    <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
-  if(NOT WIN32)
-    target_link_libraries(orvane_test_pch PRIVATE nlohmann_json::nlohmann_json)
-    list(APPEND headers <nlohmann/json.hpp>)
-    # Some tests get -pthread from the libraries they use (GLib's); all do, so
-    # that they share the header.
-    target_compile_options(orvane_test_pch PRIVATE -pthread)
-  endif()
-  target_precompile_headers(orvane_test_pch PRIVATE ${headers})
+  target_link_libraries(orvane_test_pch PRIVATE nlohmann_json::nlohmann_json)
+  # Some tests get -pthread from the libraries they use (GLib's); all do, so
+  # that they share the header.
+  target_compile_options(orvane_test_pch PRIVATE -pthread)
+  target_precompile_headers(orvane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+    <nlohmann/json.hpp> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <span>
+    <sstream> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
 endif()
 
 function(orvane_use_test_pch target)
   if(TARGET orvane_test_pch)
     target_precompile_headers(${target} REUSE_FROM orvane_test_pch)
-    if(NOT WIN32)
-      target_compile_options(${target} PRIVATE -pthread)
-    endif()
+    target_compile_options(${target} PRIVATE -pthread)
     orvane_pch_skip_c_sources(${target})
   endif()
 endfunction()
