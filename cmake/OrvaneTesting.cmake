@@ -11,6 +11,7 @@ function(orvane_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test code itself needs no heavy optimisation; the code under test keeps its own.
   target_compile_options(${T_NAME} PRIVATE -O1)
+  orvane_use_test_pch(${T_NAME})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 300 LABELS "${T_NAME}"
