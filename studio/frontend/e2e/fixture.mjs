@@ -348,3 +348,25 @@ export const outLevels = (page) =>
       .slice(2)
       .map((bar) => parseFloat(bar.style.width) || 0),
   );
+
+/** Intervals of the frames that followed input, recorded while `act` runs. */
+export async function framesDuring(page, act) {
+  await page.evaluate(() => {
+    const state = { times: [], dirty: false, last: performance.now(), on: true };
+    window.__frames = state;
+    const mark = () => (state.dirty = true);
+    for (const type of ["pointermove", "wheel"]) window.addEventListener(type, mark, true);
+    const tick = (now) => {
+      if (state.dirty) state.times.push(now - state.last);
+      state.dirty = false;
+      state.last = now;
+      if (state.on) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await act();
+  return page.evaluate(() => {
+    window.__frames.on = false;
+    return window.__frames.times;
+  });
+}
