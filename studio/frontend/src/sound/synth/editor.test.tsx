@@ -267,6 +267,14 @@ describe("the matrix tab", () => {
     expect(h.node("s1").params["mod1.source"]).toBe("env1");
   });
 
+  it("shows a slot's source whose LFO was switched off since", async () => {
+    await matrix({ ...slot(1, "lfo2", "tune", 0.25, "lfo3"), "layout.lfos": "1" });
+    expect(select(1, "Source").value).toBe("lfo2");
+    expect(select(1, "Source").selectedOptions[0]?.textContent).toBe("LFO 2");
+    expect(select(1, "Scaled by").selectedOptions[0]?.textContent).toBe("LFO 3");
+    expect(options(select(1, "Source"))).not.toContain("LFO 3");
+  });
+
   it("offers no new slot while all 16 are in use", async () => {
     const full = Object.assign(
       {},
