@@ -128,13 +128,14 @@ export function SynthEditor({
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
+      // The builder's dialog over the editor is not the editor's to close.
+      if (event.key !== "Escape" || store.getState().synthBuilder !== null) return;
       if (armedRef.current !== null) setArmed(null);
       else onClose();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  }, [onClose, store]);
 
   useEffect(() => {
     if (drag === null) return;

@@ -92,6 +92,11 @@ describe("the synth editor", () => {
     await click(chip());
     await act(async () => fireEvent.keyDown(window, { key: "Escape" }));
     expect(h.store.getState().synthEditor).toBe("s1");
+    // Not while the builder's dialog is open over it.
+    await act(async () => h.store.getState().openSynthBuilder({ node: "s1" }));
+    await act(async () => fireEvent.keyDown(window, { key: "Escape" }));
+    expect(h.store.getState().synthEditor).toBe("s1");
+    await act(async () => h.store.getState().openSynthBuilder(null));
     await act(async () => fireEvent.keyDown(window, { key: "Escape" }));
     expect(h.store.getState().synthEditor).toBeNull();
   });
