@@ -10,6 +10,7 @@ import {
   commandCaller,
   launchBrowser,
   openPage,
+  pageMetrics,
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
@@ -62,12 +63,7 @@ try {
   await page.click('.tab:has-text("Controls")');
   await page.click('.control-row:has-text("Control 64")');
   await page.waitForSelector(".control-face-big .knob svg");
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const metrics = async () =>
-    Object.fromEntries(
-      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
-    );
+  const metrics = await pageMetrics(browser.context, page);
   await page.evaluate(() => {
     window.slowMoves = [];
     new PerformanceObserver((list) => {

@@ -370,3 +370,16 @@ export async function framesDuring(page, act) {
     return window.__frames.times;
   });
 }
+
+/**
+ * The browser's own counters of a page (CPU and task times in seconds, counts):
+ * `const metrics = await pageMetrics(context, page); (await metrics()).TaskDuration`.
+ */
+export async function pageMetrics(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  return async () =>
+    Object.fromEntries(
+      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
+    );
+}

@@ -9,6 +9,7 @@ import {
   commandCaller,
   launchBrowser,
   openPage,
+  pageMetrics,
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
@@ -47,12 +48,7 @@ try {
   await page.reload();
   await page.click("text=Bench");
   await page.waitForSelector(".sound-tab");
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const metrics = async () =>
-    Object.fromEntries(
-      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
-    );
+  const metrics = await pageMetrics(browser.context, page);
 
   await page.click('.react-flow__node[data-id="vol"]');
   await page.waitForSelector(".inspector .knob svg");

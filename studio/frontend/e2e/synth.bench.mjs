@@ -20,6 +20,7 @@ import {
   framesDuring,
   launchBrowser,
   openPage,
+  pageMetrics,
   startSoundServer,
   startStudio,
   toneWav,
@@ -103,12 +104,7 @@ try {
   await page.reload();
   await page.click("text=Synth bench");
   await page.waitForSelector('.react-flow__node[data-id="synth"]');
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const metrics = async () =>
-    Object.fromEntries(
-      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
-    );
+  const metrics = await pageMetrics(browser.context, page);
 
   /** Main-thread figures in ms over `act`: CPU time, tasks, script, style and layout. */
   async function mainThread(act) {
