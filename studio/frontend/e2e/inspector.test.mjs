@@ -74,12 +74,14 @@ async function turnKnob(page, px) {
   const y = box.y + box.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
+  const moves = [];
   for (let moved = 5; moved <= px; moved += 5) {
     await page.mouse.move(x, y - moved);
+    moves.push(Date.now());
     await page.waitForTimeout(16);
   }
   await page.mouse.up();
-  return Date.now();
+  return { released: Date.now(), moves };
 }
 
 const named = (commands, name) => commands.filter((c) => c.command === name);
@@ -105,7 +107,7 @@ describe("the inspector with audio", () => {
       if (request.url().endsWith("/ipc/save_project")) times.push(Date.now());
     });
     s.commands.length = 0;
-    const released = await turnKnob(s.page, 60);
+    const { released, moves } = await turnKnob(s.page, 60);
     await s.page.waitForTimeout(900);
     const sent = named(s.commands, "set_node_param");
     assert.ok(sent.length >= 6, `${sent.length} set_node_param calls`);
@@ -114,8 +116,16 @@ describe("the inspector with audio", () => {
       new Set(["vol.gain"]),
     );
     assert.equal(named(s.commands, "update_project").length, 0);
-    assert.equal(times.length, 1, "one save");
-    const after = times[0] - released;
+    // A save waits 250 ms after the last move: during the drag only a stall of
+    // the machine between two moves can let one through.
+    const during = times.filter((t) => t < released);
+    for (const t of during) {
+      const before = moves.filter((m) => m <= t).at(-1) ?? 0;
+      assert.ok(t - before >= 200, `saved ${t - before} ms after a move while turning`);
+    }
+    const atEnd = times.filter((t) => t >= released);
+    assert.equal(atEnd.length, 1, "one save after the release");
+    const after = atEnd[0] - released;
     assert.ok(after > 150 && after < 700, `saved ${after} ms after release`);
     const last = sent[sent.length - 1].args.value;
     assert.notEqual(last, 0);

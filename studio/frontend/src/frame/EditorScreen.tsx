@@ -3,6 +3,7 @@
 import { useEffect, useState, type MouseEvent } from "react";
 import { translate } from "../i18n/language";
 import { ControlsTab } from "../controls/ControlsTab";
+import { ExportTab } from "../export/ExportTab";
 import { LookTab } from "../look/LookTab";
 import { PresetsTab } from "../presets/PresetsTab";
 import { SoundTab } from "../sound/canvas/SoundTab";
@@ -145,6 +146,8 @@ export function EditorScreen() {
           <PresetsTab />
         ) : tab === "look" ? (
           <LookTab />
+        ) : tab === "export" ? (
+          <ExportTab />
         ) : (
           <h2 className="tab-title">
             {translate(TABS.find((t) => t.id === tab)?.label ?? "Sound")}

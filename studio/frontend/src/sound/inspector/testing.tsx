@@ -4,6 +4,7 @@ import type { ReactNode } from "react";
 import { BackendApi } from "../../bridge/api";
 import { FakeShell } from "../../bridge/shell";
 import { StudioContext } from "../../frame/context";
+import type { Platform } from "../../frame/platform";
 import type { ModuleDescriptor, Project, SettingDescriptor } from "../../model/types";
 import { createStudioStore } from "../../store/studio";
 import { BAND_TYPES } from "../eq/response";
@@ -130,7 +131,11 @@ export function chainProject(
 }
 
 /** A studio with `project` open on a fake back end, and `node` drawn with the screens' context. */
-export async function studioWith(project: Project, modules: ModuleDescriptor[] = MODULES) {
+export async function studioWith(
+  project: Project,
+  modules: ModuleDescriptor[] = MODULES,
+  platform: Platform = "mac",
+) {
   const shell = new FakeShell();
   answerBasics(shell, project);
   shell.script.set("modules", () => modules);
@@ -147,7 +152,7 @@ export async function studioWith(project: Project, modules: ModuleDescriptor[] =
     let view: ReturnType<typeof render> | undefined;
     await act(async () => {
       view = render(
-        <StudioContext.Provider value={{ store, api, shell, platform: "mac" }}>
+        <StudioContext.Provider value={{ store, api, shell, platform }}>
           {node}
         </StudioContext.Provider>,
       );
