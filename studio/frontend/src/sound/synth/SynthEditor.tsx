@@ -43,7 +43,10 @@ export interface SynthEditorProps {
   recordingsLine?: (k: number) => string;
 }
 
-/** The dragged chip's label beside the pointer; it follows the pointer on its own. */
+/**
+ * The dragged chip's label beside the pointer; it follows the pointer on its
+ * own, moved on a layer of its own so that nothing under it is painted again.
+ */
 function DragGhost({ source, x, y }: { source: string; x: number; y: number }) {
   const [at, setAt] = useState({ x, y });
   useEffect(() => {
@@ -54,7 +57,10 @@ function DragGhost({ source, x, y }: { source: string; x: number; y: number }) {
   return (
     <span
       className="se-ghost"
-      style={{ left: at.x + 10, top: at.y + 10, color: sourceColour(source) }}
+      style={{
+        transform: `translate(${at.x + 10}px, ${at.y + 10}px)`,
+        color: sourceColour(source),
+      }}
     >
       {synthChoiceLabel(source) ?? source}
     </span>
