@@ -1,6 +1,6 @@
 // The GUI preview commands on the Timbre template (900 x 520) with audio on
-// the scripted output: gui_frame when nothing changed, a forced 900 x 520
-// frame (render and copy), and a knob drag through gui_mouse with DAW follow
+// the scripted output: gui_frame when nothing changed, a changed frame
+// (render and copy) at 900 x 520, 1200 x 800 and 2400 x 1600, and a knob drag through gui_mouse with DAW follow
 // on and one plug-in of the product connected.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -54,11 +54,13 @@ void BM_GuiFrameUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_GuiFrameUnchanged)->Unit(benchmark::kMicrosecond);
 
-void BM_GuiFrameChanged900x520(benchmark::State& state) {
+// A changed frame at the design size, and drawn at 1200 x 800 as the Look
+// tab's stage asks for it at that size, at a device pixel ratio of 1 and 2.
+void BM_GuiFrameChanged(benchmark::State& state) {
     BenchStudio& s = studio();
     ov_engine* engine = s.made.state->engine.audio->shared->engine;
     const int drive = ov_engine_param_index(engine, "drive");
-    const Json args = {{"w", 900}, {"h", 520}, {"force", false}};
+    const Json args = {{"w", state.range(0)}, {"h", state.range(1)}, {"force", false}};
     std::size_t bytes = 0;
     int i = 0;
     for (auto _ : state) {
@@ -68,7 +70,11 @@ void BM_GuiFrameChanged900x520(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_GuiFrameChanged900x520)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuiFrameChanged)
+    ->Args({900, 520})
+    ->Args({1200, 800})
+    ->Args({2400, 1600})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GuiMouseDragWithFollow(benchmark::State& state) {
     BenchStudio& s = studio();

@@ -1,8 +1,8 @@
 // The studio's window under Xvfb and a session bus of the benchmark's own:
 // from exec to the window mapped (the studio as a process), from building
-// the window with the built-in page to its first app_info answer, and an
+// the window with the built-in page to its first app_info answer, an
 // app_info round trip from page script through "ipc" (the median of 200, as
-// the counter median_ms).
+// the counter median_ms), changed GUI preview frames and a Try-mode drag.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -119,7 +119,7 @@ CommandTable noting_app_info(std::atomic<bool>& answered) {
 // One studio in this process, as the window tests build it.
 struct InProcess {
     AppState state;
-    WindowShell shell{{session().home.file("web"), 2000ms}};
+    WindowShell shell{{session().home.file("web"), 2000ms, ORVANE_WEB_EXTENSIONS}};
     std::atomic<bool> app_info_answered{false};
     std::unique_ptr<Core> core;
     InProcess() {
@@ -153,10 +153,18 @@ struct InProcess {
                 (*d)->done = true;
             },
             new std::shared_ptr<Done>(done));
-        const auto end = Clock::now() + 30s;
-        while (!done->done && Clock::now() < end) {
-            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(1ms);
-        }
+        // The main loop blocks between events as the studio's own does: a
+        // loop that polls and sleeps would add its sleeps to every answer.
+        bool late = false;
+        const guint timer = g_timeout_add(
+            30000,
+            +[](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late);
+        while (!done->done && !late) g_main_context_iteration(nullptr, TRUE);
+        if (!late) g_source_remove(timer);
         return done->out;
     }
 };
@@ -199,38 +207,109 @@ void BM_AppInfoRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_AppInfoRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A changed 1200x800 GUI preview frame through the window, 60 in a row: the
-// frames a second, the median from request to ImageData (frame_ms), and the
-// median of the same call answered as the handler's raw reply before the
-// bridge turns it into bytes (reply_ms); the difference is the page's side.
+// frames a second and the median from request to ImageData (frame_ms), with
+// the bytes sent to the web process's extension (pushed is 1) when it is
+// there; then the same call answered by the "ipc" handler alone, the ticket
+// of the bytes (reply_ms), and with the bytes fetched on the page's scheme
+// up to ImageData (fetched_ms).
 void BM_GuiFrameThroughWindow(benchmark::State& state) {
     if (studio == nullptr) return state.SkipWithError("no studio");
     for (auto _ : state) {
         const auto figures = nlohmann::json::parse(
-            studio->js(
-                "const args = {w: 1200, h: 800, force: true};"
-                "const median = (t) => t.sort((a, b) => a - b)[t.length >> 1];"
-                "const frames = []; const replies = [];"
-                "const started = performance.now();"
-                "for (let i = 0; i < 60; i += 1) {"
-                "  const start = performance.now();"
-                "  const b = await window.__ovIpc('gui_frame', args);"
-                "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
-                "  frames.push(performance.now() - start);"
-                "}"
-                "const fps = 60000 / (performance.now() - started);"
-                "for (let i = 0; i < 20; i += 1) {"
-                "  const start = performance.now();"
-                "  await window.webkit.messageHandlers.ipc.postMessage({name: 'gui_frame', args});"
-                "  replies.push(performance.now() - start);"
-                "}"
-                "return {fps, frame: median(frames), reply: median(replies)};"),
+            studio->js("const args = {w: 1200, h: 800, force: true};"
+                       "const median = (t) => t.sort((a, b) => a - b)[t.length >> 1];"
+                       "const frames = []; const replies = []; const fetched = [];"
+                       "const started = performance.now();"
+                       "for (let i = 0; i < 60; i += 1) {"
+                       "  const start = performance.now();"
+                       "  const b = await window.__ovIpc('gui_frame', args);"
+                       "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
+                       "  frames.push(performance.now() - start);"
+                       "}"
+                       "const fps = 60000 / (performance.now() - started);"
+                       "for (let i = 0; i < 20; i += 1) {"
+                       "  const start = performance.now();"
+                       "  const r = await window.webkit.messageHandlers.ipc.postMessage("
+                       "    {name: 'gui_frame', args});"
+                       "  replies.push(performance.now() - start);"
+                       "  const b = await (await fetch('/__bytes/' + r.__ovBytesAt)).arrayBuffer();"
+                       "  new ImageData(new Uint8ClampedArray(b), 1200, 800);"
+                       "  fetched.push(performance.now() - start);"
+                       "}"
+                       "return {fps, frame: median(frames), reply: median(replies),"
+                       "        fetched: median(fetched), pushed: window.__ovBytesPush === true};"),
             nullptr, false);
         if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
         state.counters["frames_per_s"] = figures.value("fps", 0.0);
         state.counters["frame_ms"] = figures.value("frame", 0.0);
         state.counters["reply_ms"] = figures.value("reply", 0.0);
+        state.counters["fetched_ms"] = figures.value("fetched", 0.0);
+        state.counters["pushed"] = figures.value("pushed", false) ? 1 : 0;
     }
 }
 BENCHMARK(BM_GuiFrameThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A Try-mode drag on a knob through the window, as the Look tab's stage
+// makes one: the automatic interface of the Drive template drawn at
+// 1200 x 800, a press, then 90 moves each followed by a frame that is drawn
+// on a canvas when it changed, at device pixel ratio 1 and 2 (a frame of
+// 1200 x 800 or 2400 x 1600). Changed frames a second, and the page's cost
+// per changed frame and per empty answer (the median and the 95th centile).
+void BM_TryDragThroughWindow(benchmark::State& state) {
+    if (studio == nullptr) return state.SkipWithError("no studio");
+    const std::string dpr = std::to_string(state.range(0));
+    for (auto _ : state) {
+        const auto figures = nlohmann::json::parse(
+            studio->js(
+                "const call = window.__ovIpc;"
+                "const dpr = " +
+                dpr +
+                ";"
+                "const dir = await call('create_project',"
+                "  {template: 'drive', name: 'Drag', vendor: 'Ada'});"
+                "const project = JSON.parse((await call('open_project', {dir})).json);"
+                "const layout = await call('gui_default_layout',"
+                "  {dir, json: JSON.stringify(project)});"
+                "project.gui = {size: [1200, 800], layers: [{type: 'group', x: 0, y: 0,"
+                "  w: 1200, h: 800, content: layout.size, children: layout.layers}]};"
+                "await call('gui_load', {dir, json: JSON.stringify(project)});"
+                "const {boxes} = await call('gui_boxes', {});"
+                "const knob = boxes.find((b) => /children\\[\\d+\\]\\.children"
+                "\\[\\d+\\]$/.test(b.path) && b.quad[2] - b.quad[0] > 60);"
+                "const x = (knob.quad[0] + knob.quad[2]) / 2;"
+                "const y = (knob.quad[1] + knob.quad[5]) / 2;"
+                "const [w, h] = [1200 * dpr, 800 * dpr];"
+                "const canvas = document.createElement('canvas');"
+                "canvas.width = w; canvas.height = h;"
+                "const g = canvas.getContext('2d');"
+                "await call('gui_frame', {w, h, force: true});"
+                "await call('gui_mouse', {kind: 0, x, y, mods: 0, clicks: 1, delta: 0});"
+                "const drawn = []; const empty = []; let changed = 0;"
+                "const started = performance.now();"
+                "for (let i = 0; i < 90; i++) {"
+                "  await call('gui_mouse', {kind: 1, x, y: y - (i % 60) * 2, mods: 0,"
+                "    clicks: 0, delta: 0});"
+                "  const bytes = await call('gui_frame', {w, h, force: false});"
+                "  const t = performance.now();"
+                "  if (bytes.byteLength === w * h * 4) {"
+                "    g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);"
+                "    changed += 1; drawn.push(performance.now() - t);"
+                "  } else empty.push(performance.now() - t);"
+                "}"
+                "const seconds = (performance.now() - started) / 1000;"
+                "await call('gui_mouse', {kind: 2, x, y, mods: 0, clicks: 0, delta: 0});"
+                "const at = (l, p) => l.sort((a, b) => a - b)[Math.floor(l.length * p)] ?? 0;"
+                "return {fps: changed / seconds, changed, p50: at(drawn, 0.5),"
+                "        p95: at(drawn, 0.95), empty: at(empty, 0.95)};"),
+            nullptr, false);
+        if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
+        state.counters["changed_per_s"] = figures.value("fps", 0.0);
+        state.counters["changed"] = figures.value("changed", 0);
+        state.counters["page_p50_ms"] = figures.value("p50", 0.0);
+        state.counters["page_p95_ms"] = figures.value("p95", 0.0);
+        state.counters["empty_p95_ms"] = figures.value("empty", 0.0);
+    }
+}
+BENCHMARK(BM_TryDragThroughWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,19 +1,21 @@
 // Page-side figures of the Controls tab in chromium (not run by the tests):
 // with 128 controls, each moving a slider of a custom DSP block, the page
-// script per move of a 60 Hz drag of the big face, and how many moves took
-// longer than one frame to paint (the list, the wires and the value-now
-// cells all follow the value), from the browser's own counters.
+// script per move of a 60 Hz drag of the big face (with the share of the
+// loopback adapter's requests), and how many moves took longer than one frame
+// to paint (the list row, the face and the value-now cells follow the value),
+// from the browser's own counters.
 //
+// ORVANE_BENCH_PAGE names another built page folder to serve (to compare two builds).
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/controls.bench.mjs
 import path from "node:path";
 import {
   commandCaller,
   launchBrowser,
   openPage,
-  pageMetrics,
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
+import { mainThread, perMoveText } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -24,7 +26,11 @@ const SLIDERS = 16;
 const sound = await startSoundServer();
 const [browser, studio] = await Promise.all([
   launchBrowser(),
-  startStudio(studioPath, { soundServer: sound.server, signedIn: "ada@example.com" }),
+  startStudio(studioPath, {
+    soundServer: sound.server,
+    signedIn: "ada@example.com",
+    page: process.env.ORVANE_BENCH_PAGE ?? null,
+  }),
 ]);
 try {
   const { page } = await openPage(browser.context, studio);
@@ -63,7 +69,7 @@ try {
   await page.click('.tab:has-text("Controls")');
   await page.click('.control-row:has-text("Control 64")');
   await page.waitForSelector(".control-face-big .knob svg");
-  const metrics = await pageMetrics(browser.context, page);
+  const figures = await mainThread(browser.context, page);
   await page.evaluate(() => {
     window.slowMoves = [];
     new PerformanceObserver((list) => {
@@ -76,25 +82,20 @@ try {
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   const moves = 120;
-  // The page's own background work over the same time (level-meter polls and
-  // the like), taken off the drag's figures.
-  const idleStart = await metrics();
-  for (let i = 1; i <= moves; i += 1) await page.waitForTimeout(16);
-  const idleEnd = await metrics();
+  // The page's own background work (level-meter polls and the like), taken off the drag's figures.
+  await figures.background(3000);
   await page.mouse.move(x, y);
   await page.mouse.down();
-  const before = await metrics();
-  for (let i = 1; i <= moves; i += 1) {
-    await page.mouse.move(x, y - (i % 60) * 1.5);
-    await page.waitForTimeout(16);
-  }
-  const after = await metrics();
+  const drag = await figures.perMove(moves, async () => {
+    for (let i = 1; i <= moves; i += 1) {
+      await page.mouse.move(x, y - (i % 60) * 1.5);
+      await page.waitForTimeout(16);
+    }
+  });
   await page.mouse.up();
-  const per = (name) =>
-    (((after[name] - before[name] - (idleEnd[name] - idleStart[name])) * 1000) / moves).toFixed(2);
   const slow = await page.evaluate(() => window.slowMoves);
   console.log(
-    `face drag with ${BLOCKS * SLIDERS} controls at 60 Hz: page script ${per("ScriptDuration")} ms per move beyond the page's idle work, all main-thread work ${per("TaskDuration")} ms; ${slow.length} of ${moves} moves took longer than 16 ms to paint${slow.length ? ` (slowest ${Math.max(...slow).toFixed(0)} ms)` : ""}`,
+    `face drag with ${BLOCKS * SLIDERS} controls at 60 Hz: ${perMoveText(drag)}; ${slow.length} of ${moves} moves took longer than 16 ms to paint${slow.length ? ` (slowest ${Math.max(...slow).toFixed(0)} ms)` : ""}`,
   );
 } finally {
   await browser.close();

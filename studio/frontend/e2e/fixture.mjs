@@ -4,7 +4,7 @@
 // inside the test keyring wrapper (a private session bus and keyring), and
 // Debian's chromium driven through playwright-core. One browser serves a
 // whole test program; each studio and service is stopped by its process id.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import os from "node:os";
@@ -73,10 +73,11 @@ function accepts(socket) {
 }
 
 /**
- * Starts a PulseAudio server of its own with one null sink as the default
- * output; `server` is the value for PULSE_SERVER. Stopped by its process id.
+ * Starts a PulseAudio server of its own with null sinks (by default one,
+ * "speakers"), the first being the default output; `server` is the value for
+ * PULSE_SERVER and `removeSink` unplugs one. Stopped by its process id.
  */
-export async function startSoundServer() {
+export async function startSoundServer({ sinks = ["speakers"] } = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-pulse-"));
   const runtime = path.join(folder, "runtime");
   fs.mkdirSync(runtime, { mode: 0o700 });
@@ -85,8 +86,14 @@ export async function startSoundServer() {
   fs.writeFileSync(
     config,
     `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
-      "load-module module-null-sink sink_name=speakers channels=2 sink_properties=device.description=Speakers\n" +
-      "set-default-sink speakers\n",
+      sinks
+        .map(
+          (name) =>
+            `load-module module-null-sink sink_name=${name} channels=2 ` +
+            `sink_properties=device.description=${name[0].toUpperCase()}${name.slice(1)}\n`,
+        )
+        .join("") +
+      `set-default-sink ${sinks[0]}\n`,
   );
   const env = {
     ...process.env,
@@ -99,8 +106,18 @@ export async function startSoundServer() {
   const child = spawn("pulseaudio", args, { env, stdio: "ignore" });
   const exited = new Promise((resolve) => child.on("exit", resolve));
   await waitFor("the sound server", () => accepts(socket));
+  const pactl = (...words) =>
+    execFileSync("pactl", ["--server", `unix:${socket}`, ...words], { encoding: "utf8" });
   return {
     server: `unix:${socket}`,
+    /** Unloads the null sink named `name`, as if its device were unplugged. */
+    removeSink(name) {
+      const line = pactl("list", "short", "modules")
+        .split("\n")
+        .find((l) => l.includes("module-null-sink") && l.includes(`sink_name=${name} `));
+      if (!line) throw new Error(`no sink ${name}`);
+      pactl("unload-module", line.split("\t")[0]);
+    },
     async stop() {
       if (child.exitCode === null) process.kill(child.pid, "SIGTERM");
       await exited;

@@ -1,8 +1,10 @@
 // Page-side figures of the block inspector in chromium (not run by the tests):
-// page script per knob move in a 60 Hz drag, and the main thread's work per
+// page script per knob move in a 60 Hz drag beyond the page's idle work (with
+// the share of the loopback adapter's requests), and the main thread's work per
 // key typed into a 50 KB custom DSP program with highlighting, from the
 // browser's own counters.
 //
+// ORVANE_BENCH_PAGE names another built page folder to serve (to compare two builds).
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/inspector.bench.mjs
 import path from "node:path";
 import {
@@ -13,6 +15,7 @@ import {
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
+import { mainThread, perMoveText } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -24,7 +27,11 @@ const program =
 const sound = await startSoundServer();
 const [browser, studio] = await Promise.all([
   launchBrowser(),
-  startStudio(studioPath, { soundServer: sound.server, signedIn: "ada@example.com" }),
+  startStudio(studioPath, {
+    soundServer: sound.server,
+    signedIn: "ada@example.com",
+    page: process.env.ORVANE_BENCH_PAGE ?? null,
+  }),
 ]);
 try {
   const { page } = await openPage(browser.context, studio);
@@ -49,27 +56,25 @@ try {
   await page.click("text=Bench");
   await page.waitForSelector(".sound-tab");
   const metrics = await pageMetrics(browser.context, page);
+  const figures = await mainThread(browser.context, page);
 
   await page.click('.react-flow__node[data-id="vol"]');
   await page.waitForSelector(".inspector .knob svg");
   const box = await page.locator(".inspector .knob svg").first().boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
+  const moves = 120;
+  await figures.background(3000);
   await page.mouse.move(x, y);
   await page.mouse.down();
-  const moves = 120;
-  const before = await metrics();
-  for (let i = 1; i <= moves; i += 1) {
-    await page.mouse.move(x, y - (i % 60) * 1.5);
-    await page.waitForTimeout(16);
-  }
-  const afterDrag = await metrics();
+  const drag = await figures.perMove(moves, async () => {
+    for (let i = 1; i <= moves; i += 1) {
+      await page.mouse.move(x, y - (i % 60) * 1.5);
+      await page.waitForTimeout(16);
+    }
+  });
   await page.mouse.up();
-  const scriptPerMove = ((afterDrag.ScriptDuration - before.ScriptDuration) * 1000) / moves;
-  const taskPerMove = ((afterDrag.TaskDuration - before.TaskDuration) * 1000) / moves;
-  console.log(
-    `knob drag at 60 Hz: page script ${scriptPerMove.toFixed(2)} ms per move (all main-thread work ${taskPerMove.toFixed(2)} ms), the store's edit included`,
-  );
+  console.log(`knob drag at 60 Hz: ${perMoveText(drag)}, the store's edit included`);
 
   await page.click('.react-flow__node[data-id="fx"]');
   await page.waitForSelector(".inspector .cm-content");

@@ -2,10 +2,13 @@
 // rendering (not run by the tests): a graph of 200 blocks and 300 cables,
 // its first draw from the click that opens it (the back end's open_project
 // included), the frame intervals while the view pans and zooms (frames come
-// at the display's 60 Hz, so a frame that overruns shows as 33 ms), and the
-// page's work for each step of dragging one block.
+// at the display's 60 Hz, so a frame that overruns shows as 33 ms), the
+// page's work for each step of dragging one block, and the frame intervals
+// of a drag by the browser's own input.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/sound.bench.mjs
+//
+// ORVANE_PAGE names a built page folder to serve in place of the studio's own.
 import fs from "node:fs";
 import path from "node:path";
 import { framesDuring, launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
@@ -37,7 +40,7 @@ const p95 = (values) => {
 
 const [browser, studio] = await Promise.all([
   launchBrowser(),
-  startStudio(studioPath, { signedIn: "ada@example.com" }),
+  startStudio(studioPath, { signedIn: "ada@example.com", page: process.env.ORVANE_PAGE ?? null }),
 ]);
 try {
   const { page } = await openPage(browser.context, studio);
@@ -145,6 +148,16 @@ try {
       JSON.parse(fs.readFileSync(file, "utf8")).editor.positions.b45.join() !==
       positions.b45.join(),
   );
+  // The same drag as the browser's own input, frame by frame.
+  const block = await page.locator('.react-flow__node[data-id="b64"]').boundingBox();
+  const from = { x: block.x + block.width / 2, y: block.y + block.height / 2 };
+  const dragFrames = await framesDuring(page, async () => {
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 120; i++)
+      await page.mouse.move(from.x + i * 3, from.y + Math.sin(i / 8) * 40);
+    await page.mouse.up();
+  });
 
   console.log(
     `graph of 200 blocks and 300 cables: first draw ${firstDraw.toFixed(0)} ms, of which the back end's open_project about ${opening.toFixed(0)} ms`,
@@ -154,6 +167,9 @@ try {
   );
   console.log(
     `dragging one block: ${drag.length} steps, p95 ${p95(drag).toFixed(1)} ms, max ${Math.max(...drag).toFixed(1)} ms`,
+  );
+  console.log(
+    `dragging one block, frames: ${dragFrames.length} frames, p95 ${p95(dragFrames).toFixed(1)} ms, max ${Math.max(...dragFrames).toFixed(1)} ms`,
   );
 } finally {
   await browser.close();

@@ -14,14 +14,11 @@ import { Destinations } from "./destinations/Destinations";
 import { WidgetIcon } from "./icons";
 import {
   addOption,
-  controlRange,
   controlUnits,
   convertToContinuous,
   convertToStepped,
-  currentValue,
   deleteControl,
   isStepped,
-  optionIndex,
   optionsOf,
   removeOption,
   ruleControls,
@@ -31,6 +28,7 @@ import {
   widgetOf,
 } from "./model";
 import { RangeScale } from "./RangeScale";
+import { useControlOption, useControlValue } from "./value";
 
 export type ControlChange = (
   change: (control: Draft<Control>, project: Draft<Project>) => void,
@@ -58,15 +56,131 @@ function ruleEntries(project: Project, control: Control) {
   );
 }
 
+/** The big face: the one part of the editor that follows every move. */
+function BigFace({ control }: { control: Control }) {
+  const { store } = useServices();
+  const value = useControlValue(control);
+  return (
+    <ControlFace
+      control={control}
+      value={value}
+      size={132}
+      onChange={(v) => store.getState().setParamValue(control.id, v)}
+    />
+  );
+}
+
+/** The options of a stepped control, the current one marked. */
+function OptionRows({ control, change }: { control: Control; change: ControlChange }) {
+  const current = useControlOption(control);
+  const start = startValue(control);
+  const options = optionsOf(control);
+  return (
+    <div className="options">
+      {options.map((label, i) => (
+        <div key={i} className={i === current ? "option-row current" : "option-row"}>
+          <button
+            className={Math.round(start) === i ? "start-marker on" : "start-marker"}
+            title={translate("Starts on this option")}
+            aria-pressed={Math.round(start) === i}
+            onClick={() =>
+              change((c) => {
+                c.default = i;
+              })
+            }
+          >
+            ▸
+          </button>
+          <input
+            aria-label={translate("Option {n}", { n: i + 1 })}
+            value={label}
+            onChange={(e) =>
+              change(
+                (c) => {
+                  if (Array.isArray(c.labels)) c.labels[i] = e.target.value;
+                },
+                { coalesce: `label${i}` },
+              )
+            }
+          />
+          {options.length > 2 && (
+            <button
+              className="icon-button"
+              title={translate("Remove")}
+              onClick={() => change((c) => removeOption(c, i))}
+            >
+              ×
+            </button>
+          )}
+        </div>
+      ))}
+      <button className="add-option" onClick={() => change((c) => addOption(c))}>
+        {"+ "}
+        {translate("Add option")}
+      </button>
+    </div>
+  );
+}
+
+function LiveRangeScale({ control, change }: { control: Control; change: ControlChange }) {
+  const value = useControlValue(control);
+  return (
+    <RangeScale
+      control={control}
+      value={value}
+      onStart={(v) =>
+        change(
+          (c) => {
+            c.default = v;
+          },
+          { coalesce: "def" },
+        )
+      }
+      onEnds={(field, v) =>
+        change((c) => {
+          c[field] = v;
+        })
+      }
+    />
+  );
+}
+
+/** Back to the start value, or the value now as the new start. */
+function ResetRow({ control, change }: { control: Control; change: ControlChange }) {
+  const { store } = useServices();
+  const value = useControlValue(control);
+  const start = startValue(control);
+  const same = Math.abs(value - start) < 1e-9;
+  return (
+    <div className="reset-row">
+      <button
+        title={translate("Back to the start value")}
+        disabled={same}
+        onClick={() => store.getState().setParamValue(control.id, start)}
+      >
+        {"↺ "}
+        {valueText(control, start)}
+      </button>
+      <button
+        disabled={same}
+        onClick={() =>
+          change((c) => {
+            c.default = value;
+          })
+        }
+      >
+        {translate("Start from here")}
+      </button>
+    </div>
+  );
+}
+
 export function ControlEditor({ control }: { control: Control }) {
   const { store, api } = useServices();
   const project = useStudio((s) => s.project) as Project;
   const modules = useStudio((s) => s.modules);
-  const values = useStudio((s) => s.paramValues);
   const faceRef = useRef<HTMLDivElement>(null);
   const id = control.id;
-  const value = currentValue(control, values);
-  const start = startValue(control);
   const stepped = isStepped(control);
   const kind = widgetOf(control);
 
@@ -134,7 +248,6 @@ export function ControlEditor({ control }: { control: Control }) {
   };
 
   const lowestAboveZero = (control.min ?? 0) > 0;
-  const [low] = controlRange(control);
 
   return (
     <div className="control-editor">
@@ -187,104 +300,17 @@ export function ControlEditor({ control }: { control: Control }) {
 
       <div className="control-body">
         <div className="control-face-big" ref={faceRef}>
-          <ControlFace
-            control={control}
-            value={value}
-            size={132}
-            onChange={(v) => store.getState().setParamValue(id, v)}
-          />
+          <BigFace control={control} />
         </div>
 
         <div className="control-settings">
           {stepped ? (
-            <div className="options">
-              {optionsOf(control).map((label, i) => (
-                <div
-                  key={i}
-                  className={
-                    i === optionIndex(control, value) ? "option-row current" : "option-row"
-                  }
-                >
-                  <button
-                    className={Math.round(start) === i ? "start-marker on" : "start-marker"}
-                    title={translate("Starts on this option")}
-                    aria-pressed={Math.round(start) === i}
-                    onClick={() =>
-                      change((c) => {
-                        c.default = i;
-                      })
-                    }
-                  >
-                    ▸
-                  </button>
-                  <input
-                    aria-label={translate("Option {n}", { n: i + 1 })}
-                    value={label}
-                    onChange={(e) =>
-                      change(
-                        (c) => {
-                          if (Array.isArray(c.labels)) c.labels[i] = e.target.value;
-                        },
-                        { coalesce: `label${i}` },
-                      )
-                    }
-                  />
-                  {optionsOf(control).length > 2 && (
-                    <button
-                      className="icon-button"
-                      title={translate("Remove")}
-                      onClick={() => change((c) => removeOption(c, i))}
-                    >
-                      ×
-                    </button>
-                  )}
-                </div>
-              ))}
-              <button className="add-option" onClick={() => change((c) => addOption(c))}>
-                {"+ "}
-                {translate("Add option")}
-              </button>
-            </div>
+            <OptionRows control={control} change={change} />
           ) : (
-            <RangeScale
-              control={control}
-              value={value}
-              onStart={(v) =>
-                change(
-                  (c) => {
-                    c.default = v;
-                  },
-                  { coalesce: "def" },
-                )
-              }
-              onEnds={(field, v) =>
-                change((c) => {
-                  c[field] = v;
-                })
-              }
-            />
+            <LiveRangeScale control={control} change={change} />
           )}
 
-          <div className="reset-row">
-            <button
-              title={translate("Back to the start value")}
-              disabled={Math.abs(value - start) < 1e-9}
-              onClick={() => store.getState().setParamValue(id, start)}
-            >
-              {"↺ "}
-              {valueText(control, start)}
-            </button>
-            <button
-              disabled={Math.abs(value - start) < 1e-9}
-              onClick={() =>
-                change((c) => {
-                  c.default = value;
-                })
-              }
-            >
-              {translate("Start from here")}
-            </button>
-          </div>
+          <ResetRow control={control} change={change} />
 
           <div className="type-bar">
             <span className="field-label">{translate("Type")}</span>
@@ -386,7 +412,7 @@ export function ControlEditor({ control }: { control: Control }) {
           )}
         </div>
       </div>
-      <Destinations control={control} value={value} low={low} change={change} face={faceRef} />
+      <Destinations control={control} change={change} face={faceRef} />
     </div>
   );
 }

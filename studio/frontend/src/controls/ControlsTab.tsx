@@ -7,37 +7,33 @@ import { controlsOf, type Control, type Json, type Project } from "../model/type
 import { EngineErrorBanner } from "../sound/canvas/EngineErrorBanner";
 import { ControlEditor } from "./ControlEditor";
 import { WidgetIcon } from "./icons";
-import {
-  currentValue,
-  dropIndex,
-  dropSlot,
-  moveControl,
-  newControl,
-  valueText,
-  widgetOf,
-} from "./model";
+import { useControlValue } from "./value";
+import { dropIndex, dropSlot, moveControl, newControl, valueText, widgetOf } from "./model";
 import "./controls.css";
 
+/** The ids of the controls a modulator moves. */
+function modulatedControls(project: Project): Set<string> {
+  const modulations: Json[] = Array.isArray(project.modulations) ? project.modulations : [];
+  return new Set(modulations.map((m) => String(m?.target)));
+}
+
+// A row follows its own control's value: a move of one control redraws one row.
 const ControlRow = memo(function ControlRow({
   control,
-  project,
+  modulated,
   selected,
-  value,
   index,
   onDragSlot,
 }: {
   control: Control;
-  project: Project;
+  modulated: boolean;
   selected: boolean;
-  value: number;
   index: number;
   onDragSlot(slot: number | null): void;
 }) {
   const { store } = useServices();
+  const value = useControlValue(control);
   const idle = !Array.isArray(control.targets) || control.targets.length === 0;
-  const modulated = (Array.isArray(project.modulations) ? project.modulations : []).some(
-    (m: Json) => m?.target === control.id,
-  );
   const over = (e: DragEvent<HTMLDivElement>) => {
     e.preventDefault();
     const r = e.currentTarget.getBoundingClientRect();
@@ -86,12 +82,12 @@ export function ControlsTab() {
   const { store } = useServices();
   const project = useStudio((s) => s.project);
   const selected = useStudio((s) => s.selectedControl);
-  const values = useStudio((s) => s.paramValues);
   const engineError = useStudio((s) => s.engineError);
   const [slot, setSlot] = useState<number | null>(null);
   if (project === null) return null;
   const controls = controlsOf(project);
   const control = controls.find((c) => c.id === selected);
+  const modulated = modulatedControls(project);
 
   const add = () => {
     let id = "";
@@ -133,9 +129,8 @@ export function ControlsTab() {
               {slot === i && <div className="drop-mark" />}
               <ControlRow
                 control={c}
-                project={project}
+                modulated={modulated.has(c.id)}
                 selected={c.id === selected}
-                value={currentValue(c, values)}
                 index={i}
                 onDragSlot={setSlot}
               />

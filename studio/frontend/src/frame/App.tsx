@@ -1,11 +1,15 @@
 // The frame: which screen fills the window, the transport bar while editing,
-// and the overlays above it.
+// and the overlays above it: the update card, the settings sheet and the
+// about box.
 import { useEffect } from "react";
 import { useServices, useStudio } from "./context";
 import { EditorScreen } from "./EditorScreen";
 import { LibraryScreen } from "../library/LibraryScreen";
 import { TransportBar } from "../transport/TransportBar";
-import { AboutBox, SettingsSheet, SignInScreen } from "./placeholders";
+import { SignInScreen } from "../account/SignInScreen";
+import { SettingsSheet } from "../settings/SettingsSheet";
+import { AboutBox } from "../update/AboutBox";
+import { UpdateCard } from "../update/UpdateCard";
 
 export function App() {
   const { store } = useServices();
@@ -29,6 +33,7 @@ export function App() {
     >
       {main}
       {editing && <TransportBar />}
+      <UpdateCard raised={editing} />
       {settingsOpen && <SettingsSheet />}
       {aboutOpen && <AboutBox />}
     </div>

@@ -14,16 +14,10 @@
 #include <memory>
 #include <thread>
 
-#include "engine/testing/temp_folder.h"
-#include "plugin/testing/scoped_env.h"
-#include "plugin/testing/xvfb.h"
-#include "studio/src/folders/testing/folder_env.h"
+#include "studio/src/main/adapter/account_double.h"
 #include "studio/src/main/commands/commands.h"
-#include "studio/src/main/core/dispatcher.h"
-#include "studio/src/main/state/app_state.h"
-#include "studio/src/main/tests/session_bus.h"
+#include "studio/src/main/tests/window_fixture.h"
 #include "studio/src/main/tests/xdnd_source.h"
-#include "studio/src/main/window/window_shell.h"
 
 // Last: its macros (None, Status) would rename what the headers above declare.
 #include <gdk/gdkx.h>
@@ -33,73 +27,22 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::pump_until;
 
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-struct PageWindow {
-    orvane::plugin::testing::ScopedEnv quiet;
-    orvane::plugin::testing::Xvfb x{"1920x1200x24"};
-    testing::SessionBus bus;
-    orvane::testing::TempFolder home;
-    testing::FolderEnv env{{{"HOME", home.path()}, {"XDG_DATA_HOME", home.file("data")}}};
-    AppState state;
-    WindowShell shell{{home.file("web"), 2000ms}};
-    std::unique_ptr<Core> core;
-    std::optional<std::string> built;
-
+struct PageWindow : testing::WindowStudio {
     PageWindow() {
-        quiet.set("NO_AT_BRIDGE", "1");
-        quiet.set("GTK_A11Y", "none");
-        quiet.set("GTK_USE_PORTAL", "0");
-        quiet.set("GSETTINGS_BACKEND", "memory");
-        quiet.set("LANGUAGE", "en_GB");
-        state.engine.audio_error = "no audio in this test";
-        state.remote = remote::Remote::start();
-        core = std::make_unique<Core>(
-            command_table(offline_services(std::make_shared<updater::Pending>()),
-                          std::make_shared<AppServices>()),
-            &state);
+        // Signed in, so that the page goes on from its library to a project.
+        make_core(command_table(
+            with_account_status(offline_services(std::make_shared<updater::Pending>()),
+                                {{"signedIn", true},
+                                 {"email", "ada@example.com"},
+                                 {"offline", false},
+                                 {"packsError", nullptr}}),
+            std::make_shared<AppServices>()));
         // The page's check view: what app_info answered, and what was dropped.
         Context context = main::inner();
         context.window.page = "/index.html?check";
-        if (x.running() && bus.running()) built = shell.build(std::move(context), *core);
-    }
-
-    // Runs `body` as an async function in the page: its value as JSON, or
-    // "error: " and the rejection's text.
-    std::string js(const std::string& body) {
-        struct Done {
-            bool done = false;
-            std::string out;
-        } d;
-        webkit_web_view_call_async_javascript_function(
-            shell.web_view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-            +[](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* d = static_cast<Done*>(data);
-                GError* error = nullptr;
-                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                    WEBKIT_WEB_VIEW(source), result, &error);
-                if (value) {
-                    gchar* json = jsc_value_to_json(value, 0);
-                    d->out = json ? json : "undefined";
-                    g_free(json);
-                    g_object_unref(value);
-                } else {
-                    d->out = std::string("error: ") + error->message;
-                    g_error_free(error);
-                }
-                d->done = true;
-            },
-            &d);
-        EXPECT_TRUE(pump_until([&] { return d.done; })) << body;
-        return d.out;
+        build(std::move(context));
     }
 
     std::string text_of(const char* test_id) {
@@ -216,6 +159,52 @@ TEST_F(StudioPageWindow, FilesDroppedOnTheWindowReachThePageWithTheirPaths) {
     EXPECT_FALSE(outcome.finished_ok);
     EXPECT_EQ(window->text_of("dropped"),
               nlohmann::json("/home/ada/kick é.wav\n/tmp/b.flac").dump());
+}
+
+// The page itself, past its check view: a project opened from the library,
+// and its Look tab's stage drawing the back end's frames, whose bytes come
+// through the window's own channel for them.
+TEST_F(StudioPageWindow, TheLookTabsStageDrawsTheInterface) {
+    ASSERT_TRUE(pump_until([] { return window->text_of("app-info") != "null"; }, 20s));
+    const std::string dir = window->js(
+        "return await window.__ovIpc('create_project', {template: 'drive', name: 'Stage', "
+        "vendor: 'Ada'})");
+    ASSERT_EQ(dir.front(), '"') << dir;
+    WebKitWebView* view = window->shell.web_view();
+    webkit_web_view_load_uri(view, "orvane://app/index.html");
+    ASSERT_TRUE(pump_until([view] {
+        return !webkit_web_view_is_loading(view) &&
+               std::string(webkit_web_view_get_uri(view)) == "orvane://app/index.html";
+    }));
+    const auto click = [](const std::string& selector, const std::string& then) {
+        const std::string found = "return document.querySelector('" + selector + "') !== null";
+        EXPECT_TRUE(pump_until([&] { return window->js(found) == "true"; }, 20s)) << selector;
+        window->js("document.querySelector('" + selector + "').click(); return 0");
+        EXPECT_TRUE(pump_until(
+            [&] {
+                return window->js("return document.querySelector('" + then + "') !== null") ==
+                       "true";
+            },
+            20s))
+            << then;
+    };
+    click(".hero", ".editor");
+    ASSERT_TRUE(pump_until([] {
+        return window->js(
+                   "const tab = [...document.querySelectorAll('[role=\"tab\"]')]"
+                   "  .find((t) => t.textContent.includes('Look'));"
+                   "if (tab) tab.click(); return tab !== undefined") == "true";
+    }));
+    const std::string colours =
+        "const canvas = document.querySelector('.gui-canvas');"
+        "if (!canvas || canvas.width < 2) return 0;"
+        "const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;"
+        "const seen = new Set();"
+        "for (let i = 0; i < data.length; i += 4 * 97)"
+        "  seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);"
+        "return seen.size";
+    EXPECT_TRUE(pump_until([&] { return std::stoi(window->js(colours)) > 1; }, 20s))
+        << "the stage shows a frame of more than one colour";
 }
 
 }  // namespace

@@ -20,62 +20,22 @@
 #include <thread>
 #include <utility>
 
-#include "engine/testing/temp_folder.h"
-#include "plugin/testing/scoped_env.h"
-#include "plugin/testing/xvfb.h"
-#include "studio/src/folders/testing/folder_env.h"
 #include "studio/src/main/commands/commands.h"
-#include "studio/src/main/core/dispatcher.h"
-#include "studio/src/main/state/app_state.h"
-#include "studio/src/main/tests/session_bus.h"
 #include "studio/src/main/tests/studio_process.h"
+#include "studio/src/main/tests/window_fixture.h"
 #include "studio/src/main/tests/x_window.h"
+#include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_menu.h"
-#include "studio/src/main/window/window_shell.h"
 
 namespace orvane_studio {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::pump_for;
+using testing::pump_until;
 
-// Runs the main context until `done` holds or `limit` passes; whether it held.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds span) {
-    pump_until([] { return false; }, span);
-}
-
-// No accessibility bus, no desktop portals and no settings service: the
-// studio under test needs none.
-struct Quiet {
-    orvane::plugin::testing::ScopedEnv env;
-    Quiet() {
-        env.set("NO_AT_BRIDGE", "1");
-        env.set("GTK_A11Y", "none");
-        env.set("GTK_USE_PORTAL", "0");
-        env.set("GSETTINGS_BACKEND", "memory");
-    }
-};
-
-struct Studio {
-    Quiet quiet;
-    orvane::plugin::testing::Xvfb x{"1920x1200x24"};
-    testing::SessionBus bus;
-    orvane::testing::TempFolder home;
-    testing::FolderEnv env{{{"HOME", home.path()}, {"XDG_DATA_HOME", home.file("data")}}};
-    orvane::plugin::testing::ScopedEnv language;
-    AppState state;
-    WindowShell shell{{home.file("web"), 2000ms}};
-    std::unique_ptr<Core> core;
-    std::optional<std::string> built;
+struct Studio : testing::WindowStudio {
     // Every event the core emitted, from any thread, and how often the
     // command "counted" ran.
     std::mutex lock;
@@ -83,9 +43,6 @@ struct Studio {
     std::atomic<int> counted{0};
 
     Studio() {
-        language.set("LANGUAGE", "en_GB");
-        state.engine.audio_error = "no audio in this test";
-        state.remote = remote::Remote::start();
         auto services = std::make_shared<AppServices>();
         services->install_menu = [this](const std::string& lang) {
             return shell.install_menu(lang);
@@ -99,64 +56,18 @@ struct Studio {
                        ++counted;
                        return Reply::null();
                    }});
-        core = std::make_unique<Core>(std::move(table), &state);
+        make_core(std::move(table));
         core->events().attach([this](const std::string& event, const nlohmann::json&) {
             const std::lock_guard<std::mutex> guard(lock);
             emitted.push_back(event);
         });
-        if (x.running() && bus.running())
-            built = shell.build(main::inner_from(ORVANE_TEST_PAGE), *core);
+        build(main::inner_from(ORVANE_TEST_PAGE));
     }
-
-    WebKitWebView* view() { return shell.web_view(); }
 
     // The events emitted since the last call, which forgets them.
     std::vector<std::string> take_emitted() {
         const std::lock_guard<std::mutex> guard(lock);
         return std::exchange(emitted, {});
-    }
-
-    // A call of page script under way: its value as JSON, or "error: " and
-    // the rejection's text, once done.
-    struct PageCall {
-        bool done = false;
-        std::string out;
-    };
-
-    // Starts `body` as an async function in the page; the main loop answers it.
-    std::unique_ptr<PageCall> start_js(const std::string& body) {
-        auto call = std::make_unique<PageCall>();
-        webkit_web_view_call_async_javascript_function(
-            view(), body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-            +[](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* d = static_cast<PageCall*>(data);
-                GError* error = nullptr;
-                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                    WEBKIT_WEB_VIEW(source), result, &error);
-                if (value) {
-                    gchar* json = jsc_value_to_json(value, 0);
-                    d->out = json ? json : "undefined";
-                    g_free(json);
-                    g_object_unref(value);
-                } else {
-                    d->out = std::string("error: ") + error->message;
-                    g_error_free(error);
-                }
-                d->done = true;
-            },
-            call.get());
-        return call;
-    }
-
-    std::string finish(PageCall& call, const std::string& body) {
-        EXPECT_TRUE(pump_until([&] { return call.done; })) << body;
-        return call.out;
-    }
-
-    // Runs `body` as an async function in the page and waits for it.
-    std::string js(const std::string& body) {
-        auto call = start_js(body);
-        return finish(*call, body);
     }
 };
 
@@ -251,12 +162,69 @@ TEST_F(StudioWindow, BytesBothWays) {
         studio->js("return await window.__ovIpc('select_loop', new Uint8Array([1, 2]).buffer)"),
         "error: invalid args `id` for command `select_loop`: command select_loop expected a "
         "value for key id but the IPC call used a bytes payload");
+    // The web process's extension is there: bytes come as its message.
+    EXPECT_EQ(studio->js("return window.__ovBytesPush"), "true");
     EXPECT_EQ(studio->js("const b = await window.__ovIpc('bytes_answer', {});"
                          "return [b instanceof ArrayBuffer, Array.from(new Uint8Array(b))]"),
               "[true,[0,1,2,255]]");
+    EXPECT_EQ(studio->js("const r = await window.webkit.messageHandlers.ipc.postMessage("
+                         "  {name: 'bytes_answer', args: {}, push: true});"
+                         "return [r.pushed, r.__ovBytesAt.length]"),
+              "[true,64]");
+    EXPECT_EQ(studio->js("const all = await Promise.all([1, 2, 3].map((n) =>"
+                         "  window.__ovIpc('gui_frame', {w: n, h: 1, force: true})));"
+                         "return all.map((b) => b.byteLength)"),
+              "[4,8,12]")
+        << "answers under way at once each get their own bytes";
     EXPECT_EQ(studio->js("const b = await window.orvane.invoke('bytes_answer');"
                          "return [b instanceof Uint8Array, b.length]"),
               "[true,4]");
+}
+
+// A command's bytes wait under a random ticket for one fetch; the oldest of
+// those never fetched go once the kept bytes pass the budget, the newest stays.
+TEST(ByteAnswers, ATicketTakesItsBytesOnceAndTheOldestGoFirst) {
+    ByteAnswers answers(10);
+    const std::string a = answers.put({1, 2, 3, 4});
+    const std::string b = answers.put({5, 6, 7, 8});
+    EXPECT_EQ(a.size(), 64u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(answers.take(b), (Bytes{5, 6, 7, 8}));
+    EXPECT_EQ(answers.take(b), std::nullopt) << "good for one fetch";
+    EXPECT_EQ(answers.take(a.substr(0, 63)), std::nullopt);
+    EXPECT_EQ(answers.take(""), std::nullopt);
+
+    const std::string c = answers.put({9, 9, 9, 9});
+    const std::string d = answers.put({0, 0, 0, 0});
+    EXPECT_EQ(answers.count(), 2u) << "12 bytes are over the budget of 10";
+    EXPECT_EQ(answers.size(), 8u);
+    EXPECT_EQ(answers.take(a), std::nullopt) << "the oldest went";
+    EXPECT_EQ(answers.take(c), (Bytes{9, 9, 9, 9}));
+
+    const std::string big = answers.put(Bytes(40, 1));
+    EXPECT_EQ(answers.count(), 1u);
+    EXPECT_EQ(answers.take(d), std::nullopt);
+    EXPECT_EQ(answers.take(big)->size(), 40u) << "the newest stays, whatever its size";
+}
+
+TEST_F(StudioWindow, BytesComeOnTheirOwnChannelForTheirTicketOnce) {
+    EXPECT_EQ(studio->js(R"(
+        const r = await window.webkit.messageHandlers.ipc.postMessage(
+            {name: 'bytes_answer', args: {}});
+        const url = '/__bytes/' + r.__ovBytesAt;
+        const status = (p) => p.then((a) => a.status, () => 'refused');
+        const first = await fetch(url);
+        const bytes = Array.from(new Uint8Array(await first.arrayBuffer()));
+        return [r.__ovBytesAt.length, bytes, await status(fetch(url)),
+                await status(fetch('/__bytes/' + '0'.repeat(64))),
+                await status(fetch(url.replace('/__bytes/', '/__bytes//')))];
+    )"),
+              R"([64,[0,1,2,255],"refused","refused","refused"])");
+    EXPECT_EQ(studio->js("await window.__ovIpc('gui_frame', {w: 2, h: 1, force: true});"
+                         "const b = await window.__ovIpc('gui_frame', {w: 2, h: 1, force: false});"
+                         "return [b instanceof ArrayBuffer, b.byteLength]"),
+              "[true,0]")
+        << "nothing changed: no bytes and no fetch";
 }
 
 // The GUI preview's frame as the Look tab's stage draws it: raw RGBA bytes put

@@ -1,6 +1,10 @@
 // Injected into the studio's page before its own scripts: commands through
-// the "ipc" message handler and events by window.__ovEmit. Bytes cross the
-// handler as base64 text, both ways; the page sees ArrayBuffers.
+// the "ipc" message handler and events by window.__ovEmit. Bytes for a
+// command cross the handler as base64 text; a command's bytes come back on
+// a channel of their own: the handler answers a ticket, and the bytes come
+// with that ticket from the web process's extension when it is there, else
+// the page fetches them with it from the page's own scheme. The page sees
+// ArrayBuffers.
 (() => {
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
@@ -10,11 +14,39 @@
     }
     return btoa(text);
   };
-  const fromBase64 = (text) => {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return bytes.buffer;
+  const fetchAnswer = window.fetch.bind(window);
+  const fetchBytes = async (ticket) => {
+    if (ticket === "") return new ArrayBuffer(0);
+    let response;
+    try {
+      response = await fetchAnswer(`/__bytes/${ticket}`, { cache: "no-store" });
+    } catch (error) {
+      throw `the answer's bytes did not arrive: ${error instanceof Error ? error.message : error}`;
+    }
+    if (!response.ok) throw "the answer's bytes did not arrive";
+    return response.arrayBuffer();
+  };
+  // Bytes the window sent the web process's extension, by ticket, until the
+  // answer that names them comes; or the caller waiting for them.
+  const pushed = new Map();
+  Object.defineProperty(window, "__ovBytesArrived", {
+    value: (ticket, buffer) => {
+      const waiting = pushed.get(ticket);
+      if (typeof waiting === "function") {
+        pushed.delete(ticket);
+        waiting(buffer);
+      } else pushed.set(ticket, buffer);
+    },
+  });
+  const pushedBytes = async (ticket) => {
+    const arrived = await new Promise((resolve) => {
+      if (pushed.has(ticket)) {
+        resolve(pushed.get(ticket));
+        pushed.delete(ticket);
+      } else pushed.set(ticket, resolve);
+    });
+    if (!(arrived instanceof ArrayBuffer)) throw "the answer's bytes did not arrive";
+    return arrived;
   };
   const post = (message) => window.webkit.messageHandlers.ipc.postMessage(message);
   window.__ovIpc = async (name, payload) => {
@@ -24,15 +56,17 @@
       bytes = new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
     let answer;
     try {
-      answer = await post(
-        bytes ? { name, bytes64: toBase64(bytes) } : { name, args: payload ?? {} },
-      );
+      const message = bytes ? { name, bytes64: toBase64(bytes) } : { name, args: payload ?? {} };
+      // The extension is there: bytes may come as its message.
+      if (window.__ovBytesPush === true) message.push = true;
+      answer = await post(message);
     } catch (error) {
       // The rejection is the command's error text, as the loopback adapter gives it.
       throw error instanceof Error ? error.message : error;
     }
-    if (answer && typeof answer === "object" && typeof answer.__ovBytes === "string") {
-      return fromBase64(answer.__ovBytes);
+    if (answer && typeof answer === "object" && typeof answer.__ovBytesAt === "string") {
+      if (answer.pushed === true) return pushedBytes(answer.__ovBytesAt);
+      return fetchBytes(answer.__ovBytesAt);
     }
     return answer;
   };

@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "studio/src/folders/user_folders.h"
+#include "studio/src/main/adapter/secret.h"
 #include "studio/src/main/context/window_icon.h"
 #include "studio/src/main/core/dispatcher.h"
 #include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/menu/menu.h"
 #include "studio/src/main/menu/system_language.h"
 #include "studio/src/main/window/bridge_script.h"
+#include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_dialogs.h"
 #include "studio/src/main/window/gtk_menu.h"
 
@@ -26,6 +28,11 @@ struct GFree {
     void operator()(T* p) const { g_free(p); }
 };
 using GText = std::unique_ptr<gchar, GFree<gchar>>;
+
+// The message that carries a command's bytes to the web process's extension
+// is named by this and the ticket, and holds the bytes alone: a byte array
+// that is its own serialised form, which the message takes without a copy.
+constexpr const char* kBytesMessage = "ov-bytes:";
 
 bool from_page(const char* uri) {
     return uri != nullptr && std::strncmp(uri, kPageOrigin, std::strlen(kPageOrigin)) == 0;
@@ -97,6 +104,8 @@ struct WindowShell::Impl final : FacilityHost {
     bool close_ready = false;
     bool fullscreen = false;
     std::unique_ptr<GtkDialogs> gtk_dialogs;
+    // Shared with the answers under way, which may outlive the window.
+    std::shared_ptr<ByteAnswers> byte_answers = std::make_shared<ByteAnswers>();
 
     Dialogs& dialogs() override { return *gtk_dialogs; }
     std::string version() const override { return context.version; }
@@ -131,8 +140,13 @@ struct WindowShell::Impl final : FacilityHost {
         g_object_unref(icon);
     }
 
-    // Answers one message of the page with `reply`, on the main context.
-    static void answer(WebKitScriptMessageReply* to, JSCContext* js, const Reply& reply) {
+    // Answers one message of the page with `reply`, on the main context. Bytes
+    // go to the page with a ticket that the page is answered: as a message to
+    // the web process's extension when `push_to` names the view (the page
+    // said the extension is there), else kept in `byte_answers` for the page
+    // to fetch.
+    static void answer(WebKitScriptMessageReply* to, JSCContext* js, Reply reply,
+                       ByteAnswers& byte_answers, WebKitWebView* push_to = nullptr) {
         switch (reply.kind) {
             case Reply::Kind::json: {
                 JSCValue* value = jsc_value_new_from_json(js, reply.text.c_str());
@@ -141,8 +155,14 @@ struct WindowShell::Impl final : FacilityHost {
                 break;
             }
             case Reply::Kind::bytes: {
-                GText text(g_base64_encode(reply.bytes.data(), reply.bytes.size()));
-                const nlohmann::json wrapped = {{"__ovBytes", text.get()}};
+                nlohmann::json wrapped = {{"__ovBytesAt", ""}};
+                if (!reply.bytes.empty() && push_to != nullptr) {
+                    const std::string ticket = random_token();
+                    push_bytes(push_to, ticket, std::move(reply.bytes));
+                    wrapped = {{"__ovBytesAt", ticket}, {"pushed", true}};
+                } else if (!reply.bytes.empty()) {
+                    wrapped["__ovBytesAt"] = byte_answers.put(std::move(reply.bytes));
+                }
                 JSCValue* value = jsc_value_new_from_json(js, wrapped.dump().c_str());
                 webkit_script_message_reply_return_value(to, value);
                 g_object_unref(value);
@@ -153,6 +173,18 @@ struct WindowShell::Impl final : FacilityHost {
                 webkit_script_message_reply_return_error_message(to, reply.text.c_str());
                 break;
         }
+    }
+
+    // Sends `bytes` with `ticket` to the extension in the page's web process.
+    static void push_bytes(WebKitWebView* view, const std::string& ticket, Bytes bytes) {
+        auto* held = new Bytes(std::move(bytes));
+        GBytes* body = g_bytes_new_with_free_func(
+            held->data(), held->size(), +[](gpointer p) { delete static_cast<Bytes*>(p); }, held);
+        GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, body, TRUE);
+        g_bytes_unref(body);
+        const std::string name = kBytesMessage + ticket;
+        webkit_web_view_send_message_to_page(
+            view, webkit_user_message_new(name.c_str(), parameters), nullptr, nullptr, nullptr);
     }
 
     gboolean on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
@@ -169,8 +201,8 @@ struct WindowShell::Impl final : FacilityHost {
             JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
             call_facility(shell->get<std::string>(),
                           args == message.end() ? nlohmann::json::object() : *args, *this,
-                          [reply, js](Reply r) {
-                              answer(reply, js, r);
+                          [answers = byte_answers, reply, js](Reply r) {
+                              answer(reply, js, std::move(r), *answers);
                               webkit_script_message_reply_unref(reply);
                               g_object_unref(js);
                           });
@@ -185,18 +217,22 @@ struct WindowShell::Impl final : FacilityHost {
             return TRUE;
         }
         const std::string command = name->get<std::string>();
+        const auto push = message.find("push");
+        const bool pushed = push != message.end() && push->is_boolean() && push->get<bool>();
         if (command == kCloseReady) {
             close_ready = true;
-            answer(reply, jsc_value_get_context(value), Reply::null());
+            answer(reply, jsc_value_get_context(value), Reply::null(), *byte_answers);
             return TRUE;
         }
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-        auto deliver = [reply, js](Reply r) {
-            on_main([reply, js, r = std::move(r)] {
-                answer(reply, js, r);
+        WebKitWebView* push_to = pushed ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
+        auto deliver = [answers = byte_answers, reply, js, push_to](Reply r) {
+            on_main([answers, reply, js, push_to, r = std::move(r)]() mutable {
+                answer(reply, js, std::move(r), *answers, push_to);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
+                if (push_to != nullptr) g_object_unref(push_to);
             });
         };
         core->submit(Call{command, std::move(*payload), Responder(command, deliver)});
@@ -213,34 +249,61 @@ struct WindowShell::Impl final : FacilityHost {
         });
     }
 
-    void serve(WebKitURISchemeRequest* request) {
-        const char* uri = webkit_uri_scheme_request_get_uri(request);
-        std::optional<PageAnswer> page;
-        if (from_page(uri) && context.page) {
-            // The file is named by the path alone; a query or fragment picks a view of it.
-            std::string_view path = std::string_view(uri).substr(std::strlen(kPageOrigin) - 1);
-            path = path.substr(0, path.find_first_of("?#"));
-            page = context.page(path);
-        }
-        if (!page) {
-            GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page: %s", uri);
-            webkit_uri_scheme_request_finish_error(request, error);
-            g_error_free(error);
-            return;
-        }
-        const gsize size = page->body.size();
-        GBytes* bytes = g_bytes_new(page->body.data(), size);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    static void finish(WebKitURISchemeRequest* request, GBytes* body, const char* content_type,
+                       const char* header, const std::string& value) {
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
         WebKitURISchemeResponse* response =
-            webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-        webkit_uri_scheme_response_set_content_type(response, page->content_type.c_str());
+            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+        webkit_uri_scheme_response_set_content_type(response, content_type);
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Security-Policy", context.policy.c_str());
+        soup_message_headers_append(headers, header, value.c_str());
         webkit_uri_scheme_response_set_http_headers(response, headers);
         webkit_uri_scheme_request_finish_with_response(request, response);
         g_object_unref(response);
         g_object_unref(stream);
-        g_bytes_unref(bytes);
+        g_bytes_unref(body);
+    }
+
+    static void not_found(WebKitURISchemeRequest* request, const char* uri) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page: %s", uri);
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    }
+
+    // The bytes of a command's answer, for the ticket the page was answered,
+    // once; only to this window's view while it shows the page, and only a GET.
+    bool serve_bytes(WebKitURISchemeRequest* request, std::string_view path) {
+        if (path.rfind(kBytesPath, 0) != 0) return false;
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        std::optional<Bytes> bytes;
+        if (webkit_uri_scheme_request_get_web_view(request) == view &&
+            from_page(webkit_web_view_get_uri(view)) && method != nullptr &&
+            std::strcmp(method, "GET") == 0)
+            bytes = byte_answers->take(path.substr(std::strlen(kBytesPath)));
+        if (!bytes) {
+            not_found(request, webkit_uri_scheme_request_get_uri(request));
+            return true;
+        }
+        // The frame's bytes go to WebKit as they are: the stream reads the vector itself.
+        auto* held = new Bytes(std::move(*bytes));
+        GBytes* body = g_bytes_new_with_free_func(
+            held->data(), held->size(), +[](gpointer p) { delete static_cast<Bytes*>(p); }, held);
+        finish(request, body, "application/octet-stream", "Cache-Control", "no-store");
+        return true;
+    }
+
+    void serve(WebKitURISchemeRequest* request) {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        if (!from_page(uri)) return not_found(request, uri);
+        // The file is named by the path alone; a query or fragment picks a view of it.
+        std::string_view path = std::string_view(uri).substr(std::strlen(kPageOrigin) - 1);
+        path = path.substr(0, path.find_first_of("?#"));
+        if (serve_bytes(request, path)) return;
+        std::optional<PageAnswer> page;
+        if (context.page) page = context.page(path);
+        if (!page) return not_found(request, uri);
+        finish(request, g_bytes_new(page->body.data(), page->body.size()),
+               page->content_type.c_str(), "Content-Security-Policy", context.policy);
     }
 
     gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
@@ -322,6 +385,13 @@ struct WindowShell::Impl final : FacilityHost {
             nullptr);
         WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
         g_object_unref(manager);
+        std::filesystem::path extensions = options.web_extensions;
+        if (extensions.empty()) {
+            std::error_code error;
+            extensions = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() /
+                         "web-extension";
+        }
+        webkit_web_context_set_web_extensions_directory(web, extensions.c_str());
         webkit_web_context_register_uri_scheme(
             web, "orvane",
             +[](WebKitURISchemeRequest* request, gpointer self) {

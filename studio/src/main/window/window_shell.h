@@ -28,6 +28,10 @@ struct WindowOptions {
     std::filesystem::path web_data;
     // How long quitting waits for the page's "close_ready".
     std::chrono::milliseconds close_wait = kCloseWait;
+    // The folder of the web process's extension (bytes for the page without
+    // the page's scheme); a folder "web-extension" beside the program when
+    // empty. Without it the page fetches the bytes on the scheme.
+    std::filesystem::path web_extensions;
 };
 
 class WindowShell final : public Shell {

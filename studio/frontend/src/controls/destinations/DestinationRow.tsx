@@ -3,11 +3,18 @@
 import { useState } from "react";
 import { translate } from "../../i18n/language";
 import { catalogueEntry } from "../../model/catalogue";
-import { nodesOf, type Control, type Json, type Project } from "../../model/types";
+import {
+  nodesOf,
+  type Control,
+  type Json,
+  type Project,
+  type SettingDescriptor,
+} from "../../model/types";
 import { useStudio } from "../../frame/context";
 import { BlockIcon, nodeTitle, settingLabel } from "../../sound/catalogue";
 import type { ControlChange } from "../ControlEditor";
-import { isStepped, optionIndex, optionsOf } from "../model";
+import { isStepped, optionsOf } from "../model";
+import { useControlOption, useControlValue } from "../value";
 import { DestinationScale, settingText } from "./DestinationScale";
 import { newTarget, setCurve, targetCurve, targetValue, type Candidate, type Curve } from "./model";
 import { SettingPicker } from "./SettingPicker";
@@ -18,18 +25,62 @@ const CURVES: { curve: Curve; label: string }[] = [
   { curve: "slow", label: "Slow start" },
 ];
 
+/** What the setting gets at the control's value now: follows every move. */
+function ValueNow({
+  control,
+  target,
+  setting,
+  type,
+}: {
+  control: Control;
+  target: Json;
+  setting: SettingDescriptor;
+  type: string;
+}) {
+  const value = useControlValue(control);
+  return (
+    <span className="value-now" title={translate("What it gets now")}>
+      {settingText(type, setting, targetValue(control, target, setting, value))}
+    </span>
+  );
+}
+
+/** The span of a continuous target, its mark at the value now. */
+function LiveScale({
+  control,
+  target,
+  setting,
+  type,
+  onEnd,
+}: {
+  control: Control;
+  target: Json;
+  setting: SettingDescriptor;
+  type: string;
+  onEnd(end: "from" | "to", value: number): void;
+}) {
+  const value = useControlValue(control);
+  return (
+    <DestinationScale
+      setting={setting}
+      type={type}
+      target={target}
+      now={targetValue(control, target, setting, value)}
+      onEnd={onEnd}
+    />
+  );
+}
+
 export function DestinationRow({
   control,
   target,
   index,
-  value,
   candidates,
   change,
 }: {
   control: Control;
   target: Json;
   index: number;
-  value: number;
   candidates: Candidate[];
   change: ControlChange;
 }) {
@@ -64,7 +115,8 @@ export function DestinationRow({
     </>
   );
   const choices = setting?.choices ?? [];
-  const now = setting ? targetValue(control, target, setting, value) : undefined;
+  // Only a stepped row follows the value here, and only from option to option.
+  const option = useControlOption(control);
   const curve = targetCurve(target);
 
   return (
@@ -79,7 +131,7 @@ export function DestinationRow({
       {stepped ? (
         optionsOf(control).map((_, i) => {
           const v = Array.isArray(target.values) ? (target.values[i] ?? 0) : 0;
-          const current = i === optionIndex(control, value) ? "option-cell current" : "option-cell";
+          const current = i === option ? "option-cell current" : "option-cell";
           const store = (x: number) =>
             editTarget((t) => {
               if (!Array.isArray(t.values)) t.values = [];
@@ -121,11 +173,11 @@ export function DestinationRow({
       ) : (
         <>
           {setting && node ? (
-            <DestinationScale
+            <LiveScale
+              control={control}
+              target={target}
               setting={setting}
               type={node.type}
-              target={target}
-              now={now ?? 0}
               onEnd={(end, v) =>
                 editTarget((t) => {
                   t[end] = v;
@@ -135,9 +187,11 @@ export function DestinationRow({
           ) : (
             <span />
           )}
-          <span className="value-now" title={translate("What it gets now")}>
-            {setting && node && now !== undefined ? settingText(node.type, setting, now) : ""}
-          </span>
+          {setting && node ? (
+            <ValueNow control={control} target={target} setting={setting} type={node.type} />
+          ) : (
+            <span className="value-now" title={translate("What it gets now")} />
+          )}
         </>
       )}
       <div className="row-menu" onPointerLeave={() => setMenu(false)}>

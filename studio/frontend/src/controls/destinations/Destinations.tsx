@@ -7,7 +7,8 @@ import { nodesOf, type Control, type Json, type Project } from "../../model/type
 import { blockColor, nodeTitle } from "../../sound/catalogue";
 import { TempoSyncBox } from "../../sound/inspector/TempoSyncBox";
 import type { ControlChange } from "../ControlEditor";
-import { isStepped, optionIndex, optionsOf, widgetOf } from "../model";
+import { isStepped, optionsOf, widgetOf } from "../model";
+import { useControlOption } from "../value";
 import { DestinationRow } from "./DestinationRow";
 import {
   adoptSetting,
@@ -73,15 +74,31 @@ function useWires(
   return wires;
 }
 
+/** The option labels over the value columns, the current option marked. */
+function OptionHead({ control }: { control: Control }) {
+  const current = useControlOption(control);
+  return (
+    <div className="destination-head">
+      <span />
+      <span />
+      {optionsOf(control).map((label, i) => (
+        <span key={i} className={i === current ? "current" : ""}>
+          {label}
+        </span>
+      ))}
+      <span />
+    </div>
+  );
+}
+
+// Drawn again when the control or the project changes, not when the value
+// moves: the option head and each row's value cells follow the value.
 export function Destinations({
   control,
-  value,
   change,
   face,
 }: {
   control: Control;
-  value: number;
-  low: number;
   change: ControlChange;
   face: RefObject<HTMLDivElement | null>;
 }) {
@@ -134,25 +151,13 @@ export function Destinations({
         ))}
       </svg>
       <div className="destination-rows" style={{ ["--columns" as string]: columns }}>
-        {stepped && list.length > 0 && (
-          <div className="destination-head">
-            <span />
-            <span />
-            {optionsOf(control).map((label, i) => (
-              <span key={i} className={i === optionIndex(control, value) ? "current" : ""}>
-                {label}
-              </span>
-            ))}
-            <span />
-          </div>
-        )}
+        {stepped && list.length > 0 && <OptionHead control={control} />}
         {list.map((target: Json, i: number) => (
           <DestinationRow
             key={i}
             control={control}
             target={target}
             index={i}
-            value={value}
             candidates={[
               ...all.filter((c) => c.node.id === target?.node && c.setting.name === target?.param),
               ...free,

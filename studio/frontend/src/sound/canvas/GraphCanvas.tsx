@@ -1,18 +1,21 @@
 // The graph canvas: blocks, cables and modulation lines on the node-graph
 // component, with connecting, reconnecting, dropping blocks on cables,
-// deleting, and the drag that stores a block's place.
+// deleting, and the drag that stores a block's place. While a block is
+// dragged, its places go straight to the canvas component (see drag.ts) and
+// this component does not draw again until the drop.
 import {
   Background,
   BackgroundVariant,
   Controls,
   ReactFlow,
+  useStoreApi,
   type Connection,
   type Edge,
   type EdgeChange,
   type IsValidConnection,
   type NodeChange,
 } from "@xyflow/react";
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
@@ -20,9 +23,10 @@ import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./cables/CableEdge";
 import { CanvasContext, createCableMarks } from "./cables/context";
 import { GraphNode, type BlockNode } from "./GraphNode";
+import { dragFrame, type DragFrame } from "./drag";
 import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
-import { useCanvasItems, type Size } from "./useCanvasItems";
+import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
 
 const nodeTypes = { block: GraphNode };
 const edgeTypes = { cable: CableEdge };
@@ -38,8 +42,12 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const { store } = useServices();
   const modules = useStudio((s) => s.modules);
   const selectedNode = useStudio((s) => s.selectedNode);
+  const flow = useStoreApi<BlockNode, Edge>();
   const [measured, setMeasured] = useState<ReadonlyMap<string, Size>>(new Map());
-  const [dragging, setDragging] = useState<ReadonlyMap<string, Point>>(new Map());
+  // Blocks being dragged and where they are; the drag's last frame with the items it was made from.
+  const dragged = useRef(new Map<string, Point>());
+  const frame = useRef<{ items: CanvasItems; frame: DragFrame } | null>(null);
+  const [drops, setDrops] = useState(0);
   const [selectedEdges, setSelectedEdges] = useState<ReadonlySet<string>>(new Set());
   const [marks] = useState(createCableMarks);
   const setDropTarget = useCallback(
@@ -50,9 +58,38 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   );
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
 
-  const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured, dragging);
+  const items = useCanvasItems(
+    project,
+    modules,
+    selectedNode,
+    selectedEdges,
+    measured,
+    dragged.current,
+  );
   const latest = useRef(items);
   latest.current = items;
+  const sizes = useRef(measured);
+  sizes.current = measured;
+
+  /** Draws the dragged blocks where they are, with the lanes of the cables they move. */
+  const drawDrag = useCallback(() => {
+    const base = latest.current;
+    const previous = frame.current?.items === base ? frame.current.frame : null;
+    const next = dragFrame(base, dragged.current, sizes.current, previous);
+    frame.current = { items: base, frame: next };
+    const { setNodes, setEdges, edges } = flow.getState();
+    setNodes(next.nodes);
+    if (next.edges !== edges) setEdges(next.edges);
+  }, [flow]);
+
+  // After a drop the canvas component takes this component's items again, also when the
+  // drop changed nothing in the project (the items it still has are those of the drag).
+  useEffect(() => {
+    if (drops === 0) return;
+    const { nodes, edges, setNodes, setEdges } = flow.getState();
+    if (nodes !== latest.current.nodes) setNodes(latest.current.nodes);
+    if (edges !== latest.current.edges) setEdges(latest.current.edges);
+  }, [drops, flow]);
 
   const typeOf = useCallback(
     (id: string): string | undefined =>
@@ -60,25 +97,30 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     [store],
   );
 
-  const onNodesChange = useCallback((changes: NodeChange<BlockNode>[]) => {
-    const sizes: [string, Size][] = [];
-    const moves: [string, Point][] = [];
-    for (const change of changes) {
-      if (change.type === "dimensions" && change.dimensions)
-        sizes.push([change.id, change.dimensions]);
-      else if (change.type === "position" && change.position && change.dragging)
-        moves.push([change.id, change.position]);
-    }
-    if (sizes.length > 0)
-      setMeasured((old) => {
-        const changed = sizes.filter(([id, size]) => {
-          const was = old.get(id);
-          return !was || was.width !== size.width || was.height !== size.height;
+  const onNodesChange = useCallback(
+    (changes: NodeChange<BlockNode>[]) => {
+      const resized: [string, Size][] = [];
+      let moved = false;
+      for (const change of changes) {
+        if (change.type === "dimensions" && change.dimensions)
+          resized.push([change.id, change.dimensions]);
+        else if (change.type === "position" && change.position && change.dragging) {
+          dragged.current.set(change.id, change.position);
+          moved = true;
+        }
+      }
+      if (resized.length > 0)
+        setMeasured((old) => {
+          const changed = resized.filter(([id, size]) => {
+            const was = old.get(id);
+            return !was || was.width !== size.width || was.height !== size.height;
+          });
+          return changed.length === 0 ? old : new Map([...old, ...changed]);
         });
-        return changed.length === 0 ? old : new Map([...old, ...changed]);
-      });
-    if (moves.length > 0) setDragging((old) => new Map([...old, ...moves]));
-  }, []);
+      if (moved) drawDrag();
+    },
+    [drawDrag],
+  );
 
   const onEdgesChange = useCallback((changes: EdgeChange[]) => {
     const picks = changes.filter((c) => c.type === "select");
@@ -169,12 +211,13 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const dropCable = useCallback((node: BlockNode, at: Point): string | null => {
     if (NOT_DROPPED.has(node.data.type) || node.data.modulator) return null;
-    const size = node.measured ?? {};
+    const size = sizes.current.get(node.id) ?? node.measured ?? {};
     const centre = {
       x: at.x + (size.width ?? BLOCK_SIZE.width) / 2,
       y: at.y + (size.height ?? BLOCK_SIZE.height) / 2,
     };
-    return cableUnderBlock(node.id, centre, latest.current.placed);
+    const drag = frame.current?.items === latest.current ? frame.current.frame : null;
+    return cableUnderBlock(node.id, centre, (drag ?? latest.current).placed);
   }, []);
 
   const onNodeDrag = useCallback(
@@ -186,6 +229,9 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (_event: unknown, node: BlockNode) => {
       const at: [number, number] = [Math.round(node.position.x), Math.round(node.position.y)];
       const target = dropCable(node, node.position);
+      // The drag is over for every block it moved; only the one under the pointer is stored.
+      dragged.current.clear();
+      frame.current = null;
       const place = (project: Project) => {
         if (typeof project.editor !== "object" || project.editor === null) project.editor = {};
         if (typeof project.editor.positions !== "object" || project.editor.positions === null)
@@ -202,11 +248,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         store.getState().edit(place, { live: true, coalesce: `move:${node.id}` });
       }
       setDropTarget(null);
-      setDragging((old) => {
-        const next = new Map(old);
-        next.delete(node.id);
-        return next;
-      });
+      setDrops((n) => n + 1);
     },
     [dropCable, setDropTarget, store],
   );

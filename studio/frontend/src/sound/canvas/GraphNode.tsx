@@ -86,4 +86,11 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
   );
 }
 
-export const GraphNode = memo(GraphNodeView);
+/**
+ * A block draws only from its data and selection: a move or a new measured
+ * size, which the canvas component hands it too, leaves its content alone.
+ */
+export const sameBlock = (a: NodeProps<BlockNode>, b: NodeProps<BlockNode>) =>
+  a.id === b.id && a.data === b.data && a.selected === b.selected;
+
+export const GraphNode = memo(GraphNodeView, sameBlock);

@@ -5,6 +5,7 @@ import {
   cableLanes,
   cableRoute,
   cableUnderBlock,
+  cornerDots,
   removeButtonPoint,
   roundedPath,
   type Point,
@@ -71,6 +72,15 @@ describe("roundedPath", () => {
     );
     expect(roundedPath([p(0, 0), p(8, 0), p(8, 100)])).toBe("M0,0 L4,0 Q8,0 8,4 L8,100");
     expect(roundedPath([p(0, 0), p(0.8, 0), p(0.8, 100)])).toBe("M0,0 L0.8,0 L0.8,100");
+  });
+});
+
+describe("cornerDots", () => {
+  it("draws a full dot at each inner corner and none at the ends", () => {
+    expect(cornerDots([p(0, 0), p(100, 0), p(100, 50), p(200, 50)], 2.5)).toBe(
+      "M97.5,0 a2.5,2.5 0 1,0 5,0 a2.5,2.5 0 1,0 -5,0 M97.5,50 a2.5,2.5 0 1,0 5,0 a2.5,2.5 0 1,0 -5,0",
+    );
+    expect(cornerDots([p(0, 0), p(100, 0)], 2.5)).toBe("");
   });
 });
 

@@ -9,7 +9,7 @@ import type { ModuleDescriptor, Project } from "../../model/types";
 import { createStudioStore } from "../../store/studio";
 import { answerBasics } from "../../store/testing";
 import { addBlock } from "./palette/addBlock";
-import { useCanvasItems } from "./useCanvasItems";
+import { sameCanvas, useCanvasItems } from "./useCanvasItems";
 
 const MODULES: ModuleDescriptor[] = [
   { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },
@@ -100,8 +100,25 @@ describe("canvas items", () => {
       p: produce(project, (p) => void (p.graph.nodes[1].params.gain = -6)),
       selected: null,
     });
-    expect(result.current.nodes.every((n, i) => n === before.nodes[i])).toBe(true);
-    expect(result.current.edges.every((e, i) => e === before.edges[i])).toBe(true);
+    // The same lists, not only the same items: the canvas component has nothing to compare.
+    expect(result.current.nodes).toBe(before.nodes);
+    expect(result.current.edges).toBe(before.edges);
+  });
+
+  it.each<[string, (p: Project) => void, boolean]>([
+    ["a setting turned", (p) => void (p.graph.nodes[1].params.gain = -6), true],
+    ["a setting added", (p) => void (p.graph.nodes[1].params.mix = 0.5), true],
+    ["a block renamed", (p) => void (p.graph.nodes[1].label = "Boost"), false],
+    ["a modulator's kind", (p) => void (p.graph.nodes[1].params.kind = "steps"), false],
+    ["a block moved", (p) => void (p.editor.positions.g = [5, 5]), false],
+    ["a cable added", (p) => void p.graph.connections.push("in -> out"), false],
+    ["a cable bent", (p) => void (p.editor.cables = { "g -> out": { x: 3 } }), false],
+    ["a modulation", (p) => void (p.modulations[0].amount = 0.5), false],
+    ["a control", (p) => void (p.parameters = [{ id: "c", targets: [] }]), false],
+    ["a block added", (p) => void p.graph.nodes.push({ id: "h", type: "gain" }), false],
+    ["the project's kind", (p) => void (p.editor.kind = "instrument"), false],
+  ])("draws the same canvas after %s: %s", (_what, change, same) => {
+    expect(sameCanvas(project, produce(project, change))).toBe(same);
   });
 
   it("rebuilds only the block whose drawn state changed", () => {

@@ -1,6 +1,9 @@
 // The canvas's blocks and cables, rebuilt from the project but reusing every
 // item whose drawn content did not change, so an edit that touches one block
-// (or none, such as a knob elsewhere) hands the canvas the same objects.
+// (or none, such as a knob elsewhere) hands the canvas the same objects. A
+// block's measured size and a place it is being dragged to are read when its
+// item is built but rebuild nothing themselves: the canvas component already
+// holds both.
 import type { Edge } from "@xyflow/react";
 import { useMemo, useRef } from "react";
 import { catalogueEntry } from "../../model/catalogue";
@@ -25,14 +28,8 @@ import {
   storedBend,
   storedPosition,
 } from "./items";
-import {
-  BLOCK_SIZE,
-  cableLanes,
-  cableRoute,
-  portPoint,
-  type PlacedCable,
-  type Point,
-} from "./cables/route";
+import { layCables, placeEnds, type CableGeometry } from "./cables/placing";
+import { BLOCK_SIZE, type PlacedCable, type Point } from "./cables/route";
 
 export interface Size {
   width: number;
@@ -44,6 +41,8 @@ export interface CanvasItems {
   edges: Edge[];
   /** Cables with their routes from the port points, for drop detection. */
   placed: PlacedCable[];
+  /** Each cable's ends and port points, in the order of the cables in `edges`. */
+  cables: CableGeometry[];
   /** Where each block is drawn now. */
   positions: Map<string, Point>;
 }
@@ -60,19 +59,53 @@ const MOD_STYLE = {
   opacity: 0.75,
 };
 
+/** What a block on the canvas shows of its node: its id, type, label and kind. */
+function sameBlock(a: Json, b: Json): boolean {
+  if (a === b) return true;
+  const kind = (n: Json) => (isObject(n?.params) ? n.params.kind : undefined);
+  return a?.id === b?.id && a?.type === b?.type && a?.label === b?.label && kind(a) === kind(b);
+}
+
+/**
+ * Whether two versions of a project draw the same canvas: the parts the
+ * items below read are the same (a knob turned in the inspector changes none).
+ */
+export function sameCanvas(a: Project, b: Project): boolean {
+  if (a === b) return true;
+  if (
+    a.graph?.connections !== b.graph?.connections ||
+    a.editor?.positions !== b.editor?.positions ||
+    a.editor?.cables !== b.editor?.cables ||
+    a.editor?.kind !== b.editor?.kind ||
+    a.modulations !== b.modulations ||
+    a.parameters !== b.parameters
+  )
+    return false;
+  const [x, y] = [nodesOf(a), nodesOf(b)];
+  return x.length === y.length && x.every((node, i) => sameBlock(node, y[i]));
+}
+
+/**
+ * `measured` holds the blocks' measured sizes (a new map when one changes: the
+ * cables' port points follow it); `dragged` the places of blocks being dragged,
+ * read whenever a block's item is built.
+ */
 export function useCanvasItems(
   project: Project,
   descriptors: readonly ModuleDescriptor[],
   selectedNode: string | null,
   selectedEdges: ReadonlySet<string>,
   measured: ReadonlyMap<string, Size>,
-  dragging: ReadonlyMap<string, Point>,
+  dragged: ReadonlyMap<string, Point>,
 ): CanvasItems {
   const blockCache = useRef(new Map<string, Cached<BlockNode>>());
   const dataCache = useRef(new Map<string, Cached<ReturnType<typeof blockData>>>());
   const edgeCache = useRef(new Map<string, Cached<Edge>>());
+  const lastNodes = useRef<BlockNode[]>([]);
   const lastEdges = useRef<Edge[]>([]);
   const links = useRef(new Map<string, ReturnType<typeof parseConnection>>());
+  const sizes = useRef(measured);
+  sizes.current = measured;
   const lastDescriptors = useRef(descriptors);
   if (lastDescriptors.current !== descriptors) {
     lastDescriptors.current = descriptors;
@@ -101,33 +134,39 @@ export function useCanvasItems(
       const oldData = dataCache.current.get(id);
       const data = oldData?.key === dataKey ? oldData.item : blockData(node, descriptors);
       nextData.set(id, { key: dataKey, item: data });
-      const at = dragging.get(id) ?? storedPosition(project, id);
+      const at = dragged.get(id) ?? storedPosition(project, id);
       positions.set(id, at);
-      const size = measured.get(id);
       const selected = id === selectedNode;
-      const key = `${at.x},${at.y}|${selected}|${size ? `${size.width}x${size.height}` : ""}`;
+      const key = `${at.x},${at.y}|${selected}`;
       const old = blockCache.current.get(id);
-      const item =
-        old && old.key === key && old.item.data === data
-          ? old.item
-          : ({
-              id,
-              type: "block",
-              position: at,
-              data,
-              selected,
-              deletable: node?.type !== "input" && node?.type !== "output",
-              ...(size ? { measured: size } : {}),
-            } satisfies BlockNode);
+      let item: BlockNode;
+      if (old && old.key === key && old.item.data === data) item = old.item;
+      else {
+        // The size goes along so that the canvas keeps the block drawn when it takes the new item.
+        const size = sizes.current.get(id);
+        item = {
+          id,
+          type: "block",
+          position: at,
+          data,
+          selected,
+          deletable: node?.type !== "input" && node?.type !== "output",
+          ...(size ? { measured: size } : {}),
+        } satisfies BlockNode;
+      }
       nextBlocks.set(id, { key, item });
       nodes.push(item);
     }
     blockCache.current = nextBlocks;
     dataCache.current = nextData;
-    return { nodes, positions };
+    // As with the cables: the same list when no block changed (a knob turned in the inspector).
+    const old = lastNodes.current;
+    const same = old.length === nodes.length && nodes.every((node, i) => node === old[i]);
+    if (!same) lastNodes.current = nodes;
+    return { nodes: same ? old : nodes, positions };
     // The project's parts the blocks read, not the whole project.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [graphNodes, connections, positionsStored, descriptors, selectedNode, measured, dragging]);
+  }, [graphNodes, connections, positionsStored, descriptors, selectedNode]);
 
   const wires = useMemo(() => {
     const types = new Map<string, string>(
@@ -139,53 +178,47 @@ export function useCanvasItems(
       const list = side === "out" ? (descriptor?.outputs ?? []) : (descriptor?.inputs ?? ["in"]);
       return port ? Math.max(0, list.indexOf(port)) : 0;
     };
+    const at = (id: string) => blocks.positions.get(id) ?? { x: 0, y: 0 };
+    const width = (id: string) => measured.get(id)?.width;
     const parsed = new Map<string, ReturnType<typeof parseConnection>>();
     const geometry = connectionsOf(project).map((text) => {
       const link = links.current.get(text) ?? parseConnection(text);
       parsed.set(text, link);
-      const from = blocks.positions.get(link.from) ?? { x: 0, y: 0 };
-      const to = blocks.positions.get(link.to) ?? { x: 0, y: 0 };
-      const s = portPoint(
-        from,
-        measured.get(link.from)?.width,
-        "out",
-        portIndex(link.from, "out", link.fromPort),
-      );
-      const t = portPoint(to, undefined, "in", portIndex(link.to, "in", link.port));
-      const bend = storedBend(project, text);
-      return { text, link, s, t, bend, lane: bend ? undefined : cableRoute(s, t).lane };
+      const ends = {
+        id: text,
+        from: link.from,
+        to: link.to,
+        out: portIndex(link.from, "out", link.fromPort),
+        in: portIndex(link.to, "in", link.port),
+        bend: storedBend(project, text),
+      };
+      return { link, cable: placeEnds(ends, at, width) };
     });
-    const lanes = cableLanes(geometry.map((g) => ({ id: g.text, lane: g.lane, s: g.s, t: g.t })));
+    const placing = geometry.map((g) => g.cable);
+    const { lanes, placed } = layCables(placing);
     const nextEdges = new Map<string, Cached<Edge>>();
     const edges: Edge[] = [];
-    const placed: PlacedCable[] = [];
-    for (const g of geometry) {
-      const lane = lanes.get(g.text) ?? 0;
-      const handles = cableHandles(g.link, typeLookup, descriptors);
-      const color = cableColor(types.get(g.link.from));
-      const selected = selectedEdges.has(g.text);
-      const key = `${color}|${JSON.stringify(g.bend)}|${lane}|${selected}|${handles.sourceHandle}|${handles.targetHandle}`;
-      const old = edgeCache.current.get(g.text);
+    for (const { link, cable } of geometry) {
+      const lane = lanes.get(cable.id) ?? 0;
+      const handles = cableHandles(link, typeLookup, descriptors);
+      const color = cableColor(types.get(link.from));
+      const selected = selectedEdges.has(cable.id);
+      const key = `${color}|${JSON.stringify(cable.bend)}|${lane}|${selected}|${handles.sourceHandle}|${handles.targetHandle}`;
+      const old = edgeCache.current.get(cable.id);
       const item =
         old && old.key === key
           ? old.item
           : ({
-              id: g.text,
+              id: cable.id,
               type: "cable",
-              source: g.link.from,
-              target: g.link.to,
+              source: link.from,
+              target: link.to,
               ...handles,
               selected,
-              data: { color, bend: g.bend, lane },
+              data: { color, bend: cable.bend, lane },
             } satisfies CableEdgeType);
-      nextEdges.set(g.text, { key, item });
+      nextEdges.set(cable.id, { key, item });
       edges.push(item);
-      placed.push({
-        id: g.text,
-        from: g.link.from,
-        to: g.link.to,
-        points: cableRoute(g.s, g.t, g.bend, g.bend ? 0 : lane).points,
-      });
     }
     for (const line of modulationLines(project)) {
       const old = edgeCache.current.get(line.id);
@@ -215,7 +248,7 @@ export function useCanvasItems(
     const old = lastEdges.current;
     const same = old.length === edges.length && edges.every((edge, i) => edge === old[i]);
     if (!same) lastEdges.current = edges;
-    return { edges: same ? old : edges, placed };
+    return { edges: same ? old : edges, placed, cables: placing };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [blocks, connections, cables, modulations, parameters, descriptors, selectedEdges, measured]);
 
@@ -223,6 +256,7 @@ export function useCanvasItems(
     nodes: blocks.nodes,
     edges: wires.edges,
     placed: wires.placed,
+    cables: wires.cables,
     positions: blocks.positions,
   };
 }

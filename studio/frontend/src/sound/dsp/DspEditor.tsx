@@ -1,7 +1,7 @@
 // The custom DSP block's panel: examples, the code editor (small, or large in
 // a dialog), the check's status, the code's sliders as knobs and menus, the
 // quality and a short reference of the language.
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { translate } from "../../i18n/language";
 import { isObject, type Json } from "../../model/types";
 import { useServices } from "../../frame/context";
@@ -24,6 +24,7 @@ import {
 export const SAVE_CODE_MS = 450;
 export const DSP_COLOR = "#e2e8f0";
 const QUALITIES = ["1x", "2x", "4x"];
+const NO_PARAMS: Json = {};
 
 export interface DspStatus {
   text: string;
@@ -91,11 +92,111 @@ function StatusLine({ status }: { status: DspStatus | null }) {
   return <div className={`dsp-status${kind}`}>{status.text}</div>;
 }
 
+/** "Start from" an example: the same for every text, so drawn once. */
+const Examples = memo(function Examples({ onChoose }: { onChoose(index: number): void }) {
+  return (
+    <div className="field row dsp-examples">
+      <label>{translate("Start from")}</label>
+      <select value="" onChange={(e) => onChoose(Number(e.target.value))}>
+        <option value="">{translate("An example…")}</option>
+        {DSP_EXAMPLES.map((example, i) => (
+          <option key={example.label} value={i}>
+            {translate(example.label)}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+});
+
+/** The code's sliders as knobs and menus: drawn again when they or their values change, not per key. */
+const SliderGrid = memo(function SliderGrid({
+  id,
+  sliders,
+  params,
+}: {
+  id: string;
+  sliders: readonly Slider[];
+  params: Json;
+}) {
+  const { api, store } = useServices();
+  const shown = sliders.filter((s) => !s.hidden);
+  if (shown.length === 0) return null;
+  const setSlider = (slider: Slider, value: number) =>
+    void writeNodeSetting({ api, store }, id, `s${slider.index}`, value, roundTo(value, 4));
+  return (
+    <div className="knob-grid dsp-sliders">
+      {shown.map((slider) => {
+        const value = sliderValue(params, slider);
+        if (slider.choices.length > 0)
+          return (
+            <div className="field" key={slider.index}>
+              <label>{slider.name}</label>
+              <select
+                value={Math.round(value - slider.min)}
+                onChange={(e) => setSlider(slider, slider.min + Number(e.target.value))}
+              >
+                {slider.choices.map((choice, k) => (
+                  <option key={k} value={k}>
+                    {choice}
+                  </option>
+                ))}
+              </select>
+            </div>
+          );
+        return (
+          <Knob
+            key={slider.index}
+            value={value}
+            min={slider.min}
+            max={slider.max}
+            defaultValue={slider.def}
+            label={slider.name}
+            display={sliderValueText(slider, value)}
+            color={DSP_COLOR}
+            onChange={(v) => setSlider(slider, onStep(slider, v))}
+          />
+        );
+      })}
+    </div>
+  );
+});
+
+const QualityField = memo(function QualityField({ id, quality }: { id: string; quality: string }) {
+  const { store } = useServices();
+  return (
+    <div className="field">
+      <label>{translate("Quality")}</label>
+      <select
+        value={quality}
+        onChange={(e) => {
+          const next = e.target.value;
+          store.getState().edit((project) => {
+            const block = project.graph?.nodes?.find((n: Json) => n?.id === id);
+            if (!block) return;
+            if (!isObject(block.params)) block.params = {};
+            block.params.quality = next;
+          });
+        }}
+      >
+        {QUALITIES.map((q) => (
+          <option key={q} value={q}>
+            {q}
+          </option>
+        ))}
+      </select>
+      <p className="hint">
+        {translate("2x and 4x run the code at a higher rate: cleaner distortion, more CPU.")}
+      </p>
+    </div>
+  );
+});
+
 export function DspEditor({ node }: { node: Json }) {
   const { api, store, shell } = useServices();
   const id: string = node.id;
   const stored = typeof node.data?.code === "string" ? (node.data.code as string) : "";
-  const params = isObject(node.params) ? node.params : {};
+  const params = isObject(node.params) ? node.params : NO_PARAMS;
   const [text, setText] = useState(stored);
   const [check, setCheck] = useState<CheckAnswer | null>(null);
   const [large, setLarge] = useState(false);
@@ -114,7 +215,7 @@ export function DspEditor({ node }: { node: Json }) {
   useEffect(() => {
     if (stored === shown.current && checker.current?.asked()) return;
     setText(stored);
-    checker.current?.check(stored);
+    checker.current?.checkNow(stored);
   }, [id, stored]);
 
   // A change still waiting is saved when the panel goes (another block, another tab).
@@ -130,52 +231,57 @@ export function DspEditor({ node }: { node: Json }) {
     [id],
   );
 
-  const change = (next: string) => {
-    setText(next);
-    checker.current?.check(next);
-    if (pending.current) clearTimeout(pending.current.timer);
-    const save = () => {
-      pending.current = null;
-      store.getState().edit(
-        (project) => {
-          const block = project.graph?.nodes?.find((n: Json) => n?.id === id);
-          if (!block) return;
-          if (!isObject(block.data)) block.data = {};
-          block.data.code = next;
-          if (!isObject(block.params)) block.params = {};
-          alignSliders(block.params, parseSliders(next));
-        },
-        { coalesce: `dsp:${id}` },
-      );
-    };
-    pending.current = { timer: setTimeout(save, SAVE_CODE_MS), save };
-  };
+  // One function for the editor's life: the panels drawn once keep it.
+  const change = useCallback(
+    (next: string) => {
+      setText(next);
+      checker.current?.check(next);
+      if (pending.current) clearTimeout(pending.current.timer);
+      const save = () => {
+        pending.current = null;
+        store.getState().edit(
+          (project) => {
+            const block = project.graph?.nodes?.find((n: Json) => n?.id === id);
+            if (!block) return;
+            if (!isObject(block.data)) block.data = {};
+            block.data.code = next;
+            if (!isObject(block.params)) block.params = {};
+            alignSliders(block.params, parseSliders(next));
+          },
+          { coalesce: `dsp:${id}` },
+        );
+      };
+      pending.current = { timer: setTimeout(save, SAVE_CODE_MS), save };
+    },
+    [id, store],
+  );
 
-  const chooseExample = async (index: number) => {
-    const example = DSP_EXAMPLES[index];
-    if (!example) return;
-    if (text.trim() !== "" && text !== example.code) {
-      const name = translate(example.label);
-      const replace = await shell
-        .ask(translate("The block's code is replaced by the example."), {
-          title: translate("Start from “{name}”?", { name }),
-          kind: "warning",
-          okLabel: translate("Replace"),
-          cancelLabel: translate("Cancel"),
-        })
-        .catch(() => false);
-      if (!replace) return;
-    }
-    if (example.code !== text) change(example.code);
-  };
+  const chooseExample = useCallback(
+    async (index: number) => {
+      const example = DSP_EXAMPLES[index];
+      if (!example) return;
+      const now = shown.current;
+      if (now.trim() !== "" && now !== example.code) {
+        const name = translate(example.label);
+        const replace = await shell
+          .ask(translate("The block's code is replaced by the example."), {
+            title: translate("Start from “{name}”?", { name }),
+            kind: "warning",
+            okLabel: translate("Replace"),
+            cancelLabel: translate("Cancel"),
+          })
+          .catch(() => false);
+        if (!replace) return;
+      }
+      if (example.code !== shown.current) change(example.code);
+    },
+    [change, shell],
+  );
 
   // Sliders come from the header, before the first section: typing below it changes none.
   const headerEnd = text.search(/^@/m);
   const header = headerEnd < 0 ? text : text.slice(0, headerEnd);
   const sliders = useMemo(() => parseSliders(header), [header]);
-  const setSlider = (slider: Slider, value: number) =>
-    void writeNodeSetting({ api, store }, id, `s${slider.index}`, value, roundTo(value, 4));
-
   const status = dspStatus(text, check);
   const error = check?.answer && check.answer !== "unavailable" ? check.answer : null;
   const quality = typeof params.quality === "string" ? params.quality : "1x";
@@ -186,17 +292,7 @@ export function DspEditor({ node }: { node: Json }) {
 
   return (
     <div className="dsp-editor">
-      <div className="field row dsp-examples">
-        <label>{translate("Start from")}</label>
-        <select value="" onChange={(e) => void chooseExample(Number(e.target.value))}>
-          <option value="">{translate("An example…")}</option>
-          {DSP_EXAMPLES.map((example, i) => (
-            <option key={example.label} value={i}>
-              {translate(example.label)}
-            </option>
-          ))}
-        </select>
-      </div>
+      <Examples onChoose={chooseExample} />
       <div className="dsp-small">
         {!large && editor()}
         <button
@@ -231,68 +327,8 @@ export function DspEditor({ node }: { node: Json }) {
           </div>
         </div>
       )}
-      {sliders.some((s) => !s.hidden) && (
-        <div className="knob-grid dsp-sliders">
-          {sliders
-            .filter((s) => !s.hidden)
-            .map((slider) => {
-              const value = sliderValue(params, slider);
-              if (slider.choices.length > 0)
-                return (
-                  <div className="field" key={slider.index}>
-                    <label>{slider.name}</label>
-                    <select
-                      value={Math.round(value - slider.min)}
-                      onChange={(e) => setSlider(slider, slider.min + Number(e.target.value))}
-                    >
-                      {slider.choices.map((choice, k) => (
-                        <option key={k} value={k}>
-                          {choice}
-                        </option>
-                      ))}
-                    </select>
-                  </div>
-                );
-              return (
-                <Knob
-                  key={slider.index}
-                  value={value}
-                  min={slider.min}
-                  max={slider.max}
-                  defaultValue={slider.def}
-                  label={slider.name}
-                  display={sliderValueText(slider, value)}
-                  color={DSP_COLOR}
-                  onChange={(v) => setSlider(slider, onStep(slider, v))}
-                />
-              );
-            })}
-        </div>
-      )}
-      <div className="field">
-        <label>{translate("Quality")}</label>
-        <select
-          value={quality}
-          onChange={(e) => {
-            const next = e.target.value;
-            store.getState().edit((project) => {
-              const block = project.graph?.nodes?.find((n: Json) => n?.id === id);
-              if (!block) return;
-              if (!isObject(block.params)) block.params = {};
-              block.params.quality = next;
-            });
-          }}
-        >
-          {QUALITIES.map((q) => (
-            <option key={q} value={q}>
-              {q}
-            </option>
-          ))}
-        </select>
-        <p className="hint">
-          {translate("2x and 4x run the code at a higher rate: cleaner distortion, more CPU.")}
-        </p>
-      </div>
+      <SliderGrid id={id} sliders={sliders} params={params} />
+      <QualityField id={id} quality={quality} />
       <CodeReference />
     </div>
   );

@@ -292,6 +292,25 @@ describe("the check's status", () => {
 });
 
 describe("the check while typing", () => {
+  // Sent at once here; the page sends once the key's change is drawn.
+  const now = (run: () => void) => run();
+
+  it("sends once the frame is drawn, the latest of the keys typed until then", async () => {
+    const api = { dspCheck: vi.fn(async () => null) };
+    const frames: (() => void)[] = [];
+    const checker = new DspChecker(
+      api,
+      () => undefined,
+      (run) => frames.push(run),
+    );
+    checker.check("a");
+    checker.check("ab");
+    expect(api.dspCheck).not.toHaveBeenCalled();
+    expect(frames).toHaveLength(1);
+    frames[0]?.();
+    expect(api.dspCheck.mock.calls).toEqual([["ab"]]);
+  });
+
   it("keeps one check in flight, sends the latest text and drops older answers", async () => {
     const waiting: { code: string; answer: (a: string | null) => void }[] = [];
     const api = {
@@ -301,7 +320,7 @@ describe("the check while typing", () => {
       ),
     };
     const answers: unknown[] = [];
-    const checker = new DspChecker(api, (a) => answers.push(a));
+    const checker = new DspChecker(api, (a) => answers.push(a), now);
     checker.check("a");
     checker.check("ab");
     checker.check("abc");
@@ -319,7 +338,7 @@ describe("the check while typing", () => {
     let fail = true;
     const api = { dspCheck: vi.fn(async () => (fail ? Promise.reject("busy") : null)) };
     const answers: unknown[] = [];
-    const checker = new DspChecker(api, (a) => answers.push(a));
+    const checker = new DspChecker(api, (a) => answers.push(a), now);
     checker.check("a");
     await vi.waitFor(() => expect(api.dspCheck).toHaveBeenCalledTimes(1));
     await Promise.resolve();

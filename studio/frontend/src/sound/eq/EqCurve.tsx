@@ -8,7 +8,7 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import { translate } from "../../i18n/language";
-import { controlForSetting } from "../../model/catalogue";
+import { controlForSetting, settingValue } from "../../model/catalogue";
 import { nodesOf, type Json, type SettingDescriptor } from "../../model/types";
 import { useServices, useStudio } from "../../frame/context";
 import { choiceLabel } from "../catalogue";
@@ -123,9 +123,18 @@ export function EqCurve({ node, settings }: EqCurveProps) {
   const current = bands[band] ?? bands[0];
   const typeSetting = bandSetting(settings, band, "type");
   const slopeSetting = bandSetting(settings, band, "slope");
-  const knob = (field: string) => (
-    <SettingKnob node={node} setting={bandSetting(settings, band, field)} color={EQ_COLOR} />
-  );
+  const knob = (field: string) => {
+    const setting = bandSetting(settings, band, field);
+    return (
+      <SettingKnob
+        id={id}
+        type={String(node.type)}
+        setting={setting}
+        value={settingValue(node, setting)}
+        color={EQ_COLOR}
+      />
+    );
+  };
 
   return (
     <div className="eq">

@@ -4,11 +4,13 @@
 import { translate } from "../../i18n/language";
 import { catalogueEntry, settingValue } from "../../model/catalogue";
 import { parseConnection } from "../../model/connection";
+import { memo } from "react";
 import {
   connectionsOf,
   nodesOf,
   type Json,
   type ModuleDescriptor,
+  type Project,
   type SettingDescriptor,
 } from "../../model/types";
 import { useServices, useStudio } from "../../frame/context";
@@ -57,10 +59,22 @@ function choiceName(node: Json, descriptor: ModuleDescriptor, name: string): str
   return setting.choices[Math.round(settingValue(node, setting))];
 }
 
-function Header({ node, editable }: { node: Json; editable: boolean }) {
+/** The block's title, as its own label or its type's. */
+const titleOf = (node: Json) =>
+  typeof node.label === "string" && node.label !== "" ? node.label : blockLabel(String(node.type));
+
+const Header = memo(function Header({
+  id,
+  type,
+  label,
+  editable,
+}: {
+  id: string;
+  type: string;
+  label: string;
+  editable: boolean;
+}) {
   const { store } = useServices();
-  const type = String(node.type);
-  const label = typeof node.label === "string" && node.label !== "" ? node.label : blockLabel(type);
   return (
     <header className="inspector-head">
       <BlockIcon type={type} size={36} />
@@ -73,10 +87,10 @@ function Header({ node, editable }: { node: Json; editable: boolean }) {
             const text = e.target.value;
             store.getState().edit(
               (project) => {
-                const block = nodesOf(project).find((n) => n?.id === node.id);
+                const block = nodesOf(project).find((n) => n?.id === id);
                 if (block) block.label = text;
               },
-              { coalesce: `label:${node.id}`, live: true },
+              { coalesce: `label:${id}`, live: true },
             );
           }}
         />
@@ -85,9 +99,9 @@ function Header({ node, editable }: { node: Json; editable: boolean }) {
       )}
     </header>
   );
-}
+});
 
-function RemoveButton({ id }: { id: string }) {
+const RemoveButton = memo(function RemoveButton({ id }: { id: string }) {
   const { store } = useServices();
   const modules = useStudio((s) => s.modules);
   return (
@@ -101,18 +115,25 @@ function RemoveButton({ id }: { id: string }) {
       {translate("Remove block")}
     </button>
   );
-}
+});
 
-function ChainButtons({ id }: { id: string }) {
-  const { store } = useServices();
-  const project = useStudio((s) => s.project);
-  if (project === null) return null;
+/** Where the block can move in the chain: redrawn only when that changes. */
+function chainState(project: Project | null, id: string): string {
+  if (project === null) return "";
   const earlier = chainNeighbour(project, id, -1) !== null;
   const later = chainNeighbour(project, id, 1) !== null;
   const connected = connectionsOf(project).some((c) => {
     const link = parseConnection(c);
     return link.from === id || link.to === id;
   });
+  return [earlier, later, connected].map((on) => (on ? "1" : "0")).join("");
+}
+
+const ChainButtons = memo(function ChainButtons({ id }: { id: string }) {
+  const { store } = useServices();
+  const state = useStudio((s) => chainState(s.project, id));
+  if (state === "") return null;
+  const [earlier, later, connected] = [...state].map((on) => on === "1");
   const move = (direction: -1 | 1) =>
     store.getState().edit((draft) => void moveInChain(draft, id, direction));
   return (
@@ -137,7 +158,7 @@ function ChainButtons({ id }: { id: string }) {
       </button>
     </div>
   );
-}
+});
 
 function GainReduction({ value }: { value: number }) {
   return (
@@ -165,14 +186,20 @@ function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescrip
   const plain = type !== "synth" && type !== "filter" && type !== "dsp";
   return (
     <div className="inspector">
-      <Header node={node} editable />
+      <Header id={id} type={type} label={titleOf(node)} editable />
       {type === "synth" && <SynthSummary node={node} />}
       {type === "filter" && <EqCurve node={node} settings={descriptor.params} />}
       {type === "dsp" && <DspEditor node={node} />}
       {plain && (
         <>
           {choices.map((p) => (
-            <ChoiceField key={p.name} node={node} setting={p} />
+            <ChoiceField
+              key={p.name}
+              id={id}
+              type={type}
+              setting={p}
+              current={Math.round(settingValue(node, p))}
+            />
           ))}
           {type === "modulator" && kind === "follower" && <FollowerSource node={node} />}
           {type === "modulator" && kind === "steps" && (
@@ -181,7 +208,13 @@ function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescrip
           {knobs.length > 0 && (
             <div className="knob-grid">
               {knobs.map((p) => (
-                <SettingKnob key={p.name} node={node} setting={p} />
+                <SettingKnob
+                  key={p.name}
+                  id={id}
+                  type={type}
+                  setting={p}
+                  value={settingValue(node, p)}
+                />
               ))}
             </div>
           )}
@@ -205,7 +238,7 @@ function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescrip
           <AssetField node={node} field="ir" label={translate("Impulse response")} kind="audio" />
         )}
       {type === "compressor" && choiceName(node, descriptor, "mode") !== "limiter" && (
-        <SidechainField node={node} />
+        <SidechainField id={id} />
       )}
       <TempoSyncBox block={id} />
       {meters.includes("gr") && <GainReduction value={meter} />}
@@ -216,20 +249,21 @@ function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescrip
 }
 
 export function BlockInspector() {
-  const project = useStudio((s) => s.project);
   const modules = useStudio((s) => s.modules);
   const selected = useStudio((s) => s.selectedNode);
-  const node =
-    project === null || selected === null
+  // The selected block alone: an edit of another block or of the rest of the project draws nothing here.
+  const node: Json | undefined = useStudio((s) =>
+    s.project === null || selected === null
       ? undefined
-      : nodesOf(project).find((n) => n?.id === selected);
+      : nodesOf(s.project).find((n) => n?.id === selected),
+  );
   if (!node)
     return <p className="hint inspector-empty">{translate("Select a block to adjust it.")}</p>;
   const type = String(node.type);
   if (type === "sidechain")
     return (
       <div className="inspector">
-        <Header node={node} editable={false} />
+        <Header id={node.id} type={type} label={titleOf(node)} editable={false} />
         <p className="hint">{blockBlurb(type)}</p>
         <p className="hint">
           {translate(
@@ -243,7 +277,7 @@ export function BlockInspector() {
   if (type === "input" || type === "output")
     return (
       <div className="inspector">
-        <Header node={node} editable={false} />
+        <Header id={node.id} type={type} label={titleOf(node)} editable={false} />
         <p className="hint">{blockBlurb(type)}</p>
       </div>
     );

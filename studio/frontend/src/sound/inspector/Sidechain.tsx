@@ -1,39 +1,47 @@
 // The sidechain: a block's "sc" input and what runs into it, and whether the
 // studio plays a kick into the sidechain block while previewing.
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import { readText, writeText } from "../../bridge/storage";
 import { translate } from "../../i18n/language";
 import { formatConnection, parseConnection } from "../../model/connection";
-import { connectionsOf, nodesOf, type Json } from "../../model/types";
+import { connectionsOf, nodesOf, type Project } from "../../model/types";
 import { useServices, useStudio } from "../../frame/context";
 import { blockLabel } from "../catalogue";
 import { addSideBlock } from "../graph";
 
 export const SC_KICK_KEY = "orvane.scKick";
 
-export function SidechainField({ node, port = "sc" }: { node: Json; port?: string }) {
-  const { store } = useServices();
-  const project = useStudio((s) => s.project);
+/** The hint for what runs into a block's port, or null when nothing does. */
+function listensTo(project: Project | null, id: string, port: string): string | null {
   if (project === null) return null;
-  const id: string = node.id;
   const into = connectionsOf(project)
     .map(parseConnection)
     .find((c) => c.to === id && c.port === port);
-  if (into) {
-    const source = nodesOf(project).find((n) => n?.id === into.from);
-    const text =
-      source?.type === "sidechain"
-        ? translate(
-            "Listens to the sidechain: in your DAW, send another track to this plugin's sidechain.",
-          )
-        : translate("Listens to “{name}”.", {
-            name:
-              typeof source?.label === "string" && source.label !== ""
-                ? source.label
-                : blockLabel(String(source?.type ?? into.from)),
-          });
-    return <p className="hint sidechain-hint">{text}</p>;
-  }
+  if (!into) return null;
+  const source = nodesOf(project).find((n) => n?.id === into.from);
+  return source?.type === "sidechain"
+    ? translate(
+        "Listens to the sidechain: in your DAW, send another track to this plugin's sidechain.",
+      )
+    : translate("Listens to “{name}”.", {
+        name:
+          typeof source?.label === "string" && source.label !== ""
+            ? source.label
+            : blockLabel(String(source?.type ?? into.from)),
+      });
+}
+
+// Drawn again only when what runs into the port changes.
+export const SidechainField = memo(function SidechainField({
+  id,
+  port = "sc",
+}: {
+  id: string;
+  port?: string;
+}) {
+  const { store } = useServices();
+  const hint = useStudio((s) => listensTo(s.project, id, port));
+  if (hint !== null) return <p className="hint sidechain-hint">{hint}</p>;
   const listen = () =>
     store.getState().edit((draft) => {
       const existing = nodesOf(draft).find((n) => n?.type === "sidechain");
@@ -51,7 +59,7 @@ export function SidechainField({ node, port = "sc" }: { node: Json; port?: strin
       </p>
     </div>
   );
-}
+});
 
 export function SidechainKick() {
   const { api } = useServices();

@@ -5,7 +5,8 @@ import { catalogueEntry } from "../../model/catalogue";
 import { addLayer } from "../../model/gui/edit";
 import { controlCellGroup } from "../../model/gui/templates";
 import type { Layer } from "../../model/gui/paths";
-import { nodesOf } from "../../model/types";
+import { memo } from "react";
+import { nodesOf, type ModuleDescriptor, type Project } from "../../model/types";
 import { useServices, useStudio } from "../../frame/context";
 import {
   addTempoSync,
@@ -15,23 +16,41 @@ import {
   tempoSyncOnPlugin,
 } from "./tempo";
 
-export function TempoSyncBox({ block }: { block: string }) {
-  const { api, store } = useServices();
-  const project = useStudio((s) => s.project);
-  const modules = useStudio((s) => s.modules);
+/**
+ * What the box shows for a block, as one comparable value: null for none,
+ * "offer" for the button, else the names of the time and note controls.
+ */
+function tempoView(
+  project: Project | null,
+  modules: readonly ModuleDescriptor[],
+  block: string,
+): string | null {
   if (project === null) return null;
   const node = nodesOf(project).find((n) => n?.id === block);
   const descriptor = node ? catalogueEntry(modules, node.type) : undefined;
   if (!descriptor || !hasTempoSettings(descriptor)) return null;
+  if (!tempoSyncOnPlugin(project, block)) return "offer";
+  const found = tempoControls(project, block);
+  return JSON.stringify([
+    found?.time.name ?? found?.time.id ?? "",
+    found?.division.name ?? found?.division.id ?? "",
+  ]);
+}
 
-  if (tempoSyncOnPlugin(project, block)) {
-    const found = tempoControls(project, block);
+// Drawn again only when what it shows changes, not on every edit of the project.
+export const TempoSyncBox = memo(function TempoSyncBox({ block }: { block: string }) {
+  const { api, store } = useServices();
+  const view = useStudio((s) => tempoView(s.project, s.modules, block));
+  if (view === null) return null;
+
+  if (view !== "offer") {
+    const [time, note] = JSON.parse(view) as [string, string];
     return (
       <div className="tempo-sync on">
         <p className="hint">
           {translate("Tempo sync is on the plugin: Sync switches “{time}” and “{note}”.", {
-            time: found?.time.name ?? found?.time.id ?? "",
-            note: found?.division.name ?? found?.division.id ?? "",
+            time,
+            note,
           })}
         </p>
       </div>
@@ -39,6 +58,10 @@ export function TempoSyncBox({ block }: { block: string }) {
   }
 
   const add = async () => {
+    const { project, modules } = store.getState();
+    const type = nodesOf(project ?? {}).find((n) => n?.id === block)?.type;
+    const descriptor = catalogueEntry(modules, String(type));
+    if (!descriptor) return;
     let ids: string[] = [];
     store.getState().edit((draft) => {
       ids = addTempoSync(draft, block, descriptor, {
@@ -82,4 +105,4 @@ export function TempoSyncBox({ block }: { block: string }) {
       </p>
     </div>
   );
-}
+});

@@ -1,8 +1,9 @@
 // One block setting in the inspector: a choice as a menu or option buttons,
 // a number as a knob with its modulation rings, each with what drives it.
 import { translate } from "../../i18n/language";
-import { controlForSetting, settingValue } from "../../model/catalogue";
-import { nodesOf, type Json, type SettingDescriptor } from "../../model/types";
+import { memo, useMemo } from "react";
+import { controlForSetting } from "../../model/catalogue";
+import { nodesOf, type Project, type SettingDescriptor } from "../../model/types";
 import { useServices, useStudio } from "../../frame/context";
 import {
   blockColor,
@@ -20,15 +21,17 @@ import { MOD_COLOR, settingModulations } from "./modulation";
 import { setBlockSetting } from "./setting";
 
 export interface SettingFieldProps {
-  node: Json;
+  /** The block's id and type. */
+  id: string;
+  type: string;
   setting: SettingDescriptor;
 }
 
 /** The link to the control that drives a setting, when one does. */
-function BoundBy({ node, setting }: SettingFieldProps) {
+function BoundBy({ id, setting }: { id: string; setting: SettingDescriptor }) {
   const { store } = useServices();
   const control = useStudio((s) =>
-    s.project ? controlForSetting(s.project, node.id, setting.name) : undefined,
+    s.project ? controlForSetting(s.project, id, setting.name) : undefined,
   );
   if (!control) return null;
   return (
@@ -42,20 +45,25 @@ function BoundBy({ node, setting }: SettingFieldProps) {
   );
 }
 
-export function ChoiceField({ node, setting }: SettingFieldProps) {
+// A field is drawn again when its own value, binding or modulations change,
+// not when another setting of the block moves.
+export const ChoiceField = memo(function ChoiceField({
+  id,
+  type,
+  setting,
+  current,
+}: SettingFieldProps & { current: number }) {
   const { api, store } = useServices();
   const modules = useStudio((s) => s.modules);
   const bound = useStudio(
-    (s) => s.project !== null && controlForSetting(s.project, node.id, setting.name) !== undefined,
+    (s) => s.project !== null && controlForSetting(s.project, id, setting.name) !== undefined,
   );
-  const type = String(node.type);
   const choices = setting.choices ?? [];
-  const current = Math.round(settingValue(node, setting));
   const choose = (index: number) => {
     const kind = choices[index];
     if (kind !== undefined && kindSetting(type) === setting.name)
-      store.getState().edit((project) => applyKind(project, node.id, kind, modules));
-    else void setBlockSetting({ api, store }, node.id, setting, index);
+      store.getState().edit((project) => applyKind(project, id, kind, modules));
+    else void setBlockSetting({ api, store }, id, setting, index);
   };
   return (
     <div className="field choice-field">
@@ -84,23 +92,52 @@ export function ChoiceField({ node, setting }: SettingFieldProps) {
           ))}
         </div>
       )}
-      <BoundBy node={node} setting={setting} />
+      <BoundBy id={id} setting={setting} />
       {setting.structural && (
         <p className="hint">{translate("This setting is fixed when the plugin loads.")}</p>
       )}
     </div>
   );
+});
+
+interface ModLine {
+  index: number;
+  amount: number;
+  source: string;
+  title: string;
 }
 
-export function SettingKnob({ node, setting, color }: SettingFieldProps & { color?: string }) {
-  const { api, store } = useServices();
-  const project = useStudio((s) => s.project);
-  if (project === null) return null;
-  const type = String(node.type);
-  const bound = controlForSetting(project, node.id, setting.name) !== undefined;
-  const mods = settingModulations(project, node.id, setting.name);
-  const value = settingValue(node, setting);
+/** The modulations of a setting with their modulators' titles, as one comparable text. */
+function modLines(project: Project | null, id: string, name: string): string {
+  if (project === null) return "[]";
   const nodes = nodesOf(project);
+  return JSON.stringify(
+    settingModulations(project, id, name).map((m): ModLine => {
+      const source = nodes.find((n) => n?.id === m.source);
+      return {
+        index: m.index,
+        amount: m.amount,
+        source: m.source,
+        title: source ? nodeTitle(source) : blockLabel("modulator"),
+      };
+    }),
+  );
+}
+
+export const SettingKnob = memo(function SettingKnob({
+  id,
+  type,
+  setting,
+  value,
+  color,
+}: SettingFieldProps & { value: number; color?: string }) {
+  const { api, store } = useServices();
+  const bound = useStudio(
+    (s) => s.project !== null && controlForSetting(s.project, id, setting.name) !== undefined,
+  );
+  const lines = useStudio((s) => modLines(s.project, id, setting.name));
+  const mods = useMemo(() => JSON.parse(lines) as ModLine[], [lines]);
+  const rings = useMemo(() => mods.map((m) => ({ amount: m.amount, color: MOD_COLOR })), [mods]);
   return (
     <div className="setting-knob">
       <Knob
@@ -113,24 +150,21 @@ export function SettingKnob({ node, setting, color }: SettingFieldProps & { colo
         display={formatSetting(setting, value)}
         disabled={bound}
         color={color ?? blockColor(type) ?? "var(--accent)"}
-        mods={mods.map((m) => ({ amount: m.amount, color: MOD_COLOR }))}
-        onChange={(v) => void setBlockSetting({ api, store }, node.id, setting, v)}
+        mods={rings}
+        onChange={(v) => void setBlockSetting({ api, store }, id, setting, v)}
       />
-      <BoundBy node={node} setting={setting} />
-      {mods.map((m) => {
-        const source = nodes.find((n) => n?.id === m.source);
-        return (
-          <button
-            key={m.index}
-            className="link mod-line"
-            style={{ color: MOD_COLOR }}
-            onClick={() => store.getState().selectNode(m.source)}
-          >
-            {"↝ "}
-            {source ? nodeTitle(source) : blockLabel("modulator")}
-          </button>
-        );
-      })}
+      <BoundBy id={id} setting={setting} />
+      {mods.map((m) => (
+        <button
+          key={m.index}
+          className="link mod-line"
+          style={{ color: MOD_COLOR }}
+          onClick={() => store.getState().selectNode(m.source)}
+        >
+          {"↝ "}
+          {m.title}
+        </button>
+      ))}
     </div>
   );
-}
+});

@@ -82,6 +82,37 @@ describe("setBlockSetting", () => {
     expect(JSON.parse(String(updated[0]?.json)).graph.nodes[1].params.gain).toBe(-6);
   });
 
+  it("keeps one change of a setting on its way: a drag sends its latest value, in order", async () => {
+    const h = await studioWith(project());
+    const answers: ((live: boolean) => void)[] = [];
+    h.shell.script.set("set_node_param", () => new Promise((resolve) => answers.push(resolve)));
+    const services = { api: h.api, store: h.store };
+    const gain = setting("gain", "gain");
+    const done: number[] = [];
+    const turn = (value: number) =>
+      void setBlockSetting(services, "gain", gain, value).then(() => done.push(value));
+    // Another setting is not held back by this one.
+    turn(1);
+    turn(2);
+    turn(3);
+    void setBlockSetting(services, "comp", setting("compressor", "ratio"), 8);
+    await vi.waitFor(() => expect(answers.length).toBe(2));
+    expect(h.sent("set_node_param").map((a) => a.value)).toEqual([1, 8]);
+    answers[0]?.(true);
+    await vi.waitFor(() => expect(answers.length).toBe(3));
+    // 2 was replaced by 3 while 1 was on its way, and is never sent.
+    expect(h.sent("set_node_param").map((a) => a.value)).toEqual([1, 8, 3]);
+    expect(h.node("gain").params).toEqual({ gain: 1 });
+    expect(done).toEqual([1]);
+    answers[2]?.(true);
+    await vi.waitFor(() => expect(done).toEqual([1, 2, 3]));
+    expect(h.node("gain").params).toEqual({ gain: 3 });
+    // Nothing is on its way any more: the next change goes at once.
+    turn(4);
+    await vi.waitFor(() => expect(answers.length).toBe(4));
+    expect(h.sent("set_node_param").at(-1)).toEqual({ node: "gain", param: "gain", value: 4 });
+  });
+
   it("stores a choice by its name and sends its index", async () => {
     const h = await studioWith(project());
     const mode = setting("compressor", "mode");

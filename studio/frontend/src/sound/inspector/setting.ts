@@ -27,11 +27,8 @@ export function storedSetting(setting: SettingDescriptor, value: number): string
   return roundTo(value, 3);
 }
 
-/**
- * Sends one setting to the engine and stores `stored` under `name` once it
- * answers, coalesced per block and setting.
- */
-export async function writeNodeSetting(
+/** Sends one setting to the engine and stores `stored` once it answers. */
+async function sendAndStore(
   { api, store }: SettingServices,
   node: string,
   name: string,
@@ -56,6 +53,56 @@ export async function writeNodeSetting(
     },
     { coalesce: `${node}.${name}`, live },
   );
+}
+
+interface Waiting {
+  value: number;
+  stored: Json;
+  /** The callers whose change this one carries. */
+  done: (() => void)[];
+}
+
+/** Per store, the settings with a change on its way to the engine, and the change to send next. */
+const onTheWay = new WeakMap<StudioStore, Map<string, Waiting | null>>();
+
+/**
+ * Sends one setting to the engine and stores `stored` under `name` once it
+ * answers, coalesced per block and setting. One change of a setting is on its
+ * way at a time: a change made meanwhile waits for the answer and replaces any
+ * other waiting one (a drag sends its latest value, in order), and the call
+ * completes when the change that carries it is stored.
+ */
+export function writeNodeSetting(
+  services: SettingServices,
+  node: string,
+  name: string,
+  value: number,
+  stored: Json,
+): Promise<void> {
+  const key = `${node}.${name}`;
+  let busy = onTheWay.get(services.store);
+  if (!busy) onTheWay.set(services.store, (busy = new Map()));
+  const queue = busy;
+  return new Promise((resolve) => {
+    if (queue.has(key)) {
+      queue.set(key, { value, stored, done: [...(queue.get(key)?.done ?? []), resolve] });
+      return;
+    }
+    queue.set(key, null);
+    void (async () => {
+      let next: Waiting | null = { value, stored, done: [resolve] };
+      try {
+        while (next !== null) {
+          await sendAndStore(services, node, name, next.value, next.stored);
+          for (const done of next.done) done();
+          next = queue.get(key) ?? null;
+          queue.set(key, null);
+        }
+      } finally {
+        queue.delete(key);
+      }
+    })();
+  });
 }
 
 export function setBlockSetting(

@@ -14,9 +14,19 @@ import { canonicalConnection } from "../../../model/connection";
 import { isObject } from "../../../model/types";
 import { CanvasContext, useCableMarks } from "./context";
 import type { CableData } from "../items";
-import { cableRoute, LANE_GAP, removeButtonPoint, roundedPath, type Bend } from "./route";
+import {
+  cableRoute,
+  cornerDots,
+  LANE_GAP,
+  removeButtonPoint,
+  roundedPath,
+  type Bend,
+  type Route,
+} from "./route";
 
 export type CableEdgeType = Edge<CableData, "cable">;
+
+const CORNER_DOT = 2.6;
 
 /** Stores a cable's hand-moved route; none brings back the automatic route. */
 function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, bend: Bend | null) {
@@ -41,11 +51,9 @@ function CableEdgeView({
   data,
   selected,
 }: EdgeProps<CableEdgeType>) {
-  const { store } = useServices();
-  const { snap, marks } = useContext(CanvasContext);
+  const { marks } = useContext(CanvasContext);
   const { lit, hovered } = useCableMarks(marks, id);
   const setHovered = (on: string | null) => marks.setState({ hovered: on });
-  const { screenToFlowPosition } = useReactFlow();
   const [bending, setBending] = useState<Bend | null>(null);
   const stored = data?.bend ?? null;
   const bend = bending ?? stored;
@@ -59,14 +67,6 @@ function CableEdgeView({
   const active = Boolean(selected) || hovered || bending !== null;
   const stroke = lit ? "var(--lamp)" : (data?.color ?? "var(--text-3)");
   const grip = route.grip;
-
-  const move = (event: PointerEvent<SVGCircleElement>) => {
-    if (!grip || !event.currentTarget.hasPointerCapture(event.pointerId)) return;
-    const at = screenToFlowPosition({ x: event.clientX, y: event.clientY });
-    const value = grip.axis === "x" ? at.x : at.y;
-    const placed = snap ? Math.round(value / LANE_GAP) * LANE_GAP : Math.round(value);
-    setBending(grip.axis === "x" ? { x: placed } : { y: placed });
-  };
 
   return (
     <>
@@ -82,34 +82,11 @@ function CableEdgeView({
           style={{ stroke, strokeWidth: lit ? 4.5 : active ? 4.2 : 2.5 }}
         />
         <path className="flow" d={path} fill="none" />
-        {route.points.slice(1, -1).map((p, i) => (
-          <circle key={i} className="corner" cx={p.x} cy={p.y} r={2.6} fill={stroke} />
-        ))}
+        {route.points.length > 2 && (
+          <path className="corner" d={cornerDots(route.points, CORNER_DOT)} fill={stroke} />
+        )}
         {grip && (active || stored !== null) && (
-          <circle
-            className="grip nodrag nopan"
-            cx={grip.x}
-            cy={grip.y}
-            r={5}
-            data-axis={grip.axis}
-            onPointerDown={(event) => {
-              event.stopPropagation();
-              event.currentTarget.setPointerCapture(event.pointerId);
-              setBending(grip.axis === "x" ? { x: grip.x } : { y: grip.y });
-            }}
-            onPointerMove={move}
-            onPointerUp={(event) => {
-              event.currentTarget.releasePointerCapture(event.pointerId);
-              if (bending) storeBend(store, id, bending);
-              setBending(null);
-            }}
-            onDoubleClick={(event) => {
-              event.stopPropagation();
-              storeBend(store, id, null);
-            }}
-          >
-            <title>{translate("Drag to move this cable (double-click: automatic route)")}</title>
-          </circle>
+          <Grip id={id} grip={grip} bending={bending} onBend={setBending} />
         )}
       </g>
       {(selected || hovered) && !lit && bending === null && (
@@ -118,6 +95,56 @@ function CableEdgeView({
         </EdgeLabelRenderer>
       )}
     </>
+  );
+}
+
+/** The grip that moves a cable's run (only drawn grips look up the view). */
+function Grip({
+  id,
+  grip,
+  bending,
+  onBend,
+}: {
+  id: string;
+  grip: NonNullable<Route["grip"]>;
+  bending: Bend | null;
+  onBend(bend: Bend | null): void;
+}) {
+  const { store } = useServices();
+  const { snap } = useContext(CanvasContext);
+  const { screenToFlowPosition } = useReactFlow();
+  const move = (event: PointerEvent<SVGCircleElement>) => {
+    if (!event.currentTarget.hasPointerCapture(event.pointerId)) return;
+    const at = screenToFlowPosition({ x: event.clientX, y: event.clientY });
+    const value = grip.axis === "x" ? at.x : at.y;
+    const placed = snap ? Math.round(value / LANE_GAP) * LANE_GAP : Math.round(value);
+    onBend(grip.axis === "x" ? { x: placed } : { y: placed });
+  };
+  return (
+    <circle
+      className="grip nodrag nopan"
+      cx={grip.x}
+      cy={grip.y}
+      r={5}
+      data-axis={grip.axis}
+      onPointerDown={(event) => {
+        event.stopPropagation();
+        event.currentTarget.setPointerCapture(event.pointerId);
+        onBend(grip.axis === "x" ? { x: grip.x } : { y: grip.y });
+      }}
+      onPointerMove={move}
+      onPointerUp={(event) => {
+        event.currentTarget.releasePointerCapture(event.pointerId);
+        if (bending) storeBend(store, id, bending);
+        onBend(null);
+      }}
+      onDoubleClick={(event) => {
+        event.stopPropagation();
+        storeBend(store, id, null);
+      }}
+    >
+      <title>{translate("Drag to move this cable (double-click: automatic route)")}</title>
+    </circle>
   );
 }
 

@@ -26,7 +26,7 @@ export const CanvasContext = createContext<CanvasShared>({
 
 /** Whether this cable is the drop target, and whether it is hovered. */
 export function useCableMarks(marks: StoreApi<CableMarks>, id: string) {
-  const lit = useStore(marks, (s) => s.dropTarget === id);
-  const hovered = useStore(marks, (s) => s.hovered === id);
-  return { lit, hovered };
+  // One subscription per cable: both marks packed in one number.
+  const both = useStore(marks, (s) => (s.dropTarget === id ? 1 : 0) | (s.hovered === id ? 2 : 0));
+  return { lit: (both & 1) !== 0, hovered: (both & 2) !== 0 };
 }

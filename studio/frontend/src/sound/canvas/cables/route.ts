@@ -77,9 +77,12 @@ export interface LaneCable {
 /** Each cable's lane offset: cables sharing a route key lie 11 apart around it. */
 export function cableLanes(cables: readonly LaneCable[]): Map<string, number> {
   const groups = new Map<string, LaneCable[]>();
-  for (const cable of cables)
-    if (cable.lane !== undefined)
-      groups.set(cable.lane, [...(groups.get(cable.lane) ?? []), cable]);
+  for (const cable of cables) {
+    if (cable.lane === undefined) continue;
+    const group = groups.get(cable.lane);
+    if (group) group.push(cable);
+    else groups.set(cable.lane, [cable]);
+  }
   const offsets = new Map<string, number>();
   for (const [key, group] of groups) {
     const order = (c: LaneCable) =>
@@ -115,6 +118,14 @@ export function roundedPath(points: readonly Point[]): string {
   const last = points[points.length - 1] as Point;
   if (points.length > 1) path += ` L${last.x},${last.y}`;
   return path;
+}
+
+/** Dots of the given radius at a route's inner corners, as one path. */
+export function cornerDots(points: readonly Point[], r: number): string {
+  return points
+    .slice(1, -1)
+    .map(({ x, y }) => `M${x - r},${y} a${r},${r} 0 1,0 ${2 * r},0 a${r},${r} 0 1,0 ${-2 * r},0`)
+    .join(" ");
 }
 
 /**

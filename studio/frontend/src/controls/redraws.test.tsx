@@ -1,0 +1,134 @@
+// What a move of a control's value draws again: the face, the value cells and
+// the one list row that shows it, not the whole tab and editor.
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { draws } from "../testing/draws";
+import type { Control } from "../model/types";
+import { chainProject, studioWith } from "../sound/inspector/testing";
+import { ControlsTab } from "./ControlsTab";
+
+vi.mock("./ControlFace", async (original) =>
+  (await import("../testing/draws")).counting(await original<typeof import("./ControlFace")>(), {
+    ControlFace: "face",
+  }),
+);
+// Every list row and the editor's type bar draw their widget icons.
+vi.mock("./icons", async (original) =>
+  (await import("../testing/draws")).counting(await original<typeof import("./icons")>(), {
+    WidgetIcon: "icon",
+  }),
+);
+vi.mock("./destinations/Destinations", async (original) =>
+  (await import("../testing/draws")).counting(
+    await original<typeof import("./destinations/Destinations")>(),
+    { Destinations: "destinations" },
+  ),
+);
+vi.mock("./destinations/DestinationScale", async (original) =>
+  (await import("../testing/draws")).counting(
+    await original<typeof import("./destinations/DestinationScale")>(),
+    { DestinationScale: "scale" },
+  ),
+);
+vi.mock("./destinations/SettingPicker", async (original) =>
+  (await import("../testing/draws")).counting(
+    await original<typeof import("./destinations/SettingPicker")>(),
+    { SettingPicker: "picker" },
+  ),
+);
+
+const CONTROLS = 24;
+
+function project() {
+  const parameters: Control[] = Array.from({ length: CONTROLS }, (_, i) => ({
+    id: `c${i + 1}`,
+    name: `Control ${i + 1}`,
+    min: 0,
+    max: 100,
+    default: 50,
+    unit: "%",
+    decimals: 0,
+    targets: [
+      { node: "f", param: "freq", from: 20, to: 20000, scale: "log" },
+      { node: "g", param: "gain", from: -60, to: 0 },
+    ].map((t) => (i === 0 ? t : { ...t, param: i % 2 ? "q" : "gain" })),
+  }));
+  parameters.push({
+    id: "mode",
+    name: "Mode",
+    labels: ["a", "b", "c"],
+    widget: "segmented",
+    targets: [{ node: "d", param: "feedback", values: [0, 0.5, 0.9] }],
+  });
+  return chainProject(
+    [
+      ["f", "filter", { freq: 440 }],
+      ["g", "gain"],
+      ["d", "delay"],
+    ],
+    { parameters },
+  );
+}
+
+async function tab(selected: string) {
+  const studio = await studioWith(project());
+  studio.store.getState().selectControl(selected);
+  const view = await studio.mount(<ControlsTab />);
+  draws.clear();
+  const move = async (id: string, value: number) => {
+    await act(async () => studio.store.getState().setParamValue(id, value));
+  };
+  const row = (name: string) =>
+    [...view.container.querySelectorAll(".control-row")].find(
+      (r) => r.querySelector(".control-row-name")?.textContent === name,
+    ) as HTMLElement;
+  return { ...studio, view, move, row };
+}
+
+beforeEach(() => draws.clear());
+afterEach(cleanup);
+
+describe("a control's value moving", () => {
+  it("draws the face, its list row and the value cells again, nothing else", async () => {
+    const { move, row, view } = await tab("c1");
+    await move("c1", 100);
+    expect(Object.fromEntries(draws)).toEqual({ face: 1, icon: 1, scale: 2 });
+    expect(row("Control 1").querySelector(".control-row-value")?.textContent).toBe("100 %");
+    expect(
+      [...view.container.querySelectorAll(".value-now")].map((cell) => cell.textContent),
+    ).toEqual(["20.0 kHz", "0.00 dB"]);
+    expect(view.container.querySelector(".range-fill")?.getAttribute("style")).toContain("100%");
+    expect((screen.getByText("Start from here") as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("draws only the row of another control that moves", async () => {
+    const { move, row } = await tab("c1");
+    await move("c7", 10);
+    expect(Object.fromEntries(draws)).toEqual({ icon: 1 });
+    expect(row("Control 7").querySelector(".control-row-value")?.textContent).toBe("10 %");
+  });
+
+  it("marks a stepped control's option in the head and cells only when the option changes", async () => {
+    const { move, view } = await tab("mode");
+    await move("mode", 2);
+    expect(draws.get("face")).toBe(1);
+    expect(draws.get("destinations")).toBeUndefined();
+    expect(draws.get("picker")).toBe(1);
+    const current = [...view.container.querySelectorAll(".current")].map((e) => e.textContent);
+    expect(current).toContain("c");
+    expect(view.container.querySelectorAll(".option-cell.current")).toHaveLength(1);
+    draws.clear();
+    // The same option again: the value is the same, so nothing is drawn.
+    await move("mode", 2);
+    expect(draws.size).toBe(0);
+  });
+
+  it("still draws the editor again for an edit of the control", async () => {
+    const { view } = await tab("c1");
+    await act(async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Slow start" }));
+    });
+    expect(draws.get("destinations")).toBe(1);
+    expect(view.container.querySelector(".curve.on")?.textContent).toBe("Slow start");
+  });
+});
