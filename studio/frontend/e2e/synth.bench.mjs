@@ -3,13 +3,14 @@
 // connections shown and all 16 matrix slots in use, playing into a PulseAudio
 // null sink so that setting changes reach the engine live:
 // - opening the editor: from the double-click on the block to the end of the
-//   first frame that shows it;
-// - dragging a modulation chip across the editor: the main thread's work per
-//   pointer move and the intervals of the frames that followed the moves
-//   (frames come at the display's 60 Hz, so a frame that overruns shows as 33 ms);
+//   first frame that shows it, and the main thread's CPU time for it;
+// - dragging a modulation chip across the editor: page script per pointer move
+//   beyond the page's idle work, and the intervals of the frames that followed
+//   the moves (frames come at the display's 60 Hz, so a frame that overruns
+//   shows as 33 ms);
 // - dragging a knob inside the editor beside dragging a knob of the block
-//   inspector: page script and all main-thread work per move at 60 Hz, the
-//   engine call and the store's edit included.
+//   inspector, measured alike: page script per move at 60 Hz beyond the idle
+//   work, the engine call and the store's edit included.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/synth.bench.mjs
 import fs from "node:fs";
@@ -25,6 +26,7 @@ import {
   startStudio,
   toneWav,
 } from "./fixture.mjs";
+import { mainThread, perMoveText } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -105,9 +107,11 @@ try {
   await page.click("text=Synth bench");
   await page.waitForSelector('.react-flow__node[data-id="synth"]');
   const metrics = await pageMetrics(browser.context, page);
+  // Per-move figures as the inspector's bench gives them, meter polls held.
+  const moveWork = await mainThread(browser.context, page);
 
   /** Main-thread figures in ms over `act`: CPU time, tasks, script, style and layout. */
-  async function mainThread(act) {
+  async function counters(act) {
     const before = await metrics();
     await act();
     const after = await metrics();
@@ -120,8 +124,6 @@ try {
       layout: ms("LayoutDuration"),
     };
   }
-  const per = (figures, n) =>
-    Object.fromEntries(Object.entries(figures).map(([key, value]) => [key, value / n]));
   const work = (f) =>
     `main-thread CPU ${f.cpu.toFixed(2)} ms (tasks ${f.task.toFixed(2)} ms: script ${f.script.toFixed(2)}, style ${f.style.toFixed(2)}, layout ${f.layout.toFixed(2)})`;
   const median = (list) =>
@@ -142,7 +144,7 @@ try {
   for (let round = 0; round < 12; round++) {
     await page.waitForTimeout(300);
     let wall = 0;
-    const figuresOfOpen = await mainThread(async () => {
+    const figuresOfOpen = await counters(async () => {
       wall = await page.evaluate(async () => {
         const block = document.querySelector('.react-flow__node[data-id="synth"]');
         const start = performance.now();
@@ -174,45 +176,41 @@ try {
     `opening the synth editor, to the end of its first frame: ${figures(opens)}; ${work(median(openWork))} (median of 11)`,
   );
 
-  // Pointer moves at 60 Hz over the editor: with nothing pressed (the floor
-  // of this set-up: input, meter polls), then dragging a chip.
+  // A chip dragged across the editor at 60 Hz, and knobs dragged up and down
+  // at 60 Hz in the block inspector and in the editor.
   const chip = await page.locator('.se-chip[data-source="lfo2"]').boundingBox();
   const body = await page.locator(".se-body").boundingBox();
   const from = { x: chip.x + chip.width / 2, y: chip.y + chip.height / 2 };
   const moves = 120;
-  const sweep = async () => {
-    for (let i = 1; i <= moves; i++) {
-      const t = i / moves;
-      await page.mouse.move(
-        from.x + (body.width * 0.8 - from.x) * t,
-        from.y + (body.y + body.height * 0.7 - from.y) * t + Math.sin(i / 6) * 30,
-      );
-      await page.waitForTimeout(16);
-    }
-  };
+  await moveWork.background(3000);
   await page.mouse.move(from.x, from.y);
-  const floor = per(await mainThread(sweep), moves);
-  console.log(`pointer moves over the editor, nothing pressed: ${work(floor)} per move`);
+  await page.mouse.down();
   let chipWork;
-  await page.mouse.move(from.x, from.y);
   const chipFrames = await framesDuring(page, async () => {
-    await page.mouse.down();
-    chipWork = per(await mainThread(sweep), moves);
-    await page.mouse.up();
+    chipWork = await moveWork.perMove(moves, async () => {
+      for (let i = 1; i <= moves; i++) {
+        const t = i / moves;
+        await page.mouse.move(
+          from.x + (body.width * 0.8 - from.x) * t,
+          from.y + (body.y + body.height * 0.7 - from.y) * t + Math.sin(i / 6) * 30,
+        );
+        await page.waitForTimeout(16);
+      }
+    });
   });
+  await page.mouse.up();
   await page.keyboard.press("Escape"); // nothing is armed after a drag: this closes
   console.log(
-    `dragging a chip over the editor: ${work(chipWork)} per move; ${chipFrames.length} frames after moves, ${figures(chipFrames)}`,
+    `dragging a chip over the editor: ${perMoveText(chipWork)}; ${chipFrames.length} frames after moves, ${figures(chipFrames)}`,
   );
 
-  /** A knob dragged up and down at 60 Hz: main-thread work per move. */
   async function knobDrag(selector) {
     const box = await page.locator(selector).first().boundingBox();
     const x = box.x + box.width / 2;
     const y = box.y + box.height / 2;
     await page.mouse.move(x, y);
     await page.mouse.down();
-    const f = await mainThread(async () => {
+    const f = await moveWork.perMove(moves, async () => {
       for (let i = 1; i <= moves; i++) {
         await page.mouse.move(x, y - (i % 60) * 1.5);
         await page.waitForTimeout(16);
@@ -220,7 +218,7 @@ try {
     });
     await page.mouse.up();
     await page.waitForTimeout(600);
-    return per(f, moves);
+    return f;
   }
 
   await page.waitForSelector(".synth-editor", { state: "detached" });
@@ -236,10 +234,8 @@ try {
     await page.keyboard.press("Escape");
     await page.waitForSelector(".synth-editor", { state: "detached" });
   }
-  console.log(
-    `knob drag in the block inspector: ${work(median(inspector))} per move (median of 3)`,
-  );
-  console.log(`knob drag in the synth editor: ${work(median(editor))} per move (median of 3)`);
+  console.log(`knob drag in the block inspector: ${perMoveText(median(inspector))} (median of 3)`);
+  console.log(`knob drag in the synth editor: ${perMoveText(median(editor))} (median of 3)`);
   console.log(
     `load average ${os
       .loadavg()

@@ -132,6 +132,34 @@ export function SynthEditor({
     [id, descriptor, services, rings, destinations, pressDestination],
   );
 
+  // Stable for the oscillator cards, which draw again only when what they show changes.
+  const editNode = useCallback(
+    (change: (block: Json) => void) => editSynthNode(store, id, change),
+    [store, id],
+  );
+  const wavetable = useCallback(
+    (k: number) => (
+      <>
+        <button
+          className="small"
+          onClick={async () => {
+            const failure = await importWavetable({ api, shell, store }, id, k);
+            setTableErrors((current) => {
+              const next = { ...current };
+              if (failure === null) delete next[k];
+              else next[k] = failure;
+              return next;
+            });
+          }}
+        >
+          {translate("Import…")}
+        </button>
+        {tableErrors[k] && <p className="hint error">{tableErrors[k]}</p>}
+      </>
+    ),
+    [api, shell, store, id, tableErrors],
+  );
+
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       // The builder's dialog over the editor is not the editor's to close.
@@ -183,26 +211,6 @@ export function SynthEditor({
   ];
   const shown = offered.some(([key, , on]) => on && key === tab) ? tab : "oscillators";
   const sources = availableSources(layout);
-  const editNode = (change: (block: Json) => void) => editSynthNode(store, id, change);
-  const wavetable = (k: number) => (
-    <>
-      <button
-        className="small"
-        onClick={async () => {
-          const failure = await importWavetable({ api, shell, store }, id, k);
-          setTableErrors((current) => {
-            const next = { ...current };
-            if (failure === null) delete next[k];
-            else next[k] = failure;
-            return next;
-          });
-        }}
-      >
-        {translate("Import…")}
-      </button>
-      {tableErrors[k] && <p className="hint error">{tableErrors[k]}</p>}
-    </>
-  );
   const targeting = drag !== null || armed !== null;
 
   return (
