@@ -3,7 +3,8 @@
 // 10 texts and one blurred panel, at 1x and 2x, into premultiplied ARGB8888 words (space 0)
 // and into straight-alpha RGBA bytes, ABGR8888S (space 1, what the studio shows). A frame at
 // 60 Hz has 16.7 ms. Also: the longest dashed stroke the layer still cuts into dashes, and SVG
-// pictures read and drawn by our reader against librsvg (below).
+// pictures read and drawn by our reader against librsvg (below; bench_vg_librsvg has the
+// effect's redraw with librsvg drawing its SVG pictures).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -18,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "gui/gui.h"
-#include "gui/tools/engine_gui_host.h"
+#include "bench/effect_redraw.h"
 #include "gui/vg/straight_alpha.h"
 #include "gui/vg/svg_check.h"
 #include "gui/vg/vector_graphics.h"
@@ -407,21 +406,7 @@ void BM_SvgDrawLibrsvg(benchmark::State& state) {
 }
 BENCHMARK(BM_SvgDrawLibrsvg)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_EffectRedraw2x(benchmark::State& state) {
-    const orvane::Project project = orvane::Project::load(ORVANE_EXAMPLES_DIR "/effect");
-    orvane::Engine engine;
-    engine.load(project);
-    orvane::gui::EngineGuiHost host(engine);
-    orvane::gui::Gui gui(host);
-    gui.load(project);
-    const int w = static_cast<int>(gui.designWidth() * 2),
-              h = static_cast<int>(gui.designHeight() * 2);
-    int frame = 0;
-    for (auto _ : state) {
-        const int grow = (++frame % 2) * 2;
-        benchmark::DoNotOptimize(gui.render(w + grow, h + grow));
-    }
-}
+void BM_EffectRedraw2x(benchmark::State& state) { orvane::bench::effectRedraw2x(state); }
 BENCHMARK(BM_EffectRedraw2x)->Unit(benchmark::kMillisecond);
 
 }  // namespace svgbench

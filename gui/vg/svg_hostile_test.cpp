@@ -40,6 +40,13 @@ std::string repeated(const std::string& s, int times) {
     return out;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers run several times slower, and their allocators hold on to freed memory.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kOpen =
     "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
     "width='100' height='100'>";
@@ -93,6 +100,42 @@ TEST_F(HostileSvg, IsRefusedWithinASecondAnd64MiB) {
         EXPECT_NE(loaded, Result::Success);
         EXPECT_LT(seconds, 1.0);
         EXPECT_LT(peakKiB() - before, 64 * 1024);
+    }
+}
+
+// Style sheets that would take long to match: the document draws, within the same bounds, with
+// what matching could afford.
+TEST_F(HostileSvg, StyleSheetsAreMatchedWithinASecondAnd64MiB) {
+    const std::string deep =
+        repeated("<g class='p'>", 60) + "<rect width='9' height='9'/>" + repeated("</g>", 60);
+    const struct Case {
+        const char* what;
+        std::string svg;
+    } cases[] = {
+        {"a chain of 30 descendant combinators that fails at its far end",
+         kOpen + "<style>a " + repeated(".p ", 30) + "rect{fill:red}</style>" + deep + "</svg>"},
+        {"a selector of 100000 compounds",
+         kOpen + "<style>" + repeated("g ", 100000) + "rect{fill:red}</style>" + deep + "</svg>"},
+        {"200000 descendant rules over 2000 deep elements",
+         kOpen + "<style>" + repeated("a .p rect{fill:red}", 200000) + "</style>" +
+             repeated("<g class='p'>", 30) + repeated("<rect width='1' height='1'/>", 2000) +
+             repeated("</g>", 30) + "</svg>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long before = peakKiB();
+        const auto start = std::chrono::steady_clock::now();
+        Picture* picture = Picture::gen();
+        const Result loaded =
+            picture->load(c.svg.data(), static_cast<uint32_t>(c.svg.size()), "svg", "", true);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Paint::rel(picture);
+        EXPECT_EQ(loaded, Result::Success);
+        EXPECT_LT(seconds, kSanitized ? 5.0 : 1.0);
+        if (!kSanitized) {
+            EXPECT_LT(peakKiB() - before, 64 * 1024);
+        }
     }
 }
 

@@ -26,8 +26,25 @@ namespace {
 
 using namespace svg;
 
+// Sets a value for a scope and puts the old one back at its end.
+class ScopedValue {
+public:
+    ScopedValue(double& target, double value) : target_(target), saved_(target) { target = value; }
+    ~ScopedValue() { target_ = saved_; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    double& target_;
+    double saved_;
+};
+
 // The control distance of a quarter ellipse drawn as a cubic, as a fraction of the radius.
 constexpr float kQuarterArc = 0.5522847f;
+// The font size of the keyword "medium", which the other keywords scale.
+constexpr double kMediumFont = 16;
+// The font size of a document that sets none, as librsvg has it (browsers take "medium").
+constexpr double kInitialFont = 12;
 // References followed inside one another (use in use, a clip path's clip path).
 constexpr int kMaxDepth = 64;
 
@@ -144,6 +161,7 @@ struct Style {
     Length dashOffset;
     Colour colour{0, 0, 0, 1};
     bool visible = true;
+    double fontSize = kInitialFont;  // pixels: what em and ex lengths are counted in
 };
 
 // An element's declared properties: attributes, then CSS rules, then its style attribute.
@@ -154,6 +172,22 @@ double opacityValue(std::string_view v, double fallback) {
     if (!l) return fallback;
     const double o = l->unit == Unit::Percent ? l->value / 100 : l->value;
     return std::clamp(o, 0.0, 1.0);
+}
+
+// font-size against the parent's: lengths, percentages and em of it, and the CSS keywords.
+double fontSizeValue(std::string_view v, double parent) {
+    v = trim(v);
+    static constexpr std::pair<std::string_view, double> kKeywords[] = {
+        {"xx-small", 3.0 / 5}, {"x-small", 3.0 / 4}, {"small", 8.0 / 9}, {"medium", 1},
+        {"large", 6.0 / 5},    {"x-large", 3.0 / 2}, {"xx-large", 2},
+    };
+    for (const auto& [name, factor] : kKeywords)
+        if (v == name) return kMediumFont * factor;
+    if (v == "larger") return parent * 1.2;
+    if (v == "smaller") return parent / 1.2;
+    const std::optional<Length> l = parseLength(v);
+    if (!l || l->value < 0) return parent;
+    return toPixels(*l, parent, parent);
 }
 
 // preserveAspectRatio: the transform that fits the box (vx, vy, vw, vh) into (0, 0, w, h).
@@ -260,7 +294,7 @@ private:
     double length(const std::optional<std::string>& v, double reference, double fallback) const {
         if (!v) return fallback;
         const std::optional<Length> l = parseLength(*v);
-        return l ? toPixels(*l, reference) : fallback;
+        return l ? toPixels(*l, reference, em_) : fallback;
     }
     double diagonal() const { return std::sqrt((vw_ * vw_ + vh_ * vh_) / 2); }
     const xmlNode* byId(const std::string& id) const {
@@ -273,6 +307,7 @@ private:
     StyleSheet css_;
     std::unordered_map<std::string, const xmlNode*> ids_;
     double vw_ = 100, vh_ = 100;  // the viewport that percentages refer to
+    double em_ = kInitialFont;    // the font size of the element being read
     size_t built_ = 0;
 };
 
@@ -307,7 +342,27 @@ Properties Reader::properties(const xmlNode* node) const {
             p[name] = std::move(v);
         }
     }
-    if (!css_.empty()) css_.match(nameOf(node), idValue, classValue, p);
+    if (!css_.empty()) {
+        Subject self{nameOf(node), idValue, classValue, nullptr};
+        // The ancestors, nearest first, each pointing at its own parent.
+        std::vector<Subject> ancestors;
+        std::vector<std::string> names;  // their ids and classes
+        if (css_.readsAncestors()) {
+            std::vector<const xmlNode*> up;
+            for (const xmlNode* a = node->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+                up.push_back(a);
+            names.reserve(up.size() * 2);
+            ancestors.resize(up.size());
+            for (size_t i = 0; i < up.size(); ++i) {
+                names.push_back(attribute(up[i], "id").value_or(""));
+                names.push_back(attribute(up[i], "class").value_or(""));
+                ancestors[i] = Subject{nameOf(up[i]), names[2 * i], names[2 * i + 1],
+                                       i + 1 < up.size() ? &ancestors[i + 1] : nullptr};
+            }
+            if (!ancestors.empty()) self.parent = &ancestors.front();
+        }
+        css_.match(self, p);
+    }
     for (auto& [name, value] : parseDeclarations(style)) p[name] = value;
     return p;
 }
@@ -354,6 +409,7 @@ Style Reader::computed(const Properties& p, const Style& parent) const {
     if (const std::string* v = get("stroke-dashoffset"))
         if (const std::optional<Length> l = parseLength(*v)) s.dashOffset = *l;
     if (const std::string* v = get("visibility")) s.visible = trim(*v) == "visible";
+    if (const std::string* v = get("font-size")) s.fontSize = fontSizeValue(*v, parent.fontSize);
     return s;
 }
 
@@ -376,7 +432,7 @@ bool Reader::read(std::string_view markup) {
         if (!v) return -1;
         const std::optional<Length> l = parseLength(*v);
         if (!l || l->unit == Unit::Percent || l->unit == Unit::Em || l->unit == Unit::Ex) return -1;
-        return toPixels(*l, 0);
+        return toPixels(*l, 0, kInitialFont);
     };
     const double pw = absolute("width"), ph = absolute("height");
     if (pw >= 0 && ph >= 0) {
@@ -395,6 +451,7 @@ bool Reader::read(std::string_view markup) {
 
     const Properties p = properties(svgRoot);
     const Style style = computed(p, Style{});
+    em_ = style.fontSize;
     Scene* scene = Scene::gen();
     if (!scene) return false;
     root_.reset(scene);
@@ -436,6 +493,7 @@ PaintPtr Reader::element(const xmlNode* node, const Style& parent, int depth) {
     const Properties p = properties(node);
     if (const auto d = p.find("display"); d != p.end() && trim(d->second) == "none") return nullptr;
     const Style style = computed(p, parent);
+    const ScopedValue em(em_, style.fontSize);
 
     PaintPtr content;
     if (name == "g" || name == "a" || name == "switch") {
@@ -556,7 +614,7 @@ void Reader::paintShape(Shape* s, const Style& style, const Box& box) const {
     };
     apply(style.fill, style.fillOpacity, false);
     s->fill(style.fillRule);
-    const double width = toPixels(style.strokeWidth, diagonal());
+    const double width = toPixels(style.strokeWidth, diagonal(), style.fontSize);
     if (style.stroke.kind == PaintSpec::Kind::None || !(width > 0)) return;
     s->strokeWidth(static_cast<float>(width));
     apply(style.stroke, style.strokeOpacity, true);
@@ -568,15 +626,16 @@ void Reader::paintShape(Shape* s, const Style& style, const Box& box) const {
         double total = 0;
         bool valid = true;
         for (const Length& l : style.dashes) {
-            const double v = toPixels(l, diagonal());
+            const double v = toPixels(l, diagonal(), style.fontSize);
             if (v < 0) valid = false;
             total += v;
             dashes.push_back(static_cast<float>(v));
         }
         if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
         if (valid && total > 0)
-            s->strokeDash(dashes.data(), static_cast<uint32_t>(dashes.size()),
-                          static_cast<float>(toPixels(style.dashOffset, diagonal())));
+            s->strokeDash(
+                dashes.data(), static_cast<uint32_t>(dashes.size()),
+                static_cast<float>(toPixels(style.dashOffset, diagonal(), style.fontSize)));
     }
 }
 
@@ -654,7 +713,7 @@ Fill* Reader::gradient(const std::string& id, const Box& box, double opacity) co
         const std::optional<std::string> v = get(name);
         const std::optional<Length> l = v ? parseLength(*v) : std::nullopt;
         if (!l) return userSpace ? fallbackFraction * reference : fallbackFraction;
-        if (userSpace) return toPixels(*l, reference);
+        if (userSpace) return toPixels(*l, reference, em_);
         return l->unit == Unit::Percent ? l->value / 100 : l->value;
     };
     Fill* fill = nullptr;
@@ -669,6 +728,8 @@ Fill* Reader::gradient(const std::string& id, const Box& box, double opacity) co
         if (!g) return nullptr;
         const double cx = coord("cx", 0.5, vw_), cy = coord("cy", 0.5, vh_);
         const double r = coord("r", 0.5, diagonal());
+        // A focal point outside the circle is kept: the gradient is then the cone that touches
+        // both circles, as librsvg and the browsers draw it.
         const double fx = get("fx") ? coord("fx", 0.5, vw_) : cx;
         const double fy = get("fy") ? coord("fy", 0.5, vh_) : cy;
         const double fr = coord("fr", 0, diagonal());
@@ -900,6 +961,7 @@ PaintPtr Reader::clipPath(const xmlNode* clip, const Box& box, int depth) {
         if (const auto d = p.find("display"); d != p.end() && trim(d->second) == "none") continue;
         const Style style = computed(p, clipStyle);
         if (!style.visible) continue;
+        const ScopedValue em(em_, style.fontSize);
         Path path;
         if (!geometry(shapeNode, nameOf(shapeNode), path)) continue;
         Shape* s = Shape::gen();
@@ -940,6 +1002,8 @@ PaintPtr Reader::clipPath(const xmlNode* clip, const Box& box, int depth) {
 PaintPtr Reader::maskPaint(const xmlNode* mask, const Box& box, int depth, MaskMethod& method) {
     if (depth > kMaxDepth) return nullptr;
     const Properties mp = properties(mask);
+    const Style style = computed(mp, Style{});
+    const ScopedValue em(em_, style.fontSize);
     if (const auto t = mp.find("mask-type"); t != mp.end() && trim(t->second) == "alpha")
         method = MaskMethod::Alpha;
     const bool boxUnits = attribute(mask, "maskUnits").value_or("") != "userSpaceOnUse";
@@ -954,14 +1018,13 @@ PaintPtr Reader::maskPaint(const xmlNode* mask, const Box& box, int depth, MaskM
             const double f = l ? (l->unit == Unit::Percent ? l->value / 100 : l->value) : fraction;
             return origin + f * size;
         }
-        return l ? toPixels(*l, reference) : fraction * reference;
+        return l ? toPixels(*l, reference, em_) : fraction * reference;
     };
     const double rx = region("x", -0.1, box.x0, bw, vw_), ry = region("y", -0.1, box.y0, bh, vh_);
     const double rw = boxUnits ? region("width", 1.2, 0, bw, vw_) : region("width", 1.2, 0, 0, vw_);
     const double rh =
         boxUnits ? region("height", 1.2, 0, bh, vh_) : region("height", 1.2, 0, 0, vh_);
     if (!(rw > 0 && rh > 0)) return nullptr;
-    const Style style = computed(mp, Style{});
     PaintPtr content = children(mask, style, depth + 1);
     if (!content) return nullptr;
     if (contentBox) content->transform(boxMatrix(box));

@@ -338,7 +338,7 @@ std::optional<Length> parseLength(std::string_view text) {
     return std::nullopt;
 }
 
-double toPixels(const Length& l, double reference) {
+double toPixels(const Length& l, double reference, double em) {
     switch (l.unit) {
         case Unit::None:
         case Unit::Px:
@@ -346,9 +346,9 @@ double toPixels(const Length& l, double reference) {
         case Unit::Percent:
             return l.value / 100 * reference;
         case Unit::Em:
-            return l.value * 16;
+            return l.value * em;
         case Unit::Ex:
-            return l.value * 8;
+            return l.value * em / 2;
         case Unit::In:
             return l.value * 96;
         case Unit::Cm:

@@ -41,8 +41,8 @@ struct Length {
 };
 
 std::optional<Length> parseLength(std::string_view text);
-// Pixels; percentages of `reference`; em and ex of a 16 px font.
-double toPixels(const Length& l, double reference);
+// Pixels; percentages of `reference`; em and ex of a font of `em` pixels (an ex is half an em).
+double toPixels(const Length& l, double reference, double em);
 // Whitespace- or comma-separated lengths ("5 2.5%, 3").
 std::vector<Length> parseLengthList(std::string_view text);
 

@@ -11,6 +11,8 @@ import {
   tables,
   translate,
 } from "./language";
+import { FONT_CATEGORIES } from "../look/fonts/fontModel";
+import { sourceTexts } from "./sourceTexts";
 import { settleLanguage } from "./startup";
 
 beforeEach(() => {
@@ -91,8 +93,10 @@ describe("language choice", () => {
   });
 });
 
-// The tables against the page's sources: every text handed to `translate` as a
-// literal and every label of the page's data tables has an entry everywhere.
+// The tables against the page's sources: every text handed to `translate`,
+// as a literal or from the page's data tables, every label of those tables and
+// the names and descriptions of the templates the studio offers have an entry
+// everywhere.
 describe("the language tables", () => {
   const src = join(__dirname, "..");
   const sources = (dir: string): string[] =>
@@ -112,6 +116,15 @@ describe("the language tables", () => {
     for (const pattern of patterns)
       for (const match of text.matchAll(pattern)) used.add(JSON.parse(`"${match[1]}"`) as string);
   }
+  const found = sourceTexts(src);
+  for (const text of found.texts.keys()) used.add(text);
+  const templates = join(__dirname, "..", "..", "..", "resources");
+  for (const entry of readdirSync(templates, { withFileTypes: true })) {
+    if (!entry.isDirectory()) continue;
+    const project = JSON.parse(readFileSync(join(templates, entry.name, "project.json"), "utf8"));
+    used.add(project.product.name);
+    used.add(project.product.description);
+  }
   const codes = Object.keys(tables);
   const english = Object.keys(tables[codes[0] as string] ?? {});
 
@@ -119,6 +132,19 @@ describe("the language tables", () => {
     expect(codes.sort()).toEqual(["de", "es", "fr", "it"]);
     expect(languages.map((l) => l.code)).toEqual(["en", "it", "fr", "de", "es"]);
     expect(used.size).toBeGreaterThan(10);
+  });
+
+  it("follows every translated value back to its texts", () => {
+    // A text put together inside the call has no entry to find.
+    expect(found.built).toEqual([]);
+    // Only the back end's own data (the templates, read above, and the font
+    // catalogue's categories, which are the picker's own) comes from outside.
+    const outside = ["template.name", "t.name", "t.description", "r.family.category"];
+    const unresolved = found.unresolved.map((site) => site.slice(site.indexOf(" ") + 1));
+    expect(unresolved.filter((expression) => !outside.includes(expression))).toEqual([]);
+    for (const category of FONT_CATEGORIES) expect(used).toContain(category);
+    expect(used).toContain("Saving…");
+    expect(used).toContain("Warmth, grit and distortion");
   });
 
   it.each(["de", "es", "fr", "it"])(

@@ -210,6 +210,9 @@ export function TransportBar() {
       <option value="pick">{translate("Your audio file…")}</option>
     </select>
   );
+  // The message place shrinks to the room left; its tooltip holds the whole text.
+  const dropText =
+    message ?? translate("Drop an audio file anywhere to hear it through the plugin");
 
   return (
     <footer className="transport-area">
@@ -270,8 +273,8 @@ export function TransportBar() {
             {dawStatus(dawCount)}
           </span>
         )}
-        <span className="drop-hint" title={message ?? undefined}>
-          {message ?? translate("Drop an audio file anywhere to hear it through the plugin")}
+        <span className="drop-hint" title={dropText}>
+          {dropText}
         </span>
         <span className="levels">
           <span className="level-label">IN</span>

@@ -15,6 +15,7 @@
 #include "studio/src/engine/engine.h"
 #include "studio/src/folders/testing/folder_env.h"
 #include "studio/src/main/commands/account_services.h"
+#include "studio/src/main/commands/commands.h"
 #include "studio/src/main/core/dispatcher.h"
 #include "studio/src/packs/testing/pack_service.h"
 
@@ -32,6 +33,10 @@ public:
         setup_.table = std::move(table);
     }
 
+    // Answers every command of the studio, as its own command table holds
+    // them, instead of the online ones only. Before the first call.
+    void with_every_command() { every_command_ = true; }
+
     // Calls `name` with the argument text `args` and waits (at most 30 s).
     Reply call(const std::string& name, const std::string& args = "{}") {
         auto answer = start(name, args);
@@ -45,10 +50,13 @@ public:
     // Starts `name` and answers its future reply.
     std::future<Reply> start(const std::string& name, const std::string& args) {
         if (!core_) {
+            auto online =
+                account_services(setup_, offline_services(std::make_shared<updater::Pending>()));
             CommandTable commands;
-            add_online_commands(
-                commands,
-                account_services(setup_, offline_services(std::make_shared<updater::Pending>())));
+            if (every_command_)
+                commands = command_table(std::move(online));
+            else
+                add_online_commands(commands, std::move(online));
             core_ = std::make_unique<Core>(std::move(commands), nullptr);
         }
         auto promise = std::make_shared<std::promise<Reply>>();
@@ -94,6 +102,7 @@ public:
 
 private:
     packs::Setup setup_;
+    bool every_command_ = false;
     std::unique_ptr<Core> core_;
 };
 

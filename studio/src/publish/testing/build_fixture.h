@@ -82,6 +82,19 @@ inline std::string make_patch(const fs::path& base, const fs::path& target, cons
     return bytes_of(out);
 }
 
+// Unpacks `zip` into the folder `out`, putting each file's mode back from
+// the entry's Unix attributes.
+inline void unzip_into(const fs::path& zip, const fs::path& out) {
+    fs::create_directories(out);
+    EXPECT_EQ(shell("python3 -c 'import zipfile, sys, os\n"
+                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                    "for i in z.infolist():\n"
+                    "    p = z.extract(i, sys.argv[2])\n"
+                    "    if not i.is_dir(): os.chmod(p, (i.external_attr >> 16) & 0o7777)' '" +
+                    zip.string() + "' '" + out.string() + "'"),
+              0);
+}
+
 // Time that passes only when the export sleeps.
 struct FakeClock {
     double now = 0;
@@ -177,15 +190,7 @@ protected:
     // The zip unpacked into a fresh folder.
     fs::path unzip(const fs::path& zip) const {
         const fs::path out = root() / ("unzipped-" + std::to_string(++unzips_));
-        fs::create_directories(out);
-        // Each file's mode is put back from the entry's Unix attributes.
-        EXPECT_EQ(shell("python3 -c 'import zipfile, sys, os\n"
-                        "z = zipfile.ZipFile(sys.argv[1])\n"
-                        "for i in z.infolist():\n"
-                        "    p = z.extract(i, sys.argv[2])\n"
-                        "    if not i.is_dir(): os.chmod(p, (i.external_attr >> 16) & 0o7777)' '" +
-                        zip.string() + "' '" + out.string() + "'"),
-                  0);
+        unzip_into(zip, out);
         return out;
     }
 

@@ -129,7 +129,7 @@ export function Knob(props: KnobProps) {
   const [px0, py0] = point(c, 0.35 * h, knobAngle(u));
   const [px1, py1] = point(c, h - 2.5, knobAngle(u));
   return (
-    <div className={disabled ? "knob disabled" : "knob"} style={{ width: Math.max(size, 56) }}>
+    <div className={disabled ? "knob disabled" : "knob"} style={{ minWidth: Math.max(size, 56) }}>
       <svg
         ref={svg}
         width={size}
