@@ -318,3 +318,85 @@ export async function distinctColours(context, png) {
     await page.close();
   }
 }
+
+/** A 16-bit stereo WAV of a 440 Hz tone. */
+export function toneWav(seconds = 2, rate = 48000) {
+  const frames = seconds * rate;
+  const data = Buffer.alloc(frames * 4);
+  for (let i = 0; i < frames; i += 1) {
+    const v = Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 0.5 * 32767);
+    data.writeInt16LE(v, i * 4);
+    data.writeInt16LE(v, i * 4 + 2);
+  }
+  const head = Buffer.alloc(44);
+  head.write("RIFF", 0);
+  head.writeUInt32LE(36 + data.length, 4);
+  head.write("WAVEfmt ", 8);
+  head.writeUInt32LE(16, 16);
+  head.writeUInt16LE(1, 20);
+  head.writeUInt16LE(2, 22);
+  head.writeUInt32LE(rate, 24);
+  head.writeUInt32LE(rate * 4, 28);
+  head.writeUInt16LE(4, 32);
+  head.writeUInt16LE(16, 34);
+  head.write("data", 36);
+  head.writeUInt32LE(data.length, 40);
+  return Buffer.concat([head, data]);
+}
+
+/** Drops files on the studio's window, as the window's drop event does. */
+export async function dropFiles(context, studio, paths) {
+  const answer = await context.request.post(`${studio.base}/test/drop`, { data: { paths } });
+  if (answer.status() !== 200) throw new Error(`test/drop answered ${answer.status()}`);
+}
+
+/** Queues the answers of the studio's next dialogs (paths for an open dialog). */
+export async function queueDialogAnswers(context, studio, answers) {
+  const answer = await context.request.post(`${studio.base}/test/dialog_answers`, {
+    data: answers,
+  });
+  if (answer.status() !== 200) throw new Error(`test/dialog_answers answered ${answer.status()}`);
+}
+
+/** The transport bar's OUT meters' filled widths in percent. */
+export const outLevels = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll(".levels .meter > span")]
+      .slice(2)
+      .map((bar) => parseFloat(bar.style.width) || 0),
+  );
+
+/** Intervals of the frames that followed input, recorded while `act` runs. */
+export async function framesDuring(page, act) {
+  await page.evaluate(() => {
+    const state = { times: [], dirty: false, last: performance.now(), on: true };
+    window.__frames = state;
+    const mark = () => (state.dirty = true);
+    for (const type of ["pointermove", "wheel"]) window.addEventListener(type, mark, true);
+    const tick = (now) => {
+      if (state.dirty) state.times.push(now - state.last);
+      state.dirty = false;
+      state.last = now;
+      if (state.on) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await act();
+  return page.evaluate(() => {
+    window.__frames.on = false;
+    return window.__frames.times;
+  });
+}
+
+/**
+ * The browser's own counters of a page (CPU and task times in seconds, counts):
+ * `const metrics = await pageMetrics(context, page); (await metrics()).TaskDuration`.
+ */
+export async function pageMetrics(context, page) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Performance.enable");
+  return async () =>
+    Object.fromEntries(
+      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
+    );
+}

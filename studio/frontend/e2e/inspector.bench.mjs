@@ -11,6 +11,7 @@ import {
   commandCaller,
   launchBrowser,
   openPage,
+  pageMetrics,
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
@@ -54,12 +55,7 @@ try {
   await page.reload();
   await page.click("text=Bench");
   await page.waitForSelector(".sound-tab");
-  const cdp = await browser.context.newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const metrics = async () =>
-    Object.fromEntries(
-      (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
-    );
+  const metrics = await pageMetrics(browser.context, page);
   const figures = await mainThread(browser.context, page);
 
   await page.click('.react-flow__node[data-id="vol"]');

@@ -8,7 +8,17 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startSoundServer, startStudio, waitFor } from "./fixture.mjs";
+import {
+  dropFiles,
+  launchBrowser,
+  openPage,
+  outLevels,
+  queueDialogAnswers,
+  startSoundServer,
+  startStudio,
+  toneWav,
+  waitFor,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -42,44 +52,8 @@ const named = (commands, name) => commands.filter((c) => c.command === name);
 const sentTimes = (commands, name, count = 1) =>
   waitFor(`${count} × ${name}`, () => named(commands, name).length >= count);
 
-/** A 16-bit stereo WAV of a 440 Hz tone. */
-function toneWav(seconds = 2, rate = 48000) {
-  const frames = seconds * rate;
-  const data = Buffer.alloc(frames * 4);
-  for (let i = 0; i < frames; i += 1) {
-    const v = Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 0.5 * 32767);
-    data.writeInt16LE(v, i * 4);
-    data.writeInt16LE(v, i * 4 + 2);
-  }
-  const head = Buffer.alloc(44);
-  head.write("RIFF", 0);
-  head.writeUInt32LE(36 + data.length, 4);
-  head.write("WAVEfmt ", 8);
-  head.writeUInt32LE(16, 16);
-  head.writeUInt16LE(1, 20);
-  head.writeUInt16LE(2, 22);
-  head.writeUInt32LE(rate, 24);
-  head.writeUInt32LE(rate * 4, 28);
-  head.writeUInt16LE(4, 32);
-  head.writeUInt16LE(16, 34);
-  head.write("data", 36);
-  head.writeUInt32LE(data.length, 40);
-  return Buffer.concat([head, data]);
-}
-
-async function drop(studio, paths) {
-  const answer = await browser.context.request.post(`${studio.base}/test/drop`, {
-    data: { paths },
-  });
-  assert.equal(answer.status(), 200);
-}
-
-async function queueAnswers(studio, answers) {
-  const answer = await browser.context.request.post(`${studio.base}/test/dialog_answers`, {
-    data: answers,
-  });
-  assert.equal(answer.status(), 200);
-}
+const drop = (studio, paths) => dropFiles(browser.context, studio, paths);
+const queueAnswers = (studio, answers) => queueDialogAnswers(browser.context, studio, answers);
 
 /** Makes a project through the dialog: kind, template (or the first), name; ends in the editor. */
 async function createThroughDialog(page, kind, { template = null, name = "" } = {}) {
@@ -95,14 +69,6 @@ const backToLibrary = async (page) => {
   await page.click(".editor .back");
   await page.waitForSelector(".library");
 };
-
-/** The OUT meters' filled widths in percent. */
-const outLevels = (page) =>
-  page.evaluate(() =>
-    [...document.querySelectorAll(".levels .meter > span")]
-      .slice(2)
-      .map((bar) => parseFloat(bar.style.width) || 0),
-  );
 
 describe("the library in a fresh HOME", () => {
   let studio;

@@ -11,7 +11,7 @@
 // ORVANE_PAGE names a built page folder to serve in place of the studio's own.
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
+import { framesDuring, launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -37,28 +37,6 @@ const p95 = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))];
 };
-
-/** Intervals of the frames that followed input, recorded while `act` runs. */
-async function framesDuring(page, act) {
-  await page.evaluate(() => {
-    const state = { times: [], dirty: false, last: performance.now(), on: true };
-    window.__frames = state;
-    const mark = () => (state.dirty = true);
-    for (const type of ["pointermove", "wheel"]) window.addEventListener(type, mark, true);
-    const tick = (now) => {
-      if (state.dirty) state.times.push(now - state.last);
-      state.dirty = false;
-      state.last = now;
-      if (state.on) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-  await act();
-  return page.evaluate(() => {
-    window.__frames.on = false;
-    return window.__frames.times;
-  });
-}
 
 const [browser, studio] = await Promise.all([
   launchBrowser(),

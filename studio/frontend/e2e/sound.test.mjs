@@ -1,7 +1,8 @@
 // The Sound tab in chromium, on projects of a real studio: adding blocks,
 // cabling, dropping blocks on cables, deleting, tidying, bending cables, the
-// engine's error, and an instrument project. Every step reads the project
-// file the studio wrote.
+// engine's error, an instrument project with its synth editor, and a sampler
+// fed with recordings that plays into a PulseAudio null sink. Every step reads
+// the project file the studio wrote.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/sound.test.mjs
 // ORVANE_SCREENSHOTS names a folder for the tab's picture.
@@ -9,12 +10,23 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
+import {
+  dropFiles,
+  launchBrowser,
+  openPage,
+  outLevels,
+  queueDialogAnswers,
+  startSoundServer,
+  startStudio,
+  toneWav,
+  waitFor,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
 
 let browser;
+let sound;
 let studio;
 let page;
 let commands;
@@ -109,9 +121,10 @@ async function addFromGroup(type, variant) {
 }
 
 before(async () => {
+  sound = await startSoundServer();
   [browser, studio] = await Promise.all([
     launchBrowser(),
-    startStudio(studioPath, { signedIn: "ada@example.com" }),
+    startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server }),
   ]);
   ({ page, commands } = await openPage(browser.context, studio));
   for (const [name, template] of [
@@ -119,6 +132,7 @@ before(async () => {
     ["Broken", "blank"],
     ["Bends", "blank"],
     ["Keys", "empty-instrument"],
+    ["Samples", "empty-instrument"],
   ])
     dirs[name] = await call("create_project", { template, name, vendor: "Ada" });
   const ends = [
@@ -135,6 +149,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await studio?.stop();
+  await sound?.stop();
 });
 
 describe("the Sound tab on an effect project", () => {
@@ -420,5 +435,125 @@ describe("an instrument project", () => {
     assert.equal(await page.locator(".synth-editor.targeting").count(), 0);
     await page.keyboard.press("Escape");
     await page.waitForSelector(".synth-editor", { state: "detached" });
+  });
+
+  it("fills a slot from a chip dragged onto a knob, and rings that knob", async () => {
+    const synth = readProject("Keys").graph.nodes.find((n) => n.type === "synth");
+    await page.dblclick(node(synth.id));
+    await page.waitForSelector(".synth-editor");
+    const knob = '[data-mod-dest="osc3.level"]';
+    assert.equal(await page.locator(`${knob} .k-mod`).count(), 0);
+    await drag(await centre('.se-chip:text-is("Envelope 2")'), await centre(`${knob} svg`), {
+      release: false,
+    });
+    // While dragged the chip's ghost follows the pointer and every destination is outlined.
+    await page.waitForSelector(".synth-editor.targeting .se-ghost");
+    await page.mouse.up();
+    const project = await written("Keys", (p) =>
+      p.graph.nodes.some((n) => n.type === "synth" && n.params["mod3.dest"] === "osc3.level"),
+    );
+    const params = project.graph.nodes.find((n) => n.type === "synth").params;
+    assert.equal(params["mod3.source"], "env2");
+    assert.equal(params["mod3.amount"], 0.5);
+    const ring = page.locator(`${knob} .k-mod`);
+    await ring.waitFor();
+    assert.equal(await ring.getAttribute("stroke"), "#fbbf24");
+    assert.equal(await page.locator(".synth-editor.targeting").count(), 0);
+    const folder = process.env.ORVANE_SCREENSHOTS;
+    if (folder) await page.screenshot({ path: path.join(folder, "synth-editor-ring.png") });
+  });
+
+  it("changes the FM routes with a pattern button, reloading the engine once", async () => {
+    await page.click('.se-card button:text-is("Show the connections")');
+    await page.waitForTimeout(1200);
+    commands.length = 0;
+    await page.click('.se-pattern:has-text("Stack")');
+    const project = await written("Keys", (p) =>
+      p.graph.nodes.some((n) => n.type === "synth" && n.params["fm.2to1"] === 0.3),
+    );
+    const params = project.graph.nodes.find((n) => n.type === "synth").params;
+    assert.equal(params["fm.3to2"], 0.3);
+    assert.equal(params["fm.3to1"], undefined);
+    // Oscillators 2 and 3 are heard only through oscillator 1.
+    assert.deepEqual([params["osc2.level"], params["osc3.level"]], [0, 0]);
+    await page.waitForTimeout(1200);
+    const names = commands.map((c) => c.command);
+    assert.equal(names.filter((n) => n === "update_project").length, 1, names.join(" "));
+    assert.ok(names.filter((n) => n === "gui_load").length <= 1, names.join(" "));
+    assert.equal(await page.getAttribute('.se-pattern:has-text("Stack")', "aria-checked"), "true");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".synth-editor", { state: "detached" });
+  });
+});
+
+describe("a sampler", () => {
+  const sampler = (p) => p.graph.nodes.find((n) => n.type === "synth");
+  const zones = (p) => sampler(p)?.data?.samples?.[0] ?? [];
+  const spread = (p) => zones(p).map((z) => [z.root, z.lo, z.hi]);
+  const recordings = {};
+
+  before(async () => {
+    for (const note of ["C4", "C5"]) {
+      recordings[note] = path.join(studio.home, `Piano_${note}.wav`);
+      fs.writeFileSync(recordings[note], toneWav(4));
+    }
+  });
+
+  it("takes recordings dropped on the window into its first sample oscillator", async () => {
+    await openProject("Samples");
+    await page.click('.palette [data-type="synth"]');
+    await page.click('.synth-builder .sound:has-text("Sampler")');
+    await page.click('.synth-builder button:text-is("Create the synth")');
+    await page.waitForSelector('.se-card[aria-label="Osc 1 recordings"]');
+    await dropFiles(browser.context, studio, [recordings.C4, recordings.C5]);
+    const project = await written("Samples", (p) => zones(p).length === 2);
+    assert.deepEqual(spread(project), [
+      [60, 0, 66],
+      [72, 67, 127],
+    ]);
+    for (const zone of zones(project)) {
+      assert.match(zone.file, /^assets\/samples\/Piano_C[45]\.wav$/);
+      const copy = path.join(dirs.Samples, zone.file);
+      assert.equal(fs.statSync(copy).size, fs.statSync(recordings.C4).size);
+    }
+    await page.waitForSelector(".sz-bar >> nth=1");
+  });
+
+  it("adds the files the open dialog answers through the card's button", async () => {
+    // Each Remove takes the selected zone away.
+    await page.click('.sz-editor button:text-is("Remove")');
+    await page.click('.sz-editor button:text-is("Remove")');
+    await written("Samples", (p) => zones(p).length === 0);
+    await queueDialogAnswers(browser.context, studio, [[recordings.C4, recordings.C5]]);
+    const updated = page.waitForResponse(
+      (r) => r.url().endsWith("/ipc/update_project") && r.request().postData().includes("C5"),
+    );
+    await page.click('button:text-is("+ Add samples")');
+    const project = await written("Samples", (p) => zones(p).length === 2);
+    assert.deepEqual(spread(project), [
+      [60, 0, 66],
+      [72, 67, 127],
+    ]);
+    for (const zone of zones(project)) assert.ok(fs.existsSync(path.join(dirs.Samples, zone.file)));
+    const answer = await updated;
+    assert.equal(JSON.parse(await answer.text()), null);
+    await page.waitForSelector(".sz-row.on:has-text('Piano_C4')");
+    const folder = process.env.ORVANE_SCREENSHOTS;
+    if (folder) await page.screenshot({ path: path.join(folder, "synth-recordings.png") });
+  });
+
+  it("plays note 60 from its recordings into the OUT meter", async () => {
+    assert.ok((await outLevels(page)).every((w) => w === 0));
+    commands.length = 0;
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.down("KeyA");
+    await waitFor("play_note", () => commands.some((c) => c.command === "play_note"));
+    assert.deepEqual(commands.find((c) => c.command === "play_note").args, {
+      kind: 0,
+      key: 60,
+      value: 0.8,
+    });
+    await waitFor("the OUT meter", async () => (await outLevels(page)).some((w) => w > 0), 2000);
+    await page.keyboard.up("KeyA");
   });
 });

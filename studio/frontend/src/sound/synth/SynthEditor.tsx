@@ -1,7 +1,7 @@
 // The synth editor over the Sound tab: tabs offered by the synth's layout, and
 // modulation sources that are dragged (or armed and clicked) onto any knob to
 // fill a slot of the modulation matrix.
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { translate } from "../../i18n/language";
 import { nodesOf, type Json } from "../../model/types";
@@ -16,6 +16,8 @@ import {
   availableSources,
   MATRIX_FULL,
   matrixSlots,
+  modulationRings,
+  slotInUse,
   sourceColour,
 } from "./matrix";
 import { OscillatorsTab } from "./oscillators";
@@ -24,6 +26,7 @@ import { importWavetable } from "./wavetables";
 
 export type SynthTab = "oscillators" | "filters" | "envelopes" | "lfos" | "matrix" | "voice";
 
+/** A chip's drag: where the pointer first moved, once it has. */
 interface Drag {
   source: string;
   moved: boolean;
@@ -38,6 +41,30 @@ export interface SynthEditorProps {
   /** The recordings card of a sample oscillator and its summary line. */
   recordings?: (k: number) => ReactNode;
   recordingsLine?: (k: number) => string;
+}
+
+/**
+ * The dragged chip's label beside the pointer; it follows the pointer on its
+ * own, moved on a layer of its own so that nothing under it is painted again.
+ */
+function DragGhost({ source, x, y }: { source: string; x: number; y: number }) {
+  const [at, setAt] = useState({ x, y });
+  useEffect(() => {
+    const move = (event: PointerEvent) => setAt({ x: event.clientX, y: event.clientY });
+    window.addEventListener("pointermove", move);
+    return () => window.removeEventListener("pointermove", move);
+  }, []);
+  return (
+    <span
+      className="se-ghost"
+      style={{
+        transform: `translate(${at.x + 10}px, ${at.y + 10}px)`,
+        color: sourceColour(source),
+      }}
+    >
+      {synthChoiceLabel(source) ?? source}
+    </span>
+  );
 }
 
 const destinationAt = (x: number, y: number): string | null => {
@@ -72,34 +99,94 @@ export function SynthEditor({
     [descriptor],
   );
 
-  const assign = (source: string, dest: string) => {
-    let placed = false;
-    editSynthNode(store, id, (block) => {
-      placed = assignModulation(block, descriptor, source, dest);
-    });
-    setArmed(null);
-    setError(placed ? null : translate(MATRIX_FULL));
-  };
+  const assign = useCallback(
+    (source: string, dest: string) => {
+      let placed = false;
+      editSynthNode(store, id, (block) => {
+        placed = assignModulation(block, descriptor, source, dest);
+      });
+      setArmed(null);
+      setError(placed ? null : translate(MATRIX_FULL));
+    },
+    [store, id, descriptor],
+  );
+  const pressDestination = useCallback(
+    (setting: string) => {
+      const source = armedRef.current;
+      if (source === null) return false;
+      assign(source, setting);
+      return true;
+    },
+    [assign],
+  );
+  const services = useMemo(() => ({ api, store }), [api, store]);
+  // The knobs draw again when the rings change, not on every edit of the block.
+  const slots = node ? matrixSlots(node, descriptor) : [];
+  const ringKey = slots
+    .filter(slotInUse)
+    .map((slot) => `${slot.dest} ${slot.source} ${slot.amount}`)
+    .join("|");
+  const rings = useMemo(() => modulationRings(slots), [ringKey]);
+  const context = useMemo<EditorContext>(
+    () => ({ node: id, descriptor, services, rings, destinations, pressDestination }),
+    [id, descriptor, services, rings, destinations, pressDestination],
+  );
+
+  // Stable for the oscillator cards, which draw again only when what they show changes.
+  const editNode = useCallback(
+    (change: (block: Json) => void) => editSynthNode(store, id, change),
+    [store, id],
+  );
+  const wavetable = useCallback(
+    (k: number) => (
+      <>
+        <button
+          className="small"
+          onClick={async () => {
+            const failure = await importWavetable({ api, shell, store }, id, k);
+            setTableErrors((current) => {
+              const next = { ...current };
+              if (failure === null) delete next[k];
+              else next[k] = failure;
+              return next;
+            });
+          }}
+        >
+          {translate("Import…")}
+        </button>
+        {tableErrors[k] && <p className="hint error">{tableErrors[k]}</p>}
+      </>
+    ),
+    [api, shell, store, id, tableErrors],
+  );
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
+      // The builder's dialog over the editor is not the editor's to close.
+      if (event.key !== "Escape" || store.getState().synthBuilder !== null) return;
       if (armedRef.current !== null) setArmed(null);
       else onClose();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  }, [onClose, store]);
 
   useEffect(() => {
     if (drag === null) return;
-    const move = (event: PointerEvent) =>
-      setDrag(
-        (current) => current && { ...current, moved: true, x: event.clientX, y: event.clientY },
+    // Only the first move draws the editor again (the ghost and the outlines);
+    // a release may come before that drawing.
+    let moved = drag.moved;
+    const move = (event: PointerEvent) => {
+      moved = true;
+      setDrag((current) =>
+        current === null || current.moved
+          ? current
+          : { ...current, moved: true, x: event.clientX, y: event.clientY },
       );
+    };
     const up = (event: PointerEvent) => {
       setDrag(null);
-      if (drag.moved) {
+      if (moved) {
         const dest = destinationAt(event.clientX, event.clientY);
         if (dest !== null) assign(drag.source, dest);
       } else setArmed((current) => (current === drag.source ? null : drag.source));
@@ -110,7 +197,7 @@ export function SynthEditor({
       window.removeEventListener("pointermove", move);
       window.removeEventListener("pointerup", up);
     };
-  });
+  }, [drag, assign]);
 
   if (!node) return null;
   const layout = synthLayout(node, descriptor);
@@ -124,40 +211,6 @@ export function SynthEditor({
   ];
   const shown = offered.some(([key, , on]) => on && key === tab) ? tab : "oscillators";
   const sources = availableSources(layout);
-  const services = { api, store };
-  const editNode = (change: (block: Json) => void) => editSynthNode(store, id, change);
-  const context: EditorContext = {
-    node,
-    descriptor,
-    services,
-    slots: matrixSlots(node, descriptor),
-    destinations,
-    pressDestination: (setting) => {
-      const source = armedRef.current;
-      if (source === null) return false;
-      assign(source, setting);
-      return true;
-    },
-  };
-  const wavetable = (k: number) => (
-    <>
-      <button
-        className="small"
-        onClick={async () => {
-          const failure = await importWavetable({ api, shell, store }, id, k);
-          setTableErrors((current) => {
-            const next = { ...current };
-            if (failure === null) delete next[k];
-            else next[k] = failure;
-            return next;
-          });
-        }}
-      >
-        {translate("Import…")}
-      </button>
-      {tableErrors[k] && <p className="hint error">{tableErrors[k]}</p>}
-    </>
-  );
   const targeting = drag !== null || armed !== null;
 
   return (
@@ -245,14 +298,7 @@ export function SynthEditor({
             />
           )}
         </div>
-        {drag?.moved && (
-          <span
-            className="se-ghost"
-            style={{ left: drag.x + 10, top: drag.y + 10, color: sourceColour(drag.source) }}
-          >
-            {synthChoiceLabel(drag.source) ?? drag.source}
-          </span>
-        )}
+        {drag?.moved && <DragGhost source={drag.source} x={drag.x} y={drag.y} />}
       </div>
     </SynthEditorContext.Provider>
   );

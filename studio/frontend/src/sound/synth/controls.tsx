@@ -1,20 +1,30 @@
 // The synth editor's own controls: a knob or a choice of one synth setting,
-// written to the engine and then to the project, and cards to hold them.
-import { createContext, useContext, type ReactNode } from "react";
+// written to the engine and then to the project, and cards to hold them. Each
+// control reads its own setting from the store, so an edit draws again only
+// the controls whose setting it changed.
+import { createContext, memo, useContext, type ReactNode } from "react";
+import { useStudio } from "../../frame/context";
 import { settingValue } from "../../model/catalogue";
-import type { Json, ModuleDescriptor, SettingDescriptor } from "../../model/types";
+import {
+  nodesOf,
+  type Json,
+  type ModuleDescriptor,
+  type SettingDescriptor,
+} from "../../model/types";
 import { blockColor, formatSetting, isLogSetting } from "../catalogue";
-import { Knob } from "../inspector/Knob";
+import { Knob, type KnobMod } from "../inspector/Knob";
 import { roundTo, writeNodeSetting, type SettingServices } from "../inspector/setting";
 import { findSetting } from "./layout";
 import { synthChoiceText, synthFieldLabel } from "./labels";
-import { sourceColour, slotInUse, type MatrixSlot } from "./matrix";
 
+/** What the editor's controls share; it changes only with the matrix or the catalogue. */
 export interface EditorContext {
-  node: Json;
+  /** The synth block's id. */
+  node: string;
   descriptor: ModuleDescriptor | undefined;
   services: SettingServices;
-  slots: MatrixSlot[];
+  /** The rings of each destination setting: the matrix slots in use that move it. */
+  rings: ReadonlyMap<string, readonly KnobMod[]>;
   /** The settings the matrix can move: the choices of "mod1.dest". */
   destinations: ReadonlySet<string>;
   /** A press on a destination while a source is armed: true when it took the press. */
@@ -46,7 +56,18 @@ export function writeSynthSetting(
 
 export const SYNTH_COLOUR = blockColor("synth") ?? "#a855f7";
 
-export function SynthKnob({
+const NO_RINGS: readonly KnobMod[] = [];
+
+/** A setting's value on the synth block (its default while the block is missing). */
+function useSettingValue(node: string, setting: SettingDescriptor | undefined): number {
+  return useStudio((s) => {
+    if (setting === undefined) return 0;
+    const block = s.project === null ? undefined : nodesOf(s.project).find((n) => n?.id === node);
+    return settingValue(block, setting);
+  });
+}
+
+export const SynthKnob = memo(function SynthKnob({
   name,
   label,
   size = 46,
@@ -55,14 +76,11 @@ export function SynthKnob({
   label?: string;
   size?: number;
 }) {
-  const { node, descriptor, services, slots, destinations, pressDestination } = useEditor();
+  const { node, descriptor, services, rings, destinations, pressDestination } = useEditor();
   const setting = findSetting(descriptor, name);
+  const value = useSettingValue(node, setting);
   if (!setting) return null;
-  const value = settingValue(node, setting);
   const destination = destinations.has(name);
-  const rings = slots
-    .filter((slot) => slotInUse(slot) && slot.dest === name)
-    .map((slot) => ({ amount: slot.amount, color: sourceColour(slot.source) }));
   return (
     <div
       className={destination ? "se-knob mod-dest" : "se-knob"}
@@ -84,14 +102,14 @@ export function SynthKnob({
         label={label === undefined ? synthFieldLabel(name) : label || undefined}
         display={formatSetting(setting, value)}
         color={SYNTH_COLOUR}
-        mods={rings}
-        onChange={(v) => void writeSynthSetting(services, node.id, setting, v)}
+        mods={rings.get(name) ?? NO_RINGS}
+        onChange={(v) => void writeSynthSetting(services, node, setting, v)}
       />
     </div>
   );
-}
+});
 
-export function SynthChoice({
+export const SynthChoice = memo(function SynthChoice({
   name,
   label,
   menu = false,
@@ -102,10 +120,10 @@ export function SynthChoice({
 }) {
   const { node, descriptor, services } = useEditor();
   const setting = findSetting(descriptor, name);
+  const current = Math.round(useSettingValue(node, setting));
   if (!setting) return null;
   const choices = setting.choices ?? [];
-  const current = Math.round(settingValue(node, setting));
-  const choose = (index: number) => void writeSynthSetting(services, node.id, setting, index);
+  const choose = (index: number) => void writeSynthSetting(services, node, setting, index);
   const shown = label === undefined ? synthFieldLabel(name) : label;
   return (
     <div className="field se-choice">
@@ -139,7 +157,7 @@ export function SynthChoice({
       )}
     </div>
   );
-}
+});
 
 export function Card({
   title,

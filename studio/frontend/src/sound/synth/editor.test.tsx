@@ -92,6 +92,11 @@ describe("the synth editor", () => {
     await click(chip());
     await act(async () => fireEvent.keyDown(window, { key: "Escape" }));
     expect(h.store.getState().synthEditor).toBe("s1");
+    // Not while the builder's dialog is open over it.
+    await act(async () => h.store.getState().openSynthBuilder({ node: "s1" }));
+    await act(async () => fireEvent.keyDown(window, { key: "Escape" }));
+    expect(h.store.getState().synthEditor).toBe("s1");
+    await act(async () => h.store.getState().openSynthBuilder(null));
     await act(async () => fireEvent.keyDown(window, { key: "Escape" }));
     expect(h.store.getState().synthEditor).toBeNull();
   });
@@ -156,5 +161,141 @@ describe("wavetable import", () => {
     expect(screen.queryByText("not a WAV file")).toBeNull();
     expect(h.node("s1").data.wavetables).toEqual(["assets/samples/good.wav"]);
     expect(h.node("s1").params["osc1.table"]).toBe("user1");
+  });
+});
+
+describe("the matrix tab", () => {
+  const slot = (k: number, source: string, dest: string, amount = 0.25, via = "none") => ({
+    [`mod${k}.source`]: source,
+    [`mod${k}.dest`]: dest,
+    [`mod${k}.amount`]: amount,
+    [`mod${k}.via`]: via,
+  });
+
+  async function matrix(params: Record<string, unknown>) {
+    const h = await editor(params);
+    await act(async () => fireEvent.click(screen.getByRole("tab", { name: "Matrix" })));
+    return h;
+  }
+
+  const row = (k: number) => document.querySelector(`.se-slot[data-slot="${k}"]`) as HTMLElement;
+  const rows = () =>
+    [...document.querySelectorAll(".se-slot")].map((r) => Number(r.getAttribute("data-slot")));
+  const select = (k: number, label: string) =>
+    row(k).querySelector(`select[aria-label="${label}"]`) as HTMLSelectElement;
+  const options = (element: HTMLSelectElement) =>
+    [...element.options].map((option) => option.textContent);
+
+  it("writes a row's source, destination, amount and scale through the engine", async () => {
+    const h = await matrix(slot(1, "lfo1", "tune"));
+    expect(rows()).toEqual([1]);
+    expect(options(select(1, "Destination"))).toEqual([
+      "Choose…",
+      "Tune",
+      "Filter 1 Cutoff",
+      "Osc 1 Position",
+      "Osc 1 Level",
+      "Osc 2 Level",
+    ]);
+    expect(options(select(1, "Scaled by"))[0]).toBe("None");
+    expect(options(select(1, "Source")).slice(0, 3)).toEqual(["Off", "LFO 1", "Envelope 2"]);
+    expect(select(1, "Source").style.borderLeft).toContain("3px solid");
+    expect(row(1).textContent).toContain("25%");
+
+    const cases: [() => void, string, number, unknown][] = [
+      [
+        () => fireEvent.change(select(1, "Source"), { target: { value: "env2" } }),
+        "mod1.source",
+        5,
+        "env2",
+      ],
+      [
+        () => fireEvent.change(select(1, "Destination"), { target: { value: "osc2.level" } }),
+        "mod1.dest",
+        5,
+        "osc2.level",
+      ],
+      [
+        () => fireEvent.change(select(1, "Scaled by"), { target: { value: "modwheel" } }),
+        "mod1.via",
+        9,
+        "modwheel",
+      ],
+      [
+        () => fireEvent.change(screen.getByLabelText("Amount"), { target: { value: "-0.4" } }),
+        "mod1.amount",
+        -0.4,
+        -0.4,
+      ],
+      [() => fireEvent.doubleClick(screen.getByLabelText("Amount")), "mod1.amount", 0.5, 0.5],
+    ];
+    for (const [act_, param, value, stored] of cases) {
+      h.shell.calls.length = 0;
+      await act(async () => act_());
+      expect(h.sent("set_node_param")).toEqual([{ node: "s1", param, value }]);
+      expect(h.node("s1").params[param]).toBe(stored);
+    }
+    expect(row(1).textContent).toContain("50%");
+    expect(options(select(1, "Source")).slice(0, 3)).toEqual(["Off", "LFO 1", "Envelope 2"]);
+  });
+
+  it("adds a slot with the first available source and removes one with ✕, each reloading", async () => {
+    vi.useFakeTimers();
+    try {
+      const h = await matrix({ ...slot(1, "lfo1", "tune"), ...slot(3, "velocity", "osc1.level") });
+      const steps = () => h.store.getState().past.length;
+      const before = steps();
+      await act(async () => fireEvent.click(screen.getByText("+ Add a modulation")));
+      expect(rows()).toEqual([1, 2, 3]);
+      expect(h.node("s1").params["mod2.source"]).toBe("lfo1");
+      expect(select(2, "Destination").value).toBe("off");
+      expect(select(2, "Destination").selectedOptions[0]?.textContent).toBe("Choose…");
+      await act(async () => fireEvent.click(row(1).querySelector('[title="Remove"]') as Element));
+      expect(rows()).toEqual([2, 3]);
+      expect(Object.keys(h.node("s1").params).filter((name) => name.startsWith("mod1."))).toEqual(
+        [],
+      );
+      expect(h.node("s1").params["mod3.dest"]).toBe("osc1.level");
+      expect(steps()).toBe(before + 2);
+      await act(async () => vi.runAllTimersAsync());
+      expect(h.sent("update_project").length).toBe(1);
+      expect(h.sent("set_node_param")).toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("gives a new slot the volume envelope when no LFO or other envelope exists", async () => {
+    const h = await matrix({ "layout.lfos": "0", "layout.envelopes": "1" });
+    expect(rows()).toEqual([]);
+    await act(async () => fireEvent.click(screen.getByText("+ Add a modulation")));
+    expect(h.node("s1").params["mod1.source"]).toBe("env1");
+  });
+
+  it("shows a slot's source whose LFO was switched off since", async () => {
+    await matrix({ ...slot(1, "lfo2", "tune", 0.25, "lfo3"), "layout.lfos": "1" });
+    expect(select(1, "Source").value).toBe("lfo2");
+    expect(select(1, "Source").selectedOptions[0]?.textContent).toBe("LFO 2");
+    expect(select(1, "Scaled by").selectedOptions[0]?.textContent).toBe("LFO 3");
+    expect(options(select(1, "Source"))).not.toContain("LFO 3");
+  });
+
+  it("offers no new slot while all 16 are in use", async () => {
+    const full = Object.assign(
+      {},
+      ...Array.from({ length: 16 }, (_, i) => slot(i + 1, "velocity", "off")),
+    );
+    await matrix(full);
+    expect(rows()).toHaveLength(16);
+    const add = screen.getByText("+ Add a modulation") as HTMLButtonElement;
+    expect(add.disabled).toBe(true);
+  });
+
+  it("turns the matrix on from its off screen", async () => {
+    const h = await matrix({ "layout.matrix": "off" });
+    expect(screen.getByText("The modulation matrix is off")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByText("Turn it on")));
+    expect(h.node("s1").params["layout.matrix"]).toBe("on");
+    expect(screen.getByText("+ Add a modulation")).toBeTruthy();
   });
 });

@@ -1,4 +1,5 @@
 // Small drawings of the synth editor: an envelope's shape and an FM pattern.
+import { memo } from "react";
 import { patternRoutes, type FmPattern } from "./patterns";
 
 export interface EnvelopeTimes {
@@ -54,7 +55,13 @@ export function patternLayout(pattern: FmPattern, n: number) {
   return { routes, carriers, at };
 }
 
-export function PatternDiagram({ pattern, n }: { pattern: FmPattern; n: number }) {
+export const PatternDiagram = memo(function PatternDiagram({
+  pattern,
+  n,
+}: {
+  pattern: FmPattern;
+  n: number;
+}) {
   const { routes, carriers, at } = patternLayout(pattern, n);
   const place = (k: number) => at.get(k) ?? [0, 0];
   return (
@@ -96,4 +103,4 @@ export function PatternDiagram({ pattern, n }: { pattern: FmPattern; n: number }
       ))}
     </svg>
   );
-}
+});

@@ -49,10 +49,29 @@ export const synthDescriptor = (
   modules: readonly ModuleDescriptor[],
 ): ModuleDescriptor | undefined => modules.find((module) => module.type === "synth");
 
+// The synth has some four hundred settings and the editor looks up hundreds of
+// them for each drawing: each descriptor is indexed by setting name once (again
+// when settings were added to it).
+const indexes = new WeakMap<
+  ModuleDescriptor,
+  { count: number; byName: Map<string, SettingDescriptor> }
+>();
+
+function settingIndex(descriptor: ModuleDescriptor): Map<string, SettingDescriptor> {
+  const known = indexes.get(descriptor);
+  if (known !== undefined && known.count === descriptor.params.length) return known.byName;
+  // The first setting of a name wins, as a search in the descriptor's order finds it.
+  const byName = new Map<string, SettingDescriptor>();
+  for (const param of descriptor.params) if (!byName.has(param.name)) byName.set(param.name, param);
+  indexes.set(descriptor, { count: descriptor.params.length, byName });
+  return byName;
+}
+
 export const findSetting = (
   descriptor: ModuleDescriptor | undefined,
   name: string,
-): SettingDescriptor | undefined => descriptor?.params.find((param) => param.name === name);
+): SettingDescriptor | undefined =>
+  descriptor === undefined ? undefined : settingIndex(descriptor).get(name);
 
 /** A setting's index or number, or `fallback` when the descriptor lacks it. */
 export function readSetting(

@@ -71,6 +71,19 @@ export function matrixSlots(node: Json, descriptor: ModuleDescriptor | undefined
 export const slotInUse = (slot: MatrixSlot): boolean =>
   slot.source !== "off" || slot.dest !== "off";
 
+/** The rings each destination knob shows: amount and source colour of the slots in use moving it. */
+export function modulationRings(
+  slots: readonly MatrixSlot[],
+): Map<string, { amount: number; color: string }[]> {
+  const rings = new Map<string, { amount: number; color: string }[]>();
+  for (const slot of slots) {
+    if (!slotInUse(slot)) continue;
+    const ring = { amount: slot.amount, color: sourceColour(slot.source) };
+    rings.set(slot.dest, [...(rings.get(slot.dest) ?? []), ring]);
+  }
+  return rings;
+}
+
 const paramsOf = (node: Json): Record<string, Json> => {
   if (typeof node.params !== "object" || node.params === null || Array.isArray(node.params))
     node.params = {};

@@ -1,6 +1,6 @@
 // The synth editor's "Oscillators" tab: a card per active oscillator, sub and
 // noise, the imported tables and the FM connections.
-import { useState, type ReactNode } from "react";
+import { memo, useState, type ReactNode } from "react";
 import { translate } from "../../i18n/language";
 import type { Json, ModuleDescriptor } from "../../model/types";
 import { Card, SynthChoice, SynthKnob, settingText } from "./controls";
@@ -8,7 +8,7 @@ import { PatternDiagram } from "./graphs";
 import { KindChooser } from "./KindChooser";
 import { findSetting, OSC_KINDS, type OscKind, type SynthLayout } from "./layout";
 import { synthChoiceLabel } from "./labels";
-import { applyPattern, currentPattern, FM_PATTERNS } from "./patterns";
+import { applyPattern, currentPattern, FM_PATTERNS, type FmPattern } from "./patterns";
 
 export interface OscillatorsProps {
   layout: SynthLayout;
@@ -23,15 +23,35 @@ export interface OscillatorsProps {
 
 const upTo = (n: number) => Array.from({ length: n }, (_, i) => i + 1);
 
-function OscillatorCard({ k, kind, props }: { k: number; kind: OscKind; props: OscillatorsProps }) {
-  const { node, descriptor, editNode } = props;
+interface OscillatorCardProps {
+  k: number;
+  kind: OscKind;
+  /** The unison choice's name, which decides whether detune and width show. */
+  unison: string | undefined;
+  /** A sample oscillator's summary of its recordings. */
+  line: string;
+  descriptor: ModuleDescriptor | undefined;
+  editNode: (change: (node: Json) => void) => void;
+  wavetable: (k: number) => ReactNode;
+}
+
+// Its knobs and choices read their own settings: the card itself draws again
+// only when the kind, the unison or the recordings change.
+const OscillatorCard = memo(function OscillatorCard({
+  k,
+  kind,
+  unison,
+  line,
+  descriptor,
+  editNode,
+  wavetable,
+}: OscillatorCardProps) {
   const p = `osc${k}.`;
   const chooseKind = (next: OscKind) =>
     editNode((block) => {
       const choices = findSetting(descriptor, `${p}type`)?.choices ?? OSC_KINDS.map((e) => e.kind);
       block.params[`${p}type`] = choices[Math.max(0, choices.indexOf(next))] ?? next;
     });
-  const unison = settingText(node, descriptor, `${p}unison`);
   return (
     <Card title={translate("Osc {n}", { n: k })}>
       <KindChooser kind={kind} onChoose={chooseKind} />
@@ -47,7 +67,7 @@ function OscillatorCard({ k, kind, props }: { k: number; kind: OscKind; props: O
         <>
           <div className="se-row">
             <SynthChoice name={`${p}table`} menu />
-            {props.wavetable(k)}
+            {wavetable(k)}
           </div>
           <div className="se-knobs">
             <SynthKnob name={`${p}position`} size={64} />
@@ -70,7 +90,7 @@ function OscillatorCard({ k, kind, props }: { k: number; kind: OscKind; props: O
       )}
       {kind === "sample" && (
         <>
-          <p className="hint">{props.recordingsLine(k)}</p>
+          <p className="hint">{line}</p>
           <SynthChoice name={`${p}playMode`} />
           <div className="se-knobs">
             <SynthKnob name={`${p}start`} />
@@ -100,11 +120,18 @@ function OscillatorCard({ k, kind, props }: { k: number; kind: OscKind; props: O
       )}
     </Card>
   );
+});
+
+interface FmCardProps {
+  n: number;
+  /** The active oscillators' kinds joined by blanks: recordings cannot be shaped. */
+  kinds: string;
+  current: FmPattern | "custom";
+  descriptor: ModuleDescriptor | undefined;
+  editNode: (change: (node: Json) => void) => void;
 }
 
-function FmCard({ layout, node, descriptor, editNode }: OscillatorsProps) {
-  const n = layout.oscillators;
-  const current = currentPattern(node, descriptor, n);
+const FmCard = memo(function FmCard({ n, kinds, current, descriptor, editNode }: FmCardProps) {
   const [open, setOpen] = useState(current !== "additive");
   const title = translate("Oscillators shaping each other (FM)");
   const hint = translate(
@@ -116,6 +143,7 @@ function FmCard({ layout, node, descriptor, editNode }: OscillatorsProps) {
         <button onClick={() => setOpen(true)}>{translate("Show the connections")}</button>
       </Card>
     );
+  const sampled = kinds.split(" ");
   const oscs = upTo(n);
   return (
     <Card wide title={title} hint={hint}>
@@ -148,7 +176,7 @@ function FmCard({ layout, node, descriptor, editNode }: OscillatorsProps) {
               <th>{translate("into Osc {to}", { to })}</th>
               {oscs.map((from) => (
                 <td key={from}>
-                  {from === to || layout.kinds[to - 1] === "sample" ? (
+                  {from === to || sampled[to - 1] === "sample" ? (
                     "—"
                   ) : (
                     <SynthKnob name={`fm.${from}to${to}`} label="" size={30} />
@@ -161,16 +189,25 @@ function FmCard({ layout, node, descriptor, editNode }: OscillatorsProps) {
       </table>
     </Card>
   );
-}
+});
 
 export function OscillatorsTab(props: OscillatorsProps) {
-  const { layout, node } = props;
+  const { layout, node, descriptor } = props;
   const active = layout.kinds.slice(0, layout.oscillators);
   const tables: string[] = Array.isArray(node.data?.wavetables) ? node.data.wavetables : [];
   return (
     <>
       {active.map((kind, index) => (
-        <OscillatorCard key={index} k={index + 1} kind={kind} props={props} />
+        <OscillatorCard
+          key={index}
+          k={index + 1}
+          kind={kind}
+          unison={settingText(node, descriptor, `osc${index + 1}.unison`)}
+          line={kind === "sample" ? props.recordingsLine(index + 1) : ""}
+          descriptor={descriptor}
+          editNode={props.editNode}
+          wavetable={props.wavetable}
+        />
       ))}
       <Card title={translate("Sub and noise")}>
         <SynthChoice name="sub.wave" />
@@ -203,7 +240,15 @@ export function OscillatorsTab(props: OscillatorsProps) {
           </ol>
         </Card>
       )}
-      {layout.oscillators > 1 && <FmCard {...props} />}
+      {layout.oscillators > 1 && (
+        <FmCard
+          n={layout.oscillators}
+          kinds={active.join(" ")}
+          current={currentPattern(node, descriptor, layout.oscillators)}
+          descriptor={descriptor}
+          editNode={props.editNode}
+        />
+      )}
     </>
   );
 }

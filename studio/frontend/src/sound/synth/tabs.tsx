@@ -199,6 +199,11 @@ export function MatrixTab({ layout, node, descriptor, sources, services, editNod
   };
   const choose = (name: string, choice: string) =>
     write(name, Math.max(0, (findSetting(descriptor, name)?.choices ?? []).indexOf(choice)));
+  // A slot keeps showing a source whose part was switched off since, rather than "Off".
+  const offered = (first: string, current: string) =>
+    current === first || sources.includes(current)
+      ? [first, ...sources]
+      : [first, ...sources, current];
   const add = () =>
     editNode((block) => {
       const free = matrixSlots(block, descriptor).find((slot) => !slotInUse(slot));
@@ -224,7 +229,7 @@ export function MatrixTab({ layout, node, descriptor, sources, services, editNod
             <SourceSelect
               label={translate("Source")}
               value={slot.source}
-              choices={["off", ...sources]}
+              choices={offered("off", slot.source)}
               colour={sourceColour(slot.source)}
               onChoose={(choice) => choose(`mod${slot.k}.source`, choice)}
             />
@@ -256,7 +261,7 @@ export function MatrixTab({ layout, node, descriptor, sources, services, editNod
             <SourceSelect
               label={translate("Scaled by")}
               value={slot.via}
-              choices={["none", ...sources]}
+              choices={offered("none", slot.via)}
               onChoose={(choice) => choose(`mod${slot.k}.via`, choice)}
             />
             <button

@@ -1,6 +1,6 @@
 // The recordings card of a sample oscillator: adding files, the key map, the
 // zone list and the editor of the selected zone.
-import { useState } from "react";
+import { memo, useState } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { translate } from "../../i18n/language";
 import { nodesOf, type Project } from "../../model/types";
@@ -47,7 +47,8 @@ function NoteSelect({
   );
 }
 
-export function SampleZones({ node, k }: { node: string; k: number }) {
+/** Drawn again only when its zones change, not with every edit of the synth around it. */
+export const SampleZones = memo(function SampleZones({ node, k }: { node: string; k: number }) {
   const { api, store, shell } = useServices();
   const zones = useStudio((s) => zonesOf(s.project, node, k));
   const [selected, setSelected] = useState(0);
@@ -227,4 +228,4 @@ export function SampleZones({ node, k }: { node: string; k: number }) {
       {error && <p className="hint error">{error}</p>}
     </div>
   );
-}
+});

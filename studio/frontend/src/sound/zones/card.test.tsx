@@ -79,6 +79,59 @@ describe("the recordings card", () => {
     expect(zonesOf(h.store.getState().project, "s2", 2)[0]).toMatchObject({ lo: 80, hi: 80 });
   });
 
+  async function card(list: Zone[]) {
+    const project = chainProject([["s1", "synth", { "osc1.type": "sample" }]]);
+    project.graph.nodes[1].data = { samples: [list] };
+    const h = await studioWith(project, modules);
+    await h.mount(<SampleZones node="s1" k={1} />);
+    return h;
+  }
+  const listed = () => [...document.querySelectorAll(".sz-row")].map((row) => row.textContent);
+  const selectedRow = () => document.querySelector(".sz-row.on")?.textContent;
+
+  it("spreads the zones over the keyboard in one edit, offered only with more than one", async () => {
+    const h = await card([
+      zone("c", 72, 0, 127),
+      zone("a", 60, 10, 20),
+      zone("b", 72, 30, 40),
+      zone("kick", 36, 36, 36),
+    ]);
+    const steps = h.store.getState().past.length;
+    await act(async () => fireEvent.click(screen.getByText("Spread over the keyboard")));
+    const spread = zonesOf(h.store.getState().project, "s1", 1);
+    expect(spread.map((z) => [z.name, z.lo, z.hi, z.loVel, z.hiVel])).toEqual([
+      ["c", 67, 127, 64, 127],
+      ["a", 0, 66, 1, 127],
+      ["b", 67, 127, 1, 63],
+      ["kick", 36, 36, undefined, undefined],
+    ]);
+    expect(h.store.getState().past.length).toBe(steps + 1);
+    cleanup();
+    await card([zone("a", 60, 10, 20)]);
+    expect(screen.queryByText("Spread over the keyboard")).toBeNull();
+  });
+
+  it("removes the selected zone in one edit and selects the previous one, or the first", async () => {
+    const h = await card([zone("a", 48, 0, 50), zone("b", 60, 51, 70), zone("c", 72, 71, 127)]);
+    const steps = () => h.store.getState().past.length;
+    const before = steps();
+    await act(async () => fireEvent.click(screen.getByText("c")));
+    expect(selectedRow()).toContain("c");
+    await act(async () => fireEvent.click(screen.getByText("Remove")));
+    expect(listed().map((text) => text?.[0])).toEqual(["a", "b"]);
+    expect(selectedRow()).toContain("b");
+    await act(async () => fireEvent.click(screen.getByText("a")));
+    await act(async () => fireEvent.click(screen.getByText("Remove")));
+    expect(zonesOf(h.store.getState().project, "s1", 1).map((z) => z.name)).toEqual(["b"]);
+    expect(selectedRow()).toContain("b");
+    expect((screen.getByLabelText("Recorded at") as HTMLSelectElement).value).toBe("60");
+    expect(steps()).toBe(before + 2);
+    await act(async () => fireEvent.click(screen.getByText("Remove")));
+    expect(zonesOf(h.store.getState().project, "s1", 1)).toEqual([]);
+    expect(screen.queryByText("Remove")).toBeNull();
+    expect(screen.getByText(/drop audio files on the window/)).toBeTruthy();
+  });
+
   it("sends dropped files to the synth open in the editor, else the selected, else the first sampler", async () => {
     const h = await studioWith(sampler(), modules);
     expect(dropTarget(h.store)).toEqual({ node: "s2", k: 2 });
