@@ -5,6 +5,7 @@
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/account.test.mjs
 import assert from "node:assert/strict";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -35,6 +36,19 @@ let tools;
 const sent = (name) => commands.filter((c) => c.command === name).map((c) => c.args);
 const railItems = () => page.$$eval(".rail-item", (items) => items.map((i) => i.textContent));
 
+/**
+ * A fresh minisign public-key file, as base64, for the studio's update check
+ * (the build's own key is empty, and the studio then checks nothing). The
+ * fake's packages carry no valid signature, so an install fails.
+ */
+function updateKey() {
+  const { publicKey } = crypto.generateKeyPairSync("ed25519");
+  const raw = Buffer.from(publicKey.export({ format: "jwk" }).x, "base64url");
+  const line = Buffer.concat([Buffer.from("Ed"), crypto.randomBytes(8), raw]).toString("base64");
+  const file = `untrusted comment: minisign public key of the page tests\n${line}\n`;
+  return Buffer.from(file).toString("base64");
+}
+
 before(async () => {
   // A stand-in for the desktop's opener, so that links and folders are noted, not opened.
   tools = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-opener-"));
@@ -47,6 +61,7 @@ before(async () => {
     launchBrowser(),
     startStudio(studioPath, {
       soundServer: sound.server,
+      updateKey: updateKey(),
       env: { PATH: `${tools}:${process.env.PATH}` },
     }),
   ]);
@@ -268,17 +283,6 @@ describe("updates and the about box", () => {
     await studio.service.script("GET", "/download/studio-1.0.2.zip", [
       { status: 200, body: "z".repeat(400_000) },
     ]);
-    // A studio built without an update key refuses every check before asking
-    // the endpoint; its page is then given the fake's announcement as the
-    // check would have described it.
-    await page.route("**/ipc/update_check", async (route) => {
-      const answer = await route.fetch();
-      if (answer.ok()) return route.fulfill({ response: answer });
-      const manifest = await (await fetch(`${studio.service.base}/update`)).json();
-      return route.fulfill({
-        json: { version: manifest.version, current: "1.0.1", notes: manifest.notes },
-      });
-    });
     const call = commandCaller(page);
     await call("create_project", { template: "blank", name: "Pending", vendor: "" });
     const started = Date.now();

@@ -165,11 +165,13 @@ export async function startFakeService(servicePath) {
  * Starts orvane-studio-ipc in a fresh HOME, with its own fake service and
  * inside the keyring wrapper. `signedIn`: an e-mail address, and
  * account_status answers as signed in with it. `soundServer`: the
- * PULSE_SERVER to play into (none by default); `env`: more variables.
+ * PULSE_SERVER to play into (none by default); `updateKey`: the update key
+ * (base64 of a minisign public-key file) in place of the build's; `env`: more
+ * variables.
  */
 export async function startStudio(
   studioPath,
-  { signedIn = null, page = null, soundServer = null, env: extra = {} } = {},
+  { signedIn = null, page = null, soundServer = null, updateKey = null, env: extra = {} } = {},
 ) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-e2e-"));
   const access = path.join(home, "access.json");
@@ -192,6 +194,7 @@ export async function startStudio(
   Object.assign(env, own);
   const args = [];
   if (page) args.push("--page", page);
+  if (updateKey) args.push("--update-key", updateKey);
   if (signedIn) {
     args.push(
       "--account-status",

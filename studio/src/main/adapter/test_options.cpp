@@ -22,8 +22,11 @@ std::optional<Startup> startup_from_options(int argc, char** argv, const std::st
             startup.online = [status](std::shared_ptr<updater::Pending> pending) {
                 return with_account_status(offline_services(std::move(pending)), status);
             };
+        } else if (option == "--update-key" && i + 1 < argc) {
+            startup.update_key = argv[++i];
         } else {
-            std::cerr << "usage: " << program << " [--page DIR] [--account-status JSON]\n";
+            std::cerr << "usage: " << program
+                      << " [--page DIR] [--account-status JSON] [--update-key BASE64]\n";
             return std::nullopt;
         }
     }

@@ -107,6 +107,11 @@ StudioState start_state(std::shared_ptr<audio::Backend> backend) {
 
 void run_studio(Shell& shell, Startup startup) {
     StudioState made = start_state(startup.audio_backend);
+    if (!startup.update_key.empty()) {
+        updater::Settings settings = *made.updater;
+        settings.public_key = startup.update_key;
+        made.updater = std::make_shared<const updater::Settings>(std::move(settings));
+    }
 
     // 5, 6. The state registered with the command core, which dispatches every call.
     auto app = std::make_shared<AppServices>();

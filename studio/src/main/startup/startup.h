@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "studio/src/audio/backend.h"
 #include "studio/src/main/commands/account_services.h"
@@ -30,6 +31,9 @@ struct Startup {
         studio_online_services;
     // The audio output system; RtAudio when null.
     std::shared_ptr<audio::Backend> audio_backend;
+    // A test build's update key (the base64 of a minisign public-key file)
+    // in place of the configured one; empty keeps the configured key.
+    std::string update_key;
 };
 
 // What steps 1 to 5 of start-up make: the application state, the pending
