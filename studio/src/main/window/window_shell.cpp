@@ -21,8 +21,6 @@
 namespace orvane_studio {
 namespace {
 
-// The call with which the page says it has saved and may close.
-
 template <typename T>
 struct GFree {
     void operator()(T* p) const { g_free(p); }
