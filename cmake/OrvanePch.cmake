@@ -23,7 +23,7 @@ if(ORVANE_TESTS AND NOT WIN32)
   file(WRITE ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp "int main() { return 0; }\n")
   add_executable(orvane_test_pch ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp)
   target_link_libraries(orvane_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(orvane_test_pch PRIVATE -O1)
+  target_compile_options(orvane_test_pch PRIVATE -O1 ${ORVANE_TEST_CODE_FLAGS})
   target_link_libraries(orvane_test_pch PRIVATE nlohmann_json::nlohmann_json)
   # Some tests get -pthread from the libraries they use (GLib's); all do, so
   # that they share the header.
