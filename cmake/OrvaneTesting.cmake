@@ -4,6 +4,14 @@
 # starts once per program rather than once per case. The TSan build runs only
 # the concurrency cases: a program that names their sources in TSAN_SOURCES is
 # built from those alone there.
+# orvane_test_code(target ...): test-only code (fakes, fixtures, test programs
+# made by hand) compiled as the tests' own code is.
+function(orvane_test_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE ${ORVANE_TEST_CODE_FLAGS})
+  endforeach()
+endfunction()
+
 function(orvane_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;TSAN_SOURCES;LIBS" ${ARGN})
   if(ORVANE_TSAN AND T_TSAN_SOURCES)
