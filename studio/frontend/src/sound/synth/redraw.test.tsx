@@ -1,5 +1,6 @@
-import { act, cleanup } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { draws } from "../../testing/draws";
 import { SynthEditorOverlay } from "../canvas/panes";
 import { chainProject, MODULES, studioWith } from "../inspector/testing";
 import type { KnobProps } from "../inspector/Knob";
@@ -19,25 +20,111 @@ vi.mock("../inspector/Knob", async (load) => {
     },
   };
 });
+// The header's icon, the chips' labels and the oscillators tab.
+vi.mock("../catalogue", async (original) =>
+  (await import("../../testing/draws")).counting(await original<typeof import("../catalogue")>(), {
+    BlockIcon: "header",
+  }),
+);
+vi.mock("./labels", async (original) =>
+  (await import("../../testing/draws")).counting(await original<typeof import("./labels")>(), {
+    synthChoiceLabel: "chip label",
+  }),
+);
+vi.mock("./oscillators", async (original) =>
+  (await import("../../testing/draws")).counting(await original<typeof import("./oscillators")>(), {
+    OscillatorsTab: "oscillators tab",
+  }),
+);
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 const descriptor = synthFixture();
 
+async function editor(params: Record<string, unknown>) {
+  const h = await studioWith(chainProject([["s1", "synth", params]]), [...MODULES, descriptor]);
+  h.store.getState().openSynthEditor("s1");
+  await h.mount(<SynthEditorOverlay node="s1" />);
+  return h;
+}
+
+const cardTitles = () =>
+  [...document.querySelectorAll(".se-body > .se-card")].map(
+    (card) => card.getAttribute("aria-label") ?? "(not drawn yet)",
+  );
+
 describe("the synth editor's drawing", () => {
   it("draws again only the knob of the setting an edit changed", async () => {
-    const h = await studioWith(
-      chainProject([["s1", "synth", { "layout.oscillators": "3", "fm.2to1": 0.3 }]]),
-      [...MODULES, descriptor],
-    );
-    h.store.getState().openSynthEditor("s1");
-    await h.mount(<SynthEditorOverlay node="s1" />);
+    const h = await editor({ "layout.oscillators": "3", "fm.2to1": 0.3 });
     expect(drawings.length).toBeGreaterThan(5);
     drawings.length = 0;
+    draws.clear();
     const level = findSetting(descriptor, "osc2.level");
     if (!level) throw new Error("fixture lacks osc2.level");
     await act(() => writeSynthSetting({ api: h.api, store: h.store }, "s1", level, 0.25));
     expect(h.node("s1").params["osc2.level"]).toBe(0.25);
     expect(drawings).toEqual([{ value: 0.25 }]);
+    // Neither the header with its tabs, nor the chips, nor the tab around the knob.
+    expect(Object.fromEntries(draws)).toEqual({});
+  });
+
+  it("draws the chips again when one is armed, not the tab's cards", async () => {
+    await editor({ "layout.oscillators": "3" });
+    draws.clear();
+    drawings.length = 0;
+    const chip = screen.getByText("LFO 1", { selector: ".se-chip" });
+    await act(async () => fireEvent.pointerDown(chip));
+    await act(async () => fireEvent.pointerUp(window));
+    expect(chip.className).toContain("armed");
+    expect(draws.get("oscillators tab")).toBeUndefined();
+    expect(draws.get("header")).toBeUndefined();
+    expect(drawings).toEqual([]);
+  });
+
+  it("opens with the cards the body shows, and draws the rest after the first frame", async () => {
+    // A body 600 px high over a grid of four cards a row, each row 700 px high.
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: Element,
+    ) {
+      const index = this.parentElement ? [...this.parentElement.children].indexOf(this) : 0;
+      const top = this.classList.contains("se-body")
+        ? 100
+        : this.classList.contains("se-card")
+          ? 110 + 700 * Math.floor(index / 4)
+          : 0;
+      const height = this.classList.contains("se-body") ? 600 : 680;
+      return DOMRect.fromRect({ x: 0, y: top, width: 300, height });
+    });
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      frames.push(callback);
+      return frames.length;
+    });
+    await editor({ "layout.oscillators": "6", "osc4.type": "sample" });
+    expect(cardTitles()).toEqual([
+      "Osc 1",
+      "Osc 2",
+      "Osc 3",
+      "Osc 4",
+      ...Array<string>(5).fill("(not drawn yet)"),
+    ]);
+    await act(async () => {
+      frames.forEach((frame) => frame(performance.now()));
+      await new Promise((done) => setTimeout(done, 10));
+    });
+    expect(cardTitles()).toEqual([
+      "Osc 1",
+      "Osc 2",
+      "Osc 3",
+      "Osc 4",
+      "Osc 5",
+      "Osc 6",
+      "Sub and noise",
+      "Osc 4 recordings",
+      "Oscillators shaping each other (FM)",
+    ]);
   });
 });
