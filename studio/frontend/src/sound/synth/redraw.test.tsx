@@ -20,7 +20,7 @@ vi.mock("../inspector/Knob", async (load) => {
     },
   };
 });
-// The header's icon, the chips' labels and the oscillators tab.
+// The header's icon, the chips' labels, the choices' texts and the oscillators tab.
 vi.mock("../catalogue", async (original) =>
   (await import("../../testing/draws")).counting(await original<typeof import("../catalogue")>(), {
     BlockIcon: "header",
@@ -29,6 +29,7 @@ vi.mock("../catalogue", async (original) =>
 vi.mock("./labels", async (original) =>
   (await import("../../testing/draws")).counting(await original<typeof import("./labels")>(), {
     synthChoiceLabel: "chip label",
+    synthChoiceText: "choice text",
   }),
 );
 vi.mock("./oscillators", async (original) =>
@@ -82,6 +83,25 @@ describe("the synth editor's drawing", () => {
     expect(draws.get("oscillators tab")).toBeUndefined();
     expect(draws.get("header")).toBeUndefined();
     expect(drawings).toEqual([]);
+  });
+
+  it("draws no destination menu's entries again when a slot's amount moves", async () => {
+    const h = await editor({
+      "mod1.source": "lfo1",
+      "mod1.dest": "tune",
+      "mod2.source": "env2",
+      "mod2.dest": "osc1.level",
+      "mod3.source": "velocity",
+      "mod3.dest": "filter1.cutoff",
+    });
+    await act(async () => fireEvent.click(screen.getByRole("tab", { name: "Matrix" })));
+    draws.clear();
+    const amount = screen.getAllByLabelText("Amount")[1] as HTMLInputElement;
+    await act(async () => fireEvent.change(amount, { target: { value: "-0.25" } }));
+    expect(h.node("s1").params["mod2.amount"]).toBe(-0.25);
+    expect(amount.parentElement?.textContent).toBe("-25%");
+    expect(screen.getAllByLabelText("Destination")[2]?.querySelectorAll("option")).toHaveLength(6);
+    expect(draws.get("choice text")).toBeUndefined();
   });
 
   it("opens with the cards the body shows, and draws the rest after the first frame", async () => {

@@ -65,14 +65,13 @@ const ENVELOPES = [
 /** An envelope's card; its graph draws again with its own four settings. */
 function EnvelopeCard({ k }: { k: number }) {
   const [title, hint] = ENVELOPES[k - 1] ?? ENVELOPES[2];
+  const attack = useSynthSetting(`env${k}.attack`);
+  const decay = useSynthSetting(`env${k}.decay`);
+  const sustain = useSynthSetting(`env${k}.sustain`);
+  const release = useSynthSetting(`env${k}.release`);
   return (
     <Card title={translate(title)} hint={translate(hint)}>
-      <EnvelopeGraph
-        attack={useSynthSetting(`env${k}.attack`)}
-        decay={useSynthSetting(`env${k}.decay`)}
-        sustain={useSynthSetting(`env${k}.sustain`)}
-        release={useSynthSetting(`env${k}.release`)}
-      />
+      <EnvelopeGraph attack={attack} decay={decay} sustain={sustain} release={release} />
       <div className="se-knobs">
         {["attack", "decay", "sustain", "release", "velocity"].map((field) => (
           <SynthKnob key={field} name={`env${k}.${field}`} />
@@ -183,6 +182,16 @@ export function MatrixTab({ layout, descriptor, sources, services, editNode }: M
     JSON.stringify(matrixSlots({ params: stored }, descriptor)),
   );
   const slots = useMemo(() => JSON.parse(slotsText) as MatrixSlot[], [slotsText]);
+  // Every row offers the same destinations: one list, drawn once.
+  const destinations = useMemo(
+    () =>
+      (findSetting(descriptor, "mod1.dest")?.choices ?? []).map((dest) => (
+        <option key={dest} value={dest}>
+          {dest === "off" ? translate("Choose…") : synthChoiceText("mod1.dest", dest)}
+        </option>
+      )),
+    [descriptor],
+  );
   if (!layout.matrix)
     return (
       <div className="se-matrix-off">
@@ -200,7 +209,6 @@ export function MatrixTab({ layout, descriptor, sources, services, editNode }: M
       </div>
     );
   const used = slots.filter(slotInUse);
-  const dests = findSetting(descriptor, "mod1.dest")?.choices ?? [];
   const write = (name: string, value: number) => {
     const setting = findSetting(descriptor, name);
     if (setting) void writeSynthSetting(services, node, setting, value);
@@ -247,11 +255,7 @@ export function MatrixTab({ layout, descriptor, sources, services, editNode }: M
               value={slot.dest}
               onChange={(event) => choose(`mod${slot.k}.dest`, event.target.value)}
             >
-              {dests.map((dest) => (
-                <option key={dest} value={dest}>
-                  {dest === "off" ? translate("Choose…") : synthChoiceText("mod1.dest", dest)}
-                </option>
-              ))}
+              {destinations}
             </select>
             <span className="se-amount">
               <input
