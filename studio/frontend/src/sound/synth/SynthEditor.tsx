@@ -65,22 +65,24 @@ export interface SynthEditorProps {
 
 /**
  * The dragged chip's label beside the pointer; it follows the pointer on its
- * own, moved on a layer of its own so that nothing under it is painted again.
+ * own, moved on a layer of its own without drawing anything again, itself
+ * included.
  */
 function DragGhost({ source, x, y }: { source: string; x: number; y: number }) {
-  const [at, setAt] = useState({ x, y });
+  const ghost = useRef<HTMLSpanElement>(null);
   useEffect(() => {
-    const move = (event: PointerEvent) => setAt({ x: event.clientX, y: event.clientY });
+    const move = (event: PointerEvent) => {
+      if (ghost.current)
+        ghost.current.style.transform = `translate(${event.clientX + 10}px, ${event.clientY + 10}px)`;
+    };
     window.addEventListener("pointermove", move);
     return () => window.removeEventListener("pointermove", move);
   }, []);
   return (
     <span
+      ref={ghost}
       className="se-ghost"
-      style={{
-        transform: `translate(${at.x + 10}px, ${at.y + 10}px)`,
-        color: sourceColour(source),
-      }}
+      style={{ transform: `translate(${x + 10}px, ${y + 10}px)`, color: sourceColour(source) }}
     >
       {synthChoiceLabel(source) ?? source}
     </span>
@@ -357,6 +359,7 @@ export function SynthEditor({
     // a release may come before that drawing.
     let moved = drag.moved;
     const move = (event: PointerEvent) => {
+      if (moved) return;
       moved = true;
       setDrag((current) =>
         current === null || current.moved

@@ -85,6 +85,22 @@ describe("the synth editor's drawing", () => {
     expect(drawings).toEqual([]);
   });
 
+  it("moves a dragged chip's label with the pointer without drawing anything again", async () => {
+    await editor({ "layout.oscillators": "3" });
+    const chip = screen.getByText("LFO 1", { selector: ".se-chip" });
+    await act(async () => fireEvent.pointerDown(chip, { clientX: 10, clientY: 10 }));
+    await act(async () => fireEvent.pointerMove(window, { clientX: 20, clientY: 30 }));
+    const ghost = document.querySelector(".se-ghost") as HTMLElement;
+    expect(ghost.style.transform).toBe("translate(30px, 40px)");
+    draws.clear();
+    drawings.length = 0;
+    for (let x = 40; x <= 200; x += 40)
+      await act(async () => fireEvent.pointerMove(window, { clientX: x, clientY: 50 }));
+    expect(ghost.style.transform).toBe("translate(210px, 60px)");
+    expect(Object.fromEntries(draws)).toEqual({});
+    expect(drawings).toEqual([]);
+  });
+
   it("draws no destination menu's entries again when a slot's amount moves", async () => {
     const h = await editor({
       "mod1.source": "lfo1",
