@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { draws } from "../../testing/draws";
 import { SynthEditorOverlay } from "../canvas/panes";
+import { BlockInspector } from "../inspector/BlockInspector";
 import { chainProject, MODULES, studioWith } from "../inspector/testing";
 import type { KnobProps } from "../inspector/Knob";
 import { writeSynthSetting } from "./controls";
@@ -38,6 +39,15 @@ vi.mock("./oscillators", async (original) =>
   }),
 );
 
+vi.mock("./SynthSummary", async (original) =>
+  (await import("../../testing/draws")).counting(
+    await original<typeof import("./SynthSummary")>(),
+    {
+      SynthSummary: "summary",
+    },
+  ),
+);
+
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
@@ -70,6 +80,26 @@ describe("the synth editor's drawing", () => {
     expect(drawings).toEqual([{ value: 0.25 }]);
     // Neither the header with its tabs, nor the chips, nor the tab around the knob.
     expect(Object.fromEntries(draws)).toEqual({});
+  });
+
+  it("draws the inspector's summary under the editor again only when the layout changes", async () => {
+    const h = await editor({ "layout.oscillators": "3" });
+    h.store.getState().selectNode("s1");
+    await h.mount(<BlockInspector />);
+    const summary = () => document.querySelector(".synth-summary .hint")?.textContent;
+    expect(summary()).toMatch(/^Analog \+ Analog \+ Analog, /);
+    draws.clear();
+    const level = findSetting(descriptor, "osc2.level");
+    if (!level) throw new Error("fixture lacks osc2.level");
+    await act(() => writeSynthSetting({ api: h.api, store: h.store }, "s1", level, 0.25));
+    expect(draws.get("summary")).toBeUndefined();
+    await act(async () =>
+      h.store.getState().edit((project) => {
+        project.graph.nodes[1].params["osc3.type"] = "fm";
+      }),
+    );
+    expect(draws.get("summary")).toBe(1);
+    expect(summary()).toMatch(/^Analog \+ Analog \+ FM, /);
   });
 
   it("draws the chips again when one is armed, not the tab's cards", async () => {
