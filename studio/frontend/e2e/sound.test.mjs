@@ -364,9 +364,12 @@ describe("the remove button", () => {
 
 describe("the engine's error", () => {
   it("shows the engine's text until the fix, which clears it", async () => {
-    const { error } = await call("open_project", { dir: dirs.Broken });
-    assert.ok(error, "the engine refuses the block type");
     await openProject("Broken");
+    // Opening brings the old block type up to date and sends the project back at once: the
+    // banner ends with the engine's answer to that version, which is the file as then saved.
+    await page.waitForSelector(".save-state.saved");
+    const { error } = await call("open_project", { dir: dirs.Broken });
+    assert.ok(error, "the engine refuses the graph");
     const banner = page.locator(".engine-error");
     await banner.waitFor();
     const text = await banner.textContent();
