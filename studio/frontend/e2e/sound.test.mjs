@@ -365,11 +365,20 @@ describe("the Sound tab on an effect project", () => {
     const flow = () =>
       page.evaluate(() => {
         const style = getComputedStyle(document.querySelector(".ov-edge .flow"));
-        return { animation: style.animationName, display: style.display };
+        const { animationName: animation, display, opacity, stroke } = style;
+        return { animation, display, opacity, stroke };
       });
-    assert.equal((await flow()).animation, "none");
+    const resting = await flow();
+    assert.equal(resting.animation, "none");
+    // Hidden by its colour, not by an opacity: one piece fewer per cable to layer on each frame.
+    assert.deepEqual([resting.opacity, resting.stroke], ["1", "rgba(255, 255, 255, 0)"]);
     await page.evaluate(() => document.documentElement.classList.add("playing"));
     assert.equal((await flow()).animation, "cable-flow");
+    await waitFor(
+      "the dots to fade in",
+      async () => (await flow()).stroke === "rgba(255, 255, 255, 0.75)",
+      3000,
+    );
     await page.emulateMedia({ reducedMotion: "reduce" });
     assert.equal((await flow()).display, "none");
     await page.emulateMedia({ reducedMotion: "no-preference" });
