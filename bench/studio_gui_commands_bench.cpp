@@ -1,7 +1,8 @@
 // The GUI preview commands on the Timbre template (900 x 520) with audio on
 // the scripted output: gui_frame when nothing changed, a changed frame
-// (render and copy) at 900 x 520, 1200 x 800 and 2400 x 1600, and a knob drag through gui_mouse with DAW follow
-// on and one plug-in of the product connected.
+// (render and copy) at 900 x 520, 1200 x 800 and 2400 x 1600, whole or as a
+// patch, and a knob drag through gui_mouse with DAW follow on and one
+// plug-in of the product connected.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -55,25 +56,34 @@ void BM_GuiFrameUnchanged(benchmark::State& state) {
 BENCHMARK(BM_GuiFrameUnchanged)->Unit(benchmark::kMicrosecond);
 
 // A changed frame at the design size, and drawn at 1200 x 800 as the Look
-// tab's stage asks for it at that size, at a device pixel ratio of 1 and 2.
+// tab's stage asks for it at that size, at a device pixel ratio of 1 and 2;
+// the third argument 1 asks for what changed since the frame before (a
+// patch), as the stage does, 0 for the whole frame.
 void BM_GuiFrameChanged(benchmark::State& state) {
     BenchStudio& s = studio();
     ov_engine* engine = s.made.state->engine.audio->shared->engine;
     const int drive = ov_engine_param_index(engine, "drive");
-    const Json args = {{"w", state.range(0)}, {"h", state.range(1)}, {"force", false}};
+    const bool patches = state.range(2) != 0;
+    Json args = {{"w", state.range(0)}, {"h", state.range(1)}, {"force", false}};
+    if (patches) args["since"] = 0;
     std::size_t bytes = 0;
     int i = 0;
     for (auto _ : state) {
         // The drive knob turns between frames, so every frame redraws.
         ov_engine_set_param(engine, drive, (i++ % 2) ? 2.0 : 8.0);
-        bytes = s.call("gui_frame", args).bytes.size();
+        const Bytes answer = s.call("gui_frame", args).bytes;
+        bytes = answer.size();
+        if (patches && bytes >= 4)
+            args["since"] = answer[0] | answer[1] << 8 | answer[2] << 16 | answer[3] << 24;
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_GuiFrameChanged)
-    ->Args({900, 520})
-    ->Args({1200, 800})
-    ->Args({2400, 1600})
+    ->Args({900, 520, 0})
+    ->Args({1200, 800, 0})
+    ->Args({2400, 1600, 0})
+    ->Args({1200, 800, 1})
+    ->Args({2400, 1600, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_GuiMouseDragWithFollow(benchmark::State& state) {

@@ -251,13 +251,18 @@ BENCHMARK(BM_GuiFrameThroughWindow)->Unit(benchmark::kMillisecond)->Iterations(1
 
 // A Try-mode drag on a knob through the window, as the Look tab's stage
 // makes one: the automatic interface of the Drive template drawn at
-// 1200 x 800, a press, then 90 moves each followed by a frame that is drawn
-// on a canvas when it changed, at device pixel ratio 1 and 2 (a frame of
-// 1200 x 800 or 2400 x 1600). Changed frames a second, and the page's cost
-// per changed frame and per empty answer (the median and the 95th centile).
+// 1200 x 800, the knob at its lowest value, a press, then 90 moves each
+// followed by a frame that is drawn on a canvas when it changed, at device
+// pixel ratio 1 and 2 (a frame of 1200 x 800 or 2400 x 1600); the second
+// argument 1 asks, as the stage does, for what changed since the frame shown
+// and patches the canvas, 0 takes whole frames. Changed frames a second, the page's cost per
+// changed frame and per empty answer (the median and the 95th centile), the bytes of a changed
+// frame's answer (the median, answer_kb), and the medians of the gui_mouse and the gui_frame round
+// trips (the latter up to the bytes).
 void BM_TryDragThroughWindow(benchmark::State& state) {
     if (studio == nullptr) return state.SkipWithError("no studio");
     const std::string dpr = std::to_string(state.range(0));
+    const std::string patches = std::to_string(state.range(1));
     for (auto _ : state) {
         const auto figures = nlohmann::json::parse(
             studio->js(
@@ -282,25 +287,60 @@ void BM_TryDragThroughWindow(benchmark::State& state) {
                 "const canvas = document.createElement('canvas');"
                 "canvas.width = w; canvas.height = h;"
                 "const g = canvas.getContext('2d');"
-                "await call('gui_frame', {w, h, force: true});"
+                "const patches = " +
+                patches +
+                ";"
+                "let since = 0;"
+                "const frame = (force) => call('gui_frame',"
+                "  patches ? {w, h, force, since} : {w, h, force});"
+                // The stage's drawing of a patch: each area at its place.
+                "const draw = (bytes) => {"
+                "  if (!patches) {"
+                "    g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);"
+                "    return;"
+                "  }"
+                "  const v = new DataView(bytes);"
+                "  since = v.getUint32(0, true);"
+                "  const n = v.getUint32(4, true);"
+                "  let at = 8 + 16 * n;"
+                "  for (let i = 0; i < n; i++) {"
+                "    const [x, y, aw, ah] = [0, 1, 2, 3].map("
+                "      (k) => v.getUint32(8 + 16 * i + 4 * k, true));"
+                "    g.putImageData(new ImageData("
+                "      new Uint8ClampedArray(bytes, at, aw * ah * 4), aw, ah), x, y);"
+                "    at += aw * ah * 4;"
+                "  }"
+                "};"
+                // The knob starts at its lowest value: a drag far down first.
+                "for (const [kind, at] of [[0, y], [1, y + 2000], [2, y + 2000]])"
+                "  await call('gui_mouse', {kind, x, y: at, mods: 0, clicks: kind ? 0 : 1,"
+                "    delta: 0});"
+                "draw(await frame(true));"
                 "await call('gui_mouse', {kind: 0, x, y, mods: 0, clicks: 1, delta: 0});"
-                "const drawn = []; const empty = []; let changed = 0;"
+                "const drawn = []; const empty = []; const sizes = []; let changed = 0;"
+                "const mice = []; const frames = [];"
                 "const started = performance.now();"
                 "for (let i = 0; i < 90; i++) {"
+                "  const m = performance.now();"
                 "  await call('gui_mouse', {kind: 1, x, y: y - (i % 60) * 2, mods: 0,"
                 "    clicks: 0, delta: 0});"
-                "  const bytes = await call('gui_frame', {w, h, force: false});"
+                "  const f = performance.now();"
+                "  mice.push(f - m);"
+                "  const bytes = await frame(false);"
                 "  const t = performance.now();"
-                "  if (bytes.byteLength === w * h * 4) {"
-                "    g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);"
+                "  frames.push(t - f);"
+                "  if (bytes.byteLength > 0) {"
+                "    draw(bytes);"
                 "    changed += 1; drawn.push(performance.now() - t);"
+                "    sizes.push(bytes.byteLength / 1024);"
                 "  } else empty.push(performance.now() - t);"
                 "}"
                 "const seconds = (performance.now() - started) / 1000;"
                 "await call('gui_mouse', {kind: 2, x, y, mods: 0, clicks: 0, delta: 0});"
                 "const at = (l, p) => l.sort((a, b) => a - b)[Math.floor(l.length * p)] ?? 0;"
                 "return {fps: changed / seconds, changed, p50: at(drawn, 0.5),"
-                "        p95: at(drawn, 0.95), empty: at(empty, 0.95)};"),
+                "        p95: at(drawn, 0.95), empty: at(empty, 0.95), kb: at(sizes, 0.5),"
+                "        mouse: at(mice, 0.5), frame: at(frames, 0.5)};"),
             nullptr, false);
         if (!figures.is_object()) return state.SkipWithError("the page gave no figures");
         state.counters["changed_per_s"] = figures.value("fps", 0.0);
@@ -308,8 +348,14 @@ void BM_TryDragThroughWindow(benchmark::State& state) {
         state.counters["page_p50_ms"] = figures.value("p50", 0.0);
         state.counters["page_p95_ms"] = figures.value("p95", 0.0);
         state.counters["empty_p95_ms"] = figures.value("empty", 0.0);
+        state.counters["answer_kb"] = figures.value("kb", 0.0);
+        state.counters["mouse_p50_ms"] = figures.value("mouse", 0.0);
+        state.counters["frame_p50_ms"] = figures.value("frame", 0.0);
     }
 }
-BENCHMARK(BM_TryDragThroughWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TryDragThroughWindow)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

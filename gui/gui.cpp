@@ -46,6 +46,7 @@ bool Gui::Impl::tick(double seconds) {
 }
 
 const uint32_t* Gui::Impl::render(int width, int height) {
+    drewLastRender = false;
     if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
         return nullptr;
     if (width != lastWidth || height != lastHeight) {
@@ -83,6 +84,7 @@ const uint32_t* Gui::Impl::render(int width, int height) {
             canvas->sync() != tvg::Result::Success)
             return nullptr;
         dirty = false;
+        drewLastRender = true;
     }
     return pixels.data();
 }
@@ -137,6 +139,15 @@ bool Gui::resizable() const { return impl_->resizable; }
 float Gui::minScale() const { return impl_->minScale; }
 float Gui::maxScale() const { return impl_->maxScale; }
 int Gui::stride() const { return impl_->lastWidth; }
+
+std::vector<Gui::PixelBox> Gui::changedAreas() const {
+    Lock lock(vgLock());
+    std::vector<PixelBox> boxes;
+    if (!impl_->drewLastRender) return boxes;
+    for (const tvg::PixelArea& a : impl_->canvas->drawnAreas())
+        boxes.push_back({a.x0, a.y0, a.x1 - a.x0, a.y1 - a.y0});
+    return boxes;
+}
 
 bool Gui::tick(double seconds) {
     Lock lock(vgLock());

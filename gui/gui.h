@@ -57,6 +57,11 @@ public:
         bool visible = true;
     };
 
+    // A box of whole pixels of a render target.
+    struct PixelBox {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+
     // Largest render side in pixels; larger requests are refused.
     static constexpr int kMaxRenderSide = 16384;
 
@@ -92,6 +97,10 @@ public:
     // rasteriser: frames hold only the background) the text a view shows in place of the frame:
     // the overlay message, or a sentence saying that the editor cannot be drawn.
     std::string undrawableText() const;
+    // Where the last render() that answered pixels changed them since the render before: the
+    // whole frame when it drew everything (a new size, a new pixel format, a failed draw
+    // before), nothing when it found nothing to draw. Boxes may overlap.
+    std::vector<PixelBox> changedAreas() const;
     // Pixels per row of the last render target; 0 before the first render after a load or a
     // change of pixel format.
     int stride() const;

@@ -2,6 +2,7 @@
 // count, tree queries and imageSize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -177,6 +178,51 @@ TEST_F(GuiFacade, MoveLayerFindsTheExactPathAndMovesAfterTheNextTick) {
     EXPECT_FLOAT_EQ(boxes[20].quad[0], 0);  // layers[10] stays
     EXPECT_FLOAT_EQ(boxes[21].quad[0], 30);
     EXPECT_FLOAT_EQ(boxes[21].quad[1], 40);
+}
+
+TEST_F(GuiFacade, ChangedAreasHoldEveryPixelTheLastRenderChanged) {
+    loadGui(R"({"size": [200, 160], "layers": [
+        {"type": "rect", "x": 10, "y": 10, "w": 20, "h": 20, "fill": "#ff0000"},
+        {"type": "rect", "x": 150, "y": 120, "w": 30, "h": 30, "fill": "#00ff00"}]})");
+    const auto whole = [](int w, int h) {
+        const std::vector<Gui::PixelBox> boxes = {{0, 0, w, h}};
+        return boxes;
+    };
+    const auto same = [](const std::vector<Gui::PixelBox>& a, const std::vector<Gui::PixelBox>& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](auto p, auto q) {
+                   return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+               });
+    };
+    ASSERT_NE(gui.render(200, 160), nullptr);
+    EXPECT_TRUE(same(gui.changedAreas(), whole(200, 160))) << "the first render";
+    gui.render(200, 160);
+    EXPECT_TRUE(gui.changedAreas().empty()) << "nothing to draw";
+
+    const uint32_t* p = gui.render(200, 160);
+    const std::vector<uint32_t> before(p, p + 200 * 160);
+    ASSERT_TRUE(gui.moveLayer("$.gui.layers[0]", 40, 30));
+    gui.tick(0);
+    p = gui.render(200, 160);
+    const std::vector<Gui::PixelBox> areas = gui.changedAreas();
+    ASSERT_FALSE(areas.empty());
+    int changed = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (p[y * 200 + x] == before[static_cast<size_t>(y * 200 + x)]) continue;
+            ++changed;
+            const bool inside = std::any_of(areas.begin(), areas.end(), [&](const auto& a) {
+                return x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h;
+            });
+            ASSERT_TRUE(inside) << "pixel " << x << ", " << y;
+        }
+    EXPECT_GE(changed, 2 * 20 * 20 - 2 * 10 * 10) << "the old and the new place";
+    int covered = 0;
+    for (const auto& a : areas) covered += a.w * a.h;
+    EXPECT_LT(covered, 200 * 160 / 4) << "the green rect's corner is not drawn again";
+
+    ASSERT_NE(gui.render(100, 80), nullptr);
+    EXPECT_TRUE(same(gui.changedAreas(), whole(100, 80))) << "a new size";
 }
 
 TEST_F(GuiFacade, CursorIsAnArrowWithoutALayerUnderThePoint) {

@@ -82,6 +82,7 @@ struct Gui::Impl {
     std::vector<uint32_t> pixels;
     int lastWidth = 0, lastHeight = 0;
     bool dirty = true;
+    bool drewLastRender = false;  // the last render() drew; the canvas knows where
     bool undrawable = false;  // the vector layer has no rasteriser: frames show the background only
     tvg::ColorSpace colorSpace = tvg::ColorSpace::ARGB8888;
 

@@ -22,6 +22,7 @@ struct CanvasState {
     bool drawAll = true;
     Box removed;              // where paints taken off the canvas since the last draw were drawn
     std::vector<Box> damage;  // scratch of each draw
+    std::vector<DrawArea> drawn;  // where the last draw changed the target
 };
 
 }  // namespace detail
@@ -82,6 +83,8 @@ Result Canvas::draw(bool clear) noexcept {
     detail::CanvasState& cs = *state_;
     const auto w = static_cast<int>(cs.target.width), h = static_cast<int>(cs.target.height);
     Result result = Result::Success;
+    const detail::DrawArea whole{0, 0, w, h};
+    cs.drawn.clear();
     try {
         // A clearing draw redraws only where the paints changed since the last one.
         cs.damage.clear();
@@ -89,25 +92,36 @@ Result Canvas::draw(bool clear) noexcept {
         cs.removed = {};
         detail::collectDamage(cs.paints, cs.damage);
         if (!clear || cs.drawAll) {
+            cs.drawn.push_back(whole);
             result = cs.rasteriser->draw(cs.paints, cs.target, clear);
         } else {
-            const std::vector<detail::DrawArea> areas = detail::damageAreas(cs.damage, w, h);
+            std::vector<detail::DrawArea> areas = detail::damageAreas(cs.damage, w, h);
             int64_t covered = 0;
             for (const detail::DrawArea& a : areas)
                 covered += int64_t{a.x1 - a.x0} * int64_t{a.y1 - a.y0};
-            if (covered * 2 > int64_t{w} * h)
+            if (covered * 2 > int64_t{w} * h) {
+                cs.drawn.push_back(whole);
                 result = cs.rasteriser->draw(cs.paints, cs.target, true);
-            else if (!areas.empty())
+            } else if (!areas.empty()) {
                 result = cs.rasteriser->drawAreas(cs.paints, cs.target, areas);
+                cs.drawn = std::move(areas);
+            }
         }
     } catch (const std::bad_alloc&) {
         result = Result::FailedAllocation;
+    }
+    if (result != Result::Success) {
+        // What a failed draw changed is unknown. The list always has room for one area.
+        cs.drawn.clear();
+        cs.drawn.push_back(whole);
     }
     // What a failed draw left on the target is unknown, and a draw over the old pixels leaves
     // them in: the next clearing draw draws it all.
     cs.drawAll = !clear || result != Result::Success;
     return result;
 }
+
+const std::vector<PixelArea>& Canvas::drawnAreas() const noexcept { return state_->drawn; }
 
 Result Canvas::sync() noexcept {
     return state_->hasTarget ? Result::Success : Result::InsufficientCondition;
@@ -139,6 +153,7 @@ SwCanvas* SwCanvas::gen(EngineOption) noexcept {
         std::unique_ptr<SwCanvas> canvas(new SwCanvas());
         canvas->state_ = std::make_unique<detail::CanvasState>();
         canvas->state_->rasteriser = detail::makeRasteriser();
+        canvas->state_->drawn.reserve(1);
         if (!canvas->state_->rasteriser) return nullptr;
         return canvas.release();
     } catch (const std::bad_alloc&) {

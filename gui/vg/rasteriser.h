@@ -24,10 +24,7 @@ constexpr uint32_t kMaxTargetSide = 16384;
 // Row strides (pixels) the back ends accept.
 constexpr uint32_t kMaxTargetStride = uint32_t{1} << 24;
 
-// A box of whole target pixels, [x0, x1) x [y0, y1).
-struct DrawArea {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
+using DrawArea = PixelArea;
 
 class Rasteriser {
 public:

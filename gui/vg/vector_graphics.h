@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace tvg {
 
@@ -70,6 +71,11 @@ enum class FillRule : uint8_t { NonZero = 0, EvenOdd };
 enum class FillSpread : uint8_t { Pad = 0, Reflect, Repeat };
 enum class StrokeJoin : uint8_t { Miter = 0, Round, Bevel };
 enum class TextWrap : uint8_t { None = 0, Word };
+
+// A box of whole target pixels, [x0, x1) x [y0, y1).
+struct PixelArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
 
 // Affine transform as a 3x3 matrix: x' = e11 x + e12 y + e13, y' = e21 x + e22 y + e23.
 struct Matrix {
@@ -325,6 +331,9 @@ public:
     Result draw(bool clear = false) noexcept;
     // Drawing is synchronous: sync only reports whether a target exists.
     Result sync() noexcept;
+    // Where the last draw may have changed the target's pixels: the whole target after a draw
+    // of everything (or a failed one), nothing after a clearing draw that found no change.
+    const std::vector<PixelArea>& drawnAreas() const noexcept;
 
 protected:
     Canvas() noexcept;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "gui/gui.h"
@@ -113,6 +114,23 @@ const uint8_t* ov_gui_render(ov_gui* gui, int width, int height) {
         return reinterpret_cast<const uint8_t*>(gui->gui.render(width, height));
     } catch (...) {
         return nullptr;
+    }
+}
+
+int ov_gui_changed_areas(ov_gui* gui, int32_t* boxes, int capacity) {
+    try {
+        const std::vector<orvane::gui::Gui::PixelBox> changed = gui->gui.changedAreas();
+        const int count = static_cast<int>(changed.size());
+        for (int i = 0; i < count && i < capacity; ++i) {
+            const orvane::gui::Gui::PixelBox& box = changed[static_cast<std::size_t>(i)];
+            boxes[4 * i] = box.x;
+            boxes[4 * i + 1] = box.y;
+            boxes[4 * i + 2] = box.w;
+            boxes[4 * i + 3] = box.h;
+        }
+        return count;
+    } catch (...) {
+        return -1;
     }
 }
 

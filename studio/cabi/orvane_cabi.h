@@ -172,6 +172,13 @@ bool ov_gui_tick(ov_gui* gui, double seconds);
  * The buffer belongs to the GUI and stays valid until the next render or
  * ov_gui_destroy. Null for a side of 0 or less, or one the renderer refuses. */
 const uint8_t* ov_gui_render(ov_gui* gui, int width, int height);
+/* Where the last ov_gui_render that answered pixels changed them since the
+ * render before: up to `capacity` boxes written to `boxes` as x, y, width,
+ * height (4 ints each, in pixels; boxes may overlap); answers how many there
+ * are, which may exceed `capacity`. One box of the whole frame when that
+ * render drew everything (a new size, a failed draw before); 0 when it drew
+ * nothing. -1 when unknown: take the whole frame. */
+int ov_gui_changed_areas(ov_gui* gui, int32_t* boxes, int capacity);
 
 /* One mouse event in design coordinates: kind OV_MOUSE_*, modifiers OV_MOD_*
  * bits, the click count of a press, and the wheel movement. */

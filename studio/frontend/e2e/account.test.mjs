@@ -217,9 +217,10 @@ describe("signing in", () => {
       { url: "https://orvane.audio/terms" },
       { url: "https://orvane.audio/privacy" },
     ]);
-    assert.deepEqual(fs.readFileSync(links, "utf8").trim().split("\n"), [
-      "https://orvane.audio/terms",
+    // Each address is opened once; the two openers run side by side and may finish in either order.
+    assert.deepEqual(fs.readFileSync(links, "utf8").trim().split("\n").sort(), [
       "https://orvane.audio/privacy",
+      "https://orvane.audio/terms",
     ]);
   });
 

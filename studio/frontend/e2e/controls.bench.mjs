@@ -3,7 +3,8 @@
 // script per move of a 60 Hz drag of the big face (with the share of the
 // loopback adapter's requests), and how many moves took longer than one frame
 // to paint (the list row, the face and the value-now cells follow the value),
-// from the browser's own counters.
+// from the browser's own counters; then the same drag on a value face of a
+// preset in the Presets tab.
 //
 // ORVANE_BENCH_PAGE names another built page folder to serve (to compare two builds).
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/controls.bench.mjs
@@ -61,6 +62,7 @@ try {
       targets: [{ node, param: `s${s + 1}`, from: 0, to: 1 }],
     })),
   );
+  project.presets = [{ name: "Bench", values: {} }];
   delete project.gui;
   await call("save_project", { dir, json: JSON.stringify(project) });
   await page.reload();
@@ -96,6 +98,26 @@ try {
   const slow = await page.evaluate(() => window.slowMoves);
   console.log(
     `face drag with ${BLOCKS * SLIDERS} controls at 60 Hz: ${perMoveText(drag)}; ${slow.length} of ${moves} moves took longer than 16 ms to paint${slow.length ? ` (slowest ${Math.max(...slow).toFixed(0)} ms)` : ""}`,
+  );
+
+  // The same drag on one of the preset's value faces (a live edit of the preset per move).
+  await page.click('.tab:has-text("Presets")');
+  const face = page.locator(".preset-value .knob svg").nth(63);
+  await face.scrollIntoViewIfNeeded();
+  const at = await face.boundingBox();
+  await page.evaluate(() => (window.slowMoves = []));
+  await page.mouse.move(at.x + at.width / 2, at.y + at.height / 2);
+  await page.mouse.down();
+  const presetDrag = await figures.perMove(moves, async () => {
+    for (let i = 1; i <= moves; i += 1) {
+      await page.mouse.move(at.x + at.width / 2, at.y + at.height / 2 - (i % 60) * 1.5);
+      await page.waitForTimeout(16);
+    }
+  });
+  await page.mouse.up();
+  const slowPreset = await page.evaluate(() => window.slowMoves);
+  console.log(
+    `a preset's value face dragged at 60 Hz: ${perMoveText(presetDrag)}; ${slowPreset.length} of ${moves} moves took longer than 16 ms to paint${slowPreset.length ? ` (slowest ${Math.max(...slowPreset).toFixed(0)} ms)` : ""}`,
   );
 } finally {
   await browser.close();

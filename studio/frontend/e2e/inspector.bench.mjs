@@ -11,7 +11,6 @@ import {
   commandCaller,
   launchBrowser,
   openPage,
-  pageMetrics,
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
@@ -55,7 +54,6 @@ try {
   await page.reload();
   await page.click("text=Bench");
   await page.waitForSelector(".sound-tab");
-  const metrics = await pageMetrics(browser.context, page);
   const figures = await mainThread(browser.context, page);
 
   await page.click('.react-flow__node[data-id="vol"]');
@@ -78,29 +76,38 @@ try {
 
   await page.click('.react-flow__node[data-id="fx"]');
   await page.waitForSelector(".inspector .cm-content");
-  // The floor of this machine: typing into the plug-in's name field.
   await page.evaluate(() => {
     window.keyTimes = [];
     new PerformanceObserver((list) => {
       for (const entry of list.getEntries())
         if (entry.name === "keydown") window.keyTimes.push(entry.duration);
     }).observe({ type: "event", durationThreshold: 16 });
+    // The floor of this machine: a plain text field outside the page's own script.
+    const plain = document.createElement("textarea");
+    plain.className = "bench-plain";
+    plain.style.cssText = "position:fixed;left:8px;bottom:8px;width:320px;height:60px;z-index:99";
+    document.body.append(plain);
   });
+  const keys = 60;
+  /** Types `keys` keys at about 20 a second; main-thread figures per key beyond the idle work. */
+  const typing = async () => {
+    await page.evaluate(() => (window.keyTimes = []));
+    const work = await figures.perMove(keys, async () => {
+      for (let i = 0; i < keys; i += 1) {
+        await page.keyboard.type(i % 12 === 11 ? " " : "a");
+        await page.waitForTimeout(30);
+      }
+    });
+    const slow = await page.evaluate(() => window.keyTimes);
+    return `${perMoveText(work).replaceAll("per move", "per key")}; ${slow.length} of ${keys} keys took longer than 16 ms to paint${slow.length ? ` (slowest ${Math.max(...slow).toFixed(0)} ms)` : ""}`;
+  };
+  await figures.background(3000);
+  await page.click(".bench-plain");
+  console.log(`floor, a plain text field: ${await typing()}`);
   await page.click(".topbar .title-input");
   await page.keyboard.press("End");
-  const floorBefore = await metrics();
-  for (let i = 0; i < 30; i += 1) {
-    await page.keyboard.type("a");
-    await page.waitForTimeout(30);
-  }
-  const floorAfter = await metrics();
-  const floorSlow = await page.evaluate(() => window.keyTimes);
-  console.log(
-    `floor, typing the plug-in's name: ${30 - floorSlow.length} of 30 keys painted within 16 ms; main-thread work ${(((floorAfter.TaskDuration - floorBefore.TaskDuration) * 1000) / 30).toFixed(2)} ms per key`,
-  );
-  await page.click('.react-flow__node[data-id="fx"]');
-  await page.waitForSelector(".inspector .cm-content");
-  // Event timing: from each key's event to the next frame after it was handled.
+  console.log(`the plug-in's name: ${await typing()}`);
+  await page.evaluate(() => document.querySelector(".bench-plain")?.remove());
   for (const [where, line, block] of [
     ["near the top", 3, "fx"],
     ["at the end", -1, "fx"],
@@ -114,18 +121,10 @@ try {
     if (line >= 0) await page.click(`.inspector .cm-line >> nth=${line}`);
     else await page.keyboard.press("Control+End");
     await page.keyboard.press("End");
-    await page.evaluate(() => (window.keyTimes = []));
-    const keys = 60;
-    const beforeTyping = await metrics();
-    for (let i = 0; i < keys; i += 1) {
-      await page.keyboard.type(i % 12 === 11 ? " " : "a");
-      await page.waitForTimeout(30);
-    }
-    const afterTyping = await metrics();
-    const slow = await page.evaluate(() => window.keyTimes);
-    const per = (name) => (((afterTyping[name] - beforeTyping[name]) * 1000) / keys).toFixed(2);
+    // The highlighter's parse after the cursor's move is not the keys'.
+    await page.waitForTimeout(500);
     console.log(
-      `typing ${where}${block === "fx" ? ` of a ${Math.round(program.length / 1000)} KB program` : ""}: ${slow.length} keys took longer than 16 ms to paint (slowest ${slow.length ? Math.max(...slow).toFixed(0) : "<16"} ms); main-thread work ${per("TaskDuration")} ms per key, script ${per("ScriptDuration")} ms, including the highlighter's parse of the rest of the program in idle time`,
+      `typing ${where}${block === "fx" ? ` of a ${Math.round(program.length / 1000)} KB program` : ""}: ${await typing()}`,
     );
   }
 } finally {

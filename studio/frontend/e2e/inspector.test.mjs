@@ -153,6 +153,11 @@ describe("the inspector with audio", () => {
     s.commands.length = 0;
     await s.page.mouse.dblclick(curve.x + curve.width * 0.75, curve.y + curve.height * 0.25);
     await waitFor("the file", () => s.block("eq").params?.bands === 2, 8000);
+    // The browser reports a request to this test later than the studio may
+    // write the file it carries: wait for the report, then for any second
+    // save the store would send 250 ms after another edit.
+    await waitFor("the save's request", () => named(s.commands, "update_project").length > 0, 8000);
+    await s.page.waitForTimeout(600);
     assert.equal(named(s.commands, "update_project").length, 1);
     const params = s.block("eq").params;
     // Three quarters across 20 Hz..20 kHz is 20 x 1000^0.75 = 3557 Hz; a quarter down is +12 dB.

@@ -1,8 +1,9 @@
 // Look tab figures in chromium through the loopback adapter (not run by the
-// tests): a Try-mode drag at 1200 x 800 (DPR 1 and 2) with the frames it
-// changes, the page's cost per changed frame and per unchanged (empty)
-// answer, the round trip of gui_move_layer, and the layer list redrawn after
-// a nudge on a layout of 300 layers.
+// tests): a Try-mode drag at 1200 x 800 (DPR 1 and 2, patches as the stage
+// asks for them and whole frames) with the frames it changes, the page's
+// cost per changed frame and per unchanged (empty) answer, the round trip
+// of gui_move_layer, and the layer list redrawn after a nudge on a layout of
+// 300 layers.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/look-bench.mjs
 import fs from "node:fs";
@@ -55,66 +56,103 @@ try {
   const kx = (knob.quad[0] + knob.quad[2]) / 2;
   const ky = (knob.quad[1] + knob.quad[5]) / 2;
 
-  for (const dpr of [1, 2]) {
-    const figures = await page.evaluate(
-      async ([w, h, x, y]) => {
-        const post = (n, a) => fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
-        const canvas = document.createElement("canvas");
-        canvas.width = w;
-        canvas.height = h;
-        const g = canvas.getContext("2d");
-        await post("gui_frame", { w, h, force: true });
-        await post("gui_mouse", { kind: 0, x, y, mods: 0, clicks: 1, delta: 0 });
-        const costs = [];
-        let changed = 0;
-        const started = performance.now();
-        for (let i = 0; i < 90; i++) {
-          await post("gui_mouse", {
-            kind: 1,
-            x,
-            y: y - (i % 60) * 2,
-            mods: 0,
-            clicks: 0,
-            delta: 0,
-          });
-          const r = await post("gui_frame", { w, h, force: false });
-          const bytes = await r.arrayBuffer();
-          const t = performance.now();
-          if (bytes.byteLength === w * h * 4) {
-            g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
-            changed += 1;
+  // As the stage asks (patches since the frame shown), and whole frames as before.
+  for (const dpr of [1, 2])
+    for (const patches of [true, false]) {
+      const figures = await page.evaluate(
+        async ([w, h, x, y, patches]) => {
+          const post = (n, a) => fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
+          const canvas = document.createElement("canvas");
+          canvas.width = w;
+          canvas.height = h;
+          const g = canvas.getContext("2d");
+          let since = 0;
+          const frame = async (force) =>
+            (
+              await post("gui_frame", patches ? { w, h, force, since } : { w, h, force })
+            ).arrayBuffer();
+          // The stage's drawing: a whole frame, or each area of a patch at its place.
+          const draw = (bytes) => {
+            if (!patches) {
+              if (bytes.byteLength !== w * h * 4) return false;
+              g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
+              return true;
+            }
+            if (bytes.byteLength === 0) return false;
+            const v = new DataView(bytes);
+            since = v.getUint32(0, true);
+            const n = v.getUint32(4, true);
+            let at = 8 + 16 * n;
+            for (let i = 0; i < n; i++) {
+              const [ax, ay, aw, ah] = [0, 1, 2, 3].map((k) =>
+                v.getUint32(8 + 16 * i + 4 * k, true),
+              );
+              const pixels = new Uint8ClampedArray(bytes, at, aw * ah * 4);
+              g.putImageData(new ImageData(pixels, aw, ah), ax, ay);
+              at += aw * ah * 4;
+            }
+            return true;
+          };
+          // Every run starts with the knob at its lowest value: a drag far down first.
+          for (const [kind, at] of [
+            [0, y],
+            [1, y + 2000],
+            [2, y + 2000],
+          ])
+            await post("gui_mouse", { kind, x, y: at, mods: 0, clicks: kind ? 0 : 1, delta: 0 });
+          draw(await frame(true));
+          await post("gui_mouse", { kind: 0, x, y, mods: 0, clicks: 1, delta: 0 });
+          const costs = [];
+          const sizes = [];
+          let changed = 0;
+          const started = performance.now();
+          for (let i = 0; i < 90; i++) {
+            await post("gui_mouse", {
+              kind: 1,
+              x,
+              y: y - (i % 60) * 2,
+              mods: 0,
+              clicks: 0,
+              delta: 0,
+            });
+            const bytes = await frame(false);
+            const t = performance.now();
+            if (draw(bytes)) {
+              changed += 1;
+              sizes.push(bytes.byteLength / 1024);
+            }
+            costs.push(performance.now() - t);
           }
-          costs.push(performance.now() - t);
-        }
-        const seconds = (performance.now() - started) / 1000;
-        await post("gui_mouse", { kind: 2, x, y, mods: 0, clicks: 0, delta: 0 });
-        const idle = [];
-        for (let i = 0; i < 60; i++) {
-          const r = await post("gui_frame", { w, h, force: false });
-          const bytes = await r.arrayBuffer();
-          const t = performance.now();
-          if (bytes.byteLength === w * h * 4)
-            g.putImageData(new ImageData(new Uint8ClampedArray(bytes), w, h), 0, 0);
-          idle.push(performance.now() - t);
-        }
-        costs.sort((a, b) => a - b);
-        idle.sort((a, b) => a - b);
-        return {
-          fps: changed / seconds,
-          changed,
-          p50: costs[45],
-          p95: costs[85],
-          idle: idle[57],
-        };
-      },
-      [1200 * dpr, 800 * dpr, kx, ky],
-    );
-    console.log(
-      `Try-mode drag 1200x800 DPR ${dpr} (HTTP): ${figures.fps.toFixed(1)} changed frames/s ` +
-        `(${figures.changed}/90), page cost per frame p50 ${figures.p50.toFixed(2)} ms, ` +
-        `p95 ${figures.p95.toFixed(2)} ms; unchanged answer p95 ${figures.idle.toFixed(3)} ms`,
-    );
-  }
+          const seconds = (performance.now() - started) / 1000;
+          await post("gui_mouse", { kind: 2, x, y, mods: 0, clicks: 0, delta: 0 });
+          const idle = [];
+          for (let i = 0; i < 60; i++) {
+            const bytes = await frame(false);
+            const t = performance.now();
+            draw(bytes);
+            idle.push(performance.now() - t);
+          }
+          costs.sort((a, b) => a - b);
+          idle.sort((a, b) => a - b);
+          sizes.sort((a, b) => a - b);
+          return {
+            fps: changed / seconds,
+            changed,
+            p50: costs[45],
+            p95: costs[85],
+            idle: idle[57],
+            kb: sizes[sizes.length >> 1] ?? 0,
+          };
+        },
+        [1200 * dpr, 800 * dpr, kx, ky, patches],
+      );
+      console.log(
+        `Try-mode drag 1200x800 DPR ${dpr} (HTTP, ${patches ? "patches" : "whole frames"}): ` +
+          `${figures.fps.toFixed(1)} changed frames/s (${figures.changed}/90), ` +
+          `page cost per frame p50 ${figures.p50.toFixed(2)} ms, p95 ${figures.p95.toFixed(2)} ms; ` +
+          `unchanged answer p95 ${figures.idle.toFixed(3)} ms; answer ${figures.kb.toFixed(0)} KiB`,
+      );
+    }
 
   const moves = await page.evaluate(async (path) => {
     const times = [];

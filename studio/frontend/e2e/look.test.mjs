@@ -254,6 +254,79 @@ describe("the stage", () => {
     await page.click('button:has-text("Design")');
   });
 
+  it("patches the stage in Try mode into the frame the back end draws, at two zooms", async () => {
+    // The canvas once it stops changing, against a whole frame of its size, both read back
+    // through a canvas: the number of bytes that differ.
+    const stageAgainstFrame = async () => {
+      let last = "";
+      await until("the stage to settle", async () => {
+        const now = await page.evaluate(() => {
+          const canvas = document.querySelector(".gui-canvas");
+          const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+          let sum = 0;
+          for (let i = 0; i < data.data.length; i += 1) sum = (sum * 31 + data.data[i]) | 0;
+          return `${canvas.width}x${canvas.height}:${sum}`;
+        });
+        const settled = now === last;
+        last = now;
+        if (!settled) await new Promise((r) => setTimeout(r, 150));
+        return settled;
+      });
+      return page.evaluate(async () => {
+        const canvas = document.querySelector(".gui-canvas");
+        const { width: w, height: h } = canvas;
+        const shown = canvas.getContext("2d").getImageData(0, 0, w, h).data;
+        const r = await fetch("/ipc/gui_frame", {
+          method: "POST",
+          body: JSON.stringify({ w, h, force: true }),
+        });
+        const bytes = new Uint8ClampedArray(await r.arrayBuffer());
+        if (bytes.length !== w * h * 4) return `a frame of ${bytes.length} bytes`;
+        const scratch = document.createElement("canvas");
+        scratch.width = w;
+        scratch.height = h;
+        const g = scratch.getContext("2d");
+        g.putImageData(new ImageData(bytes, w, h), 0, 0);
+        const whole = g.getImageData(0, 0, w, h).data;
+        let differ = 0;
+        for (let i = 0; i < whole.length; i += 1) if (whole[i] !== shown[i]) differ += 1;
+        return differ;
+      });
+    };
+    // The frames the stage draws in a drag: patches after the first.
+    const sizes = [];
+    await page.route("**/ipc/gui_frame", async (route) => {
+      const response = await route.fetch();
+      const body = await response.body();
+      if (body.length > 0) sizes.push(body.length);
+      await route.fulfill({ response, body });
+    });
+    await page.click('button:has-text("Try it")');
+    const knob = await defaultBox("knob");
+    for (const zoom of ["1", "fit"]) {
+      await page.selectOption("select.zoom", zoom);
+      const before = await knobValue();
+      const [x, y] = await screenPoint(knob.x, knob.y);
+      sizes.length = 0;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let i = 1; i <= 6; i++) await page.mouse.move(x, y + (i % 2 ? -20 : -10) * i);
+      await page.mouse.up();
+      await until("the knob to turn", async () => (await knobValue()) !== before);
+      assert.equal(await stageAgainstFrame(), 0, `zoom ${zoom}`);
+      const whole = await page.evaluate(() => {
+        const canvas = document.querySelector(".gui-canvas");
+        return canvas.width * canvas.height * 4;
+      });
+      assert.ok(
+        sizes.some((n) => n < whole / 4),
+        `patches smaller than a quarter frame at zoom ${zoom}: ${sizes}`,
+      );
+    }
+    await page.unroute("**/ipc/gui_frame");
+    await page.click('button:has-text("Design")');
+  });
+
   it("customises into layers and draws a new rectangle in its colour", async () => {
     await page.click('.auto-bar button:has-text("Customise")');
     await until("layers in the file", async () => Array.isArray(projectFile().gui?.layers));

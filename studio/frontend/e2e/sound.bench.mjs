@@ -3,8 +3,11 @@
 // its first draw from the click that opens it (the back end's open_project
 // included), the frame intervals while the view pans and zooms (frames come
 // at the display's 60 Hz, so a frame that overruns shows as 33 ms), the
-// page's work for each step of dragging one block, and the frame intervals
-// of a drag by the browser's own input.
+// page's work for each step of dragging one block, the frame intervals of a
+// drag by the browser's own input, and the main thread's work for each move
+// of a drag at 60 Hz beyond the page's idle work (style, layout, paint and
+// layering of the frame included: a load on the machine slows it down but
+// adds little to it).
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/sound.bench.mjs
 //
@@ -12,6 +15,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { framesDuring, launchBrowser, openPage, startStudio, waitFor } from "./fixture.mjs";
+import { mainThread, perMoveText } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -158,6 +162,20 @@ try {
       await page.mouse.move(from.x + i * 3, from.y + Math.sin(i / 8) * 40);
     await page.mouse.up();
   });
+  const figures = await mainThread(browser.context, page);
+  await figures.background(3000);
+  const other = await page.locator('.react-flow__node[data-id="b85"]').boundingBox();
+  const at = { x: other.x + other.width / 2, y: other.y + other.height / 2 };
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  const moves = 120;
+  const dragWork = await figures.perMove(moves, async () => {
+    for (let i = 1; i <= moves; i++) {
+      await page.mouse.move(at.x + i * 3, at.y + Math.sin(i / 8) * 40);
+      await page.waitForTimeout(16);
+    }
+  });
+  await page.mouse.up();
 
   console.log(
     `graph of 200 blocks and 300 cables: first draw ${firstDraw.toFixed(0)} ms, of which the back end's open_project about ${opening.toFixed(0)} ms`,
@@ -171,6 +189,7 @@ try {
   console.log(
     `dragging one block, frames: ${dragFrames.length} frames, p95 ${p95(dragFrames).toFixed(1)} ms, max ${Math.max(...dragFrames).toFixed(1)} ms`,
   );
+  console.log(`dragging one block at 60 Hz: ${perMoveText(dragWork)}`);
 } finally {
   await browser.close();
   await studio.stop();

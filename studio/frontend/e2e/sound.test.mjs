@@ -266,6 +266,82 @@ describe("the Sound tab on an effect project", () => {
     assert.equal(types(readProject("Cables")).filter((t) => t === "sidechain").length, 1);
   });
 
+  it("draws the ports on the blocks' edges without a transform or opacity of their own", async () => {
+    const ports = await page.evaluate(() => {
+      const view = document.querySelector(".react-flow__viewport");
+      const scale = new DOMMatrix(getComputedStyle(view).transform).a;
+      return [...document.querySelectorAll(".sound-canvas .react-flow__handle")].map((h) => {
+        const block = h.closest(".ov-node");
+        const edge = block.getBoundingClientRect();
+        const border = getComputedStyle(block);
+        const [left, top, right, bottom] = ["Left", "Top", "Right", "Bottom"].map((side) =>
+          parseFloat(border[`border${side}Width`]),
+        );
+        const box = h.getBoundingClientRect();
+        const style = getComputedStyle(h);
+        return {
+          id: `${h.closest(".react-flow__node").dataset.id}.${h.dataset.handleid}`,
+          side: h.dataset.handlepos,
+          index: [...block.querySelectorAll(`.ov-port.${h.classList[1]}`)].indexOf(h),
+          io: block.classList.contains("io"),
+          transform: style.transform,
+          opacity: style.opacity,
+          // The centre from the block's padding edge, and the padding box, in the canvas's units.
+          x: (box.x + box.width / 2 - edge.x) / scale - left,
+          y: (box.y + box.height / 2 - edge.y) / scale - top,
+          width: edge.width / scale - left - right,
+          height: edge.height / scale - top - bottom,
+        };
+      });
+    });
+    assert.ok(ports.length > 10, String(ports.length));
+    const near = (a, b) => Math.abs(a - b) < 0.05;
+    for (const p of ports) {
+      assert.equal(p.transform, "none", p.id);
+      assert.equal(p.opacity, "1", p.id);
+      // The outlined ends' ports sit up by their border, on the line of the others'.
+      const row = 28 + 22 * p.index - (p.io ? 1.5 : 0);
+      const [x, y] = {
+        left: [0, row],
+        right: [p.width, row],
+        top: [p.width / 2, 0],
+        bottom: [p.width / 2, p.height],
+      }[p.side];
+      assert.ok(near(p.x, x) && near(p.y, y), `${p.id} at ${p.x}, ${p.y}, not ${x}, ${y}`);
+    }
+  });
+
+  it("carries a dragged block's cable along while the drag lasts, and keeps it where it is stored", async () => {
+    // Where the cable ends from the port's centre: the same wherever the block is.
+    const offset = async () => {
+      const [end, port] = await Promise.all([
+        alongCable("compressor -> out", 1),
+        centre(handle("out", "in")),
+      ]);
+      return { x: end.x - port.x, y: end.y - port.y };
+    };
+    const resting = await offset();
+    const gap = async () => {
+      const now = await offset();
+      return Math.hypot(now.x - resting.x, now.y - resting.y);
+    };
+    const stored = (p) => p.editor.positions.out;
+    const before = stored(readProject("Cables")).join();
+    const from = await centre(node("out"));
+    await drag(from, { x: from.x - 60, y: from.y + 30 }, { release: false, steps: 6 });
+    // The block follows the pointer on the grid.
+    const moved = await centre(node("out"));
+    assert.ok(from.x - moved.x > 30 && moved.y - from.y > 10, JSON.stringify([from, moved]));
+    assert.ok((await gap()) < 1, "the cable ends at the dragged block's port");
+    await page.mouse.up();
+    await written("Cables", (p) => stored(p).join() !== before);
+    const element = page.locator(node("out"));
+    assert.equal(await element.evaluate((e) => e.style.translate), "");
+    assert.ok((await gap()) < 1, "the cable ends at the dropped block's port");
+    const [x, y] = stored(readProject("Cables"));
+    assert.equal(await element.evaluate((e) => e.style.transform), `translate(${x}px, ${y}px)`);
+  });
+
   it("moves a block with one save_project and one undo step", async () => {
     const start = readProject("Cables").editor.positions.sidechain;
     await page.waitForTimeout(1200);
@@ -289,11 +365,20 @@ describe("the Sound tab on an effect project", () => {
     const flow = () =>
       page.evaluate(() => {
         const style = getComputedStyle(document.querySelector(".ov-edge .flow"));
-        return { animation: style.animationName, display: style.display };
+        const { animationName: animation, display, opacity, stroke } = style;
+        return { animation, display, opacity, stroke };
       });
-    assert.equal((await flow()).animation, "none");
+    const resting = await flow();
+    assert.equal(resting.animation, "none");
+    // Hidden by its colour, not by an opacity: one piece fewer per cable to layer on each frame.
+    assert.deepEqual([resting.opacity, resting.stroke], ["1", "rgba(255, 255, 255, 0)"]);
     await page.evaluate(() => document.documentElement.classList.add("playing"));
     assert.equal((await flow()).animation, "cable-flow");
+    await waitFor(
+      "the dots to fade in",
+      async () => (await flow()).stroke === "rgba(255, 255, 255, 0.75)",
+      3000,
+    );
     await page.emulateMedia({ reducedMotion: "reduce" });
     assert.equal((await flow()).display, "none");
     await page.emulateMedia({ reducedMotion: "no-preference" });
@@ -364,9 +449,12 @@ describe("the remove button", () => {
 
 describe("the engine's error", () => {
   it("shows the engine's text until the fix, which clears it", async () => {
-    const { error } = await call("open_project", { dir: dirs.Broken });
-    assert.ok(error, "the engine refuses the block type");
     await openProject("Broken");
+    // Opening brings the old block type up to date and sends the project back at once: the
+    // banner ends with the engine's answer to that version, which is the file as then saved.
+    await page.waitForSelector(".save-state.saved");
+    const { error } = await call("open_project", { dir: dirs.Broken });
+    assert.ok(error, "the engine refuses the graph");
     const banner = page.locator(".engine-error");
     await banner.waitFor();
     const text = await banner.textContent();

@@ -160,6 +160,8 @@ try {
       opens.push(wall);
       openWork.push(figuresOfOpen);
     } else {
+      // Cards below the body's first view are drawn after the first frame.
+      await page.waitForSelector(".synth-editor .se-card.later", { state: "detached" });
       const cards = await page.locator(".synth-editor .se-card").count();
       const knobs = await page.locator(".synth-editor .knob").count();
       const rings = await page.locator(".synth-editor .k-mod").count();

@@ -30,6 +30,8 @@ struct Preview {
     std::uint32_t last_height = 0;
     // When the GUI was last advanced.
     std::chrono::steady_clock::time_point last_tick;
+    // The serial of the last frame answered to the page; 0 before the first.
+    std::uint32_t frame_serial = 0;
 };
 
 // The preview of the application state: empty until first needed. Lock order:

@@ -41,6 +41,7 @@ const WRAPPERS: Row[] = [
   ["projectThumbnail", "project_thumbnail", ["/d", 320], ["dir", "width"]],
   ["guiLoad", "gui_load", ["/d", "{}"], ["dir", "json"]],
   ["guiFrame", "gui_frame", [10, 20, true], ["w", "h", "force"]],
+  ["guiFrameSince", "gui_frame", [10, 20, false, 7], ["w", "h", "force", "since"]],
   ["guiMouse", "gui_mouse", [0, 1, 2, 0, 1, 0], ["kind", "x", "y", "mods", "clicks", "delta"]],
   ["guiPresetLoad", "gui_preset_load", [2], ["index"]],
   ["guiMoveLayer", "gui_move_layer", ["0.1", 3, 4], ["path", "x", "y"]],

@@ -94,6 +94,9 @@ export class BackendApi {
   guiLoad = (dir: string, json: string) => this.call<unknown>("gui_load", { dir, json });
   guiFrame = (w: number, h: number, force: boolean) =>
     this.call<Bytes>("gui_frame", { w, h, force });
+  /** What changed since the frame with serial `since` (0: none), as a patch. */
+  guiFrameSince = (w: number, h: number, force: boolean, since: number) =>
+    this.call<Bytes>("gui_frame", { w, h, force, since });
   guiMouse = (kind: number, x: number, y: number, mods: number, clicks: number, delta: number) =>
     this.call<unknown>("gui_mouse", { kind, x, y, mods, clicks, delta });
   guiPresetLoad = (index: number) => this.call<null>("gui_preset_load", { index });

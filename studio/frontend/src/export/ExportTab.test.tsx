@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Platform } from "../frame/platform";
 import type { Json } from "../model/types";
 import { ExportTab } from "./ExportTab";
@@ -218,6 +218,8 @@ describe("Export tab: removal and notes", () => {
   it("edits the product fields live, one undo step per field", async () => {
     const { store, shell } = await tab();
     const field = (name: string) => screen.getByRole("textbox", { name });
+    // The keys come within a second of each other, however slow the machine running the test.
+    const clock = vi.spyOn(Date, "now").mockReturnValue(Date.now());
     for (const text of ["A", "Al", "Ali"])
       await act(async () => {
         fireEvent.change(field("Brand"), { target: { value: text } });
@@ -225,6 +227,7 @@ describe("Export tab: removal and notes", () => {
     await act(async () => {
       fireEvent.change(field("Description"), { target: { value: "Loud" } });
     });
+    clock.mockRestore();
     const product = () => store.getState().project?.product as Record<string, Json>;
     expect(product()).toMatchObject({ vendor: "Ali", description: "Loud" });
     expect(store.getState().past.length).toBe(2);

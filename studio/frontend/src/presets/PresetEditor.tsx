@@ -1,9 +1,11 @@
 // The editor of one preset: its name and category, listening, capturing,
 // the list moves, and its values drawn with the controls' faces.
+import { memo } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { ControlFace } from "../controls/ControlFace";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
-import { controlsOf, isObject, type Json, type Project } from "../model/types";
+import { controlsOf, isObject, type Control, type Json, type Project } from "../model/types";
 import {
   categories,
   deletePreset,
@@ -15,38 +17,127 @@ import {
 } from "./model";
 
 export interface PresetEditorProps {
-  preset: Json;
   index: number;
   count: number;
   select(index: number): void;
   capture(): Promise<Record<string, number> | null>;
 }
 
-export function PresetEditor({ preset, index, count, select, capture }: PresetEditorProps) {
+type Store = ReturnType<typeof useServices>["store"];
+
+const presetAt = (project: Project | null, index: number): Json =>
+  project === null ? undefined : presetsOf(project)[index];
+
+/** One edit of the preset at `index`. */
+function editPreset(
+  store: Store,
+  index: number,
+  fn: (p: Json) => void,
+  options?: { coalesce?: string; live?: boolean },
+) {
+  store.getState().edit((draft) => {
+    const p = presetsOf(draft)[index];
+    if (isObject(p)) fn(p);
+  }, options);
+}
+
+/** One control's value in the preset: drawn again only when that value changes. */
+const PresetValue = memo(function PresetValue({
+  index,
+  control,
+}: {
+  index: number;
+  control: Control;
+}) {
+  const { store } = useServices();
+  const value = useStudio((s) => presetValue(presetAt(s.project, index), control));
+  const set = useStudio((s) => {
+    const values = presetAt(s.project, index)?.values;
+    return isObject(values) && typeof values[control.id] === "number";
+  });
+  return (
+    <div
+      className={set ? "preset-value" : "preset-value unset"}
+      title={set ? undefined : translate("Not set in this preset: the control's starting value")}
+    >
+      <ControlFace
+        control={control}
+        value={value}
+        size={56}
+        label={control.name ?? control.id}
+        onChange={(v) => {
+          editPreset(
+            store,
+            index,
+            (p) => {
+              if (!isObject(p.values)) p.values = {};
+              p.values[control.id] = v;
+            },
+            { live: true, coalesce: `preset${index}.${control.id}` },
+          );
+          store.getState().setParamValue(control.id, v);
+        }}
+      />
+    </div>
+  );
+});
+
+/** The preset's values, drawn with the controls' faces. */
+const PresetValues = memo(function PresetValues({ index }: { index: number }) {
+  const controls = useStudio((s) => (s.project ? controlsOf(s.project) : NO_CONTROLS));
+  return (
+    <div className="card">
+      <h3>{translate("Values")}</h3>
+      <p className="hint">
+        {translate("Turning a knob here changes the preset and lets you hear it.")}
+      </p>
+      {controls.length === 0 ? (
+        <p className="hint">{translate("Add controls first (Controls tab).")}</p>
+      ) : (
+        <div className="preset-values">
+          {controls.map((control) => (
+            <PresetValue key={control.id} index={index} control={control} />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+});
+
+const NO_CONTROLS: Control[] = [];
+
+export function PresetEditor({ index, count, select, capture }: PresetEditorProps) {
   const { store, shell } = useServices();
-  const project = useStudio((s) => s.project) as Project;
-  const controls = controlsOf(project);
+  // The head shows the name and category; the values draw themselves.
+  const name = useStudio((s) => String(presetAt(s.project, index)?.name ?? ""));
+  const category = useStudio((s) => {
+    const c = presetAt(s.project, index)?.category;
+    return typeof c === "string" ? c : "";
+  });
+  const known = useStudio(useShallow((s) => (s.project ? categories(s.project) : [])));
   const live = { live: true };
-  const editPreset = (fn: (p: Json) => void, options?: { coalesce?: string; live?: boolean }) =>
-    store.getState().edit((draft) => {
-      const p = presetsOf(draft)[index];
-      if (isObject(p)) fn(p);
-    }, options);
   const suggestions = `preset-categories-${index}`;
 
   const listen = () => {
-    for (const control of controls)
+    const project = store.getState().project;
+    if (project === null) return;
+    const preset = presetAt(project, index);
+    for (const control of controlsOf(project))
       store.getState().setParamValue(control.id, presetValue(preset, control));
   };
   const update = async () => {
     const values = await capture();
     if (values !== null)
-      editPreset((p) => {
-        p.values = values;
-      }, live);
+      editPreset(
+        store,
+        index,
+        (p) => {
+          p.values = values;
+        },
+        live,
+      );
   };
   const remove = async () => {
-    const name = String(preset?.name ?? "");
     const yes = await shell
       .ask(translate("Delete the preset “{name}”?", { name }), { kind: "warning" })
       .catch(() => false);
@@ -62,9 +153,11 @@ export function PresetEditor({ preset, index, count, select, capture }: PresetEd
           <span className="field-label">{translate("Name")}</span>
           <input
             aria-label={translate("Name")}
-            value={String(preset?.name ?? "")}
+            value={name}
             onChange={(e) =>
               editPreset(
+                store,
+                index,
                 (p) => {
                   p.name = e.target.value;
                 },
@@ -79,9 +172,11 @@ export function PresetEditor({ preset, index, count, select, capture }: PresetEd
             aria-label={translate("Category (optional)")}
             placeholder={translate("e.g. Vocals")}
             list={suggestions}
-            value={typeof preset?.category === "string" ? preset.category : ""}
+            value={category}
             onChange={(e) =>
               editPreset(
+                store,
+                index,
                 (p) => {
                   if (e.target.value === "") delete p.category;
                   else p.category = e.target.value;
@@ -91,7 +186,7 @@ export function PresetEditor({ preset, index, count, select, capture }: PresetEd
             }
           />
           <datalist id={suggestions}>
-            {categories(project).map((c) => (
+            {known.map((c) => (
               <option key={c} value={c} />
             ))}
           </datalist>
@@ -145,49 +240,7 @@ export function PresetEditor({ preset, index, count, select, capture }: PresetEd
           </button>
         </div>
       </div>
-      <div className="card">
-        <h3>{translate("Values")}</h3>
-        <p className="hint">
-          {translate("Turning a knob here changes the preset and lets you hear it.")}
-        </p>
-        {controls.length === 0 ? (
-          <p className="hint">{translate("Add controls first (Controls tab).")}</p>
-        ) : (
-          <div className="preset-values">
-            {controls.map((control) => {
-              const set = isObject(preset?.values) && typeof preset.values[control.id] === "number";
-              return (
-                <div
-                  key={control.id}
-                  className={set ? "preset-value" : "preset-value unset"}
-                  title={
-                    set
-                      ? undefined
-                      : translate("Not set in this preset: the control's starting value")
-                  }
-                >
-                  <ControlFace
-                    control={control}
-                    value={presetValue(preset, control)}
-                    size={56}
-                    label={control.name ?? control.id}
-                    onChange={(v) => {
-                      editPreset(
-                        (p) => {
-                          if (!isObject(p.values)) p.values = {};
-                          p.values[control.id] = v;
-                        },
-                        { live: true, coalesce: `preset${index}.${control.id}` },
-                      );
-                      store.getState().setParamValue(control.id, v);
-                    }}
-                  />
-                </div>
-              );
-            })}
-          </div>
-        )}
-      </div>
+      <PresetValues index={index} />
     </div>
   );
 }

@@ -1,20 +1,60 @@
 // The Presets tab: the plug-in's factory presets in a list, captured from
 // the sound the studio plays, and the editor of the one shown.
-import { useState } from "react";
+import { memo, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
+import type { Json } from "../model/types";
 import { addPreset, capture as captureSound, presetsOf } from "./model";
 import { PresetEditor } from "./PresetEditor";
 import "../controls/controls.css";
 
+const categoryOf = (preset: Json): string =>
+  typeof preset?.category === "string" ? preset.category : "";
+
+const PresetRow = memo(function PresetRow({
+  index,
+  name,
+  category,
+  selected,
+  select,
+}: {
+  index: number;
+  name: string;
+  category: string;
+  selected: boolean;
+  select(index: number): void;
+}) {
+  return (
+    <div
+      role="option"
+      aria-selected={selected}
+      className={selected ? "preset-row selected" : "preset-row"}
+      onClick={() => select(index)}
+    >
+      <span aria-hidden="true">♫</span>
+      <span className="preset-row-name">
+        {name}
+        {category !== "" && <small className="preset-row-category">{category}</small>}
+      </span>
+    </div>
+  );
+});
+
 export function PresetsTab() {
   const { store, api } = useServices();
-  const project = useStudio((s) => s.project);
+  const open = useStudio((s) => s.project !== null);
+  // What the list shows of the presets: a change of a preset's values draws none of it.
+  const names = useStudio(
+    useShallow((s) => (s.project ? presetsOf(s.project) : []).map((p) => String(p?.name ?? ""))),
+  );
+  const kinds = useStudio(
+    useShallow((s) => (s.project ? presetsOf(s.project) : []).map(categoryOf)),
+  );
   const [selected, setSelected] = useState(0);
   const [failure, setFailure] = useState<string | null>(null);
-  if (project === null) return null;
-  const presets = presetsOf(project);
-  const shown = Math.min(selected, presets.length - 1);
+  if (!open) return null;
+  const shown = Math.min(selected, names.length - 1);
 
   /** The sound now, or null after showing why it could not be read. */
   const capture = async (): Promise<Record<string, number> | null> => {
@@ -50,22 +90,15 @@ export function PresetsTab() {
       <aside className="presets-list">
         <h2>{translate("Factory presets")}</h2>
         <div role="listbox" aria-label={translate("Factory presets")}>
-          {presets.map((preset, i) => (
-            <div
+          {names.map((name, i) => (
+            <PresetRow
               key={i}
-              role="option"
-              aria-selected={i === shown}
-              className={i === shown ? "preset-row selected" : "preset-row"}
-              onClick={() => setSelected(i)}
-            >
-              <span aria-hidden="true">♫</span>
-              <span className="preset-row-name">
-                {String(preset?.name ?? "")}
-                {typeof preset?.category === "string" && preset.category !== "" && (
-                  <small className="preset-row-category">{preset.category}</small>
-                )}
-              </span>
-            </div>
+              index={i}
+              name={name}
+              category={kinds[i] ?? ""}
+              selected={i === shown}
+              select={setSelected}
+            />
           ))}
         </div>
         {newButton}
@@ -84,9 +117,8 @@ export function PresetsTab() {
         {shown >= 0 ? (
           <PresetEditor
             key={shown}
-            preset={presets[shown]}
             index={shown}
-            count={presets.length}
+            count={names.length}
             select={setSelected}
             capture={capture}
           />

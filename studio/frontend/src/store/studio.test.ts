@@ -297,3 +297,36 @@ describe("boot", () => {
     });
   });
 });
+
+describe("a control's value sent to the engine", () => {
+  it("keeps one set_param per control on its way and sends the latest value when it answers", async () => {
+    const { store, sent, shell } = await opened();
+    const answers: (() => void)[] = [];
+    shell.script.set("set_param", () => new Promise<null>((r) => answers.push(() => r(null))));
+    const { setParamValue } = store.getState();
+    setParamValue("drive", 0.1);
+    setParamValue("drive", 0.2);
+    setParamValue("drive", 0.3);
+    setParamValue("mix", 1);
+    // The screen follows every move at once.
+    expect(store.getState().paramValues).toEqual({ drive: 0.3, mix: 1 });
+    expect(sent("set_param")).toEqual([
+      { id: "drive", value: 0.1 },
+      { id: "mix", value: 1 },
+    ]);
+    answers[0]?.();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sent("set_param").slice(2)).toEqual([{ id: "drive", value: 0.3 }]);
+    // A refused value does not hold the next one back.
+    shell.script.set("set_param", () => Promise.reject("full"));
+    answers[2]?.();
+    setParamValue("drive", 0.4);
+    await vi.advanceTimersByTimeAsync(0);
+    setParamValue("drive", 0.5);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sent("set_param").slice(3)).toEqual([
+      { id: "drive", value: 0.4 },
+      { id: "drive", value: 0.5 },
+    ]);
+  });
+});

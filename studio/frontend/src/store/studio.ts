@@ -12,6 +12,7 @@ import { pruneGuiReferences } from "../model/gui/repair";
 import { migrateInstruments, migrateLogTargets } from "../model/migrate";
 import { prunePresetValues } from "../model/presets";
 import { controlsOf, type ModuleDescriptor, type Project } from "../model/types";
+import { latestPerKey } from "./latest";
 import { PREF, preferences } from "./preferences";
 
 export type Tab = "sound" | "controls" | "presets" | "look" | "export";
@@ -145,6 +146,8 @@ export function createStudioStore(api: StudioApi): StudioStore {
   let lastEdit = { key: "", at: 0 };
   let deviceRestored = false;
   let saving: Promise<void> | null = null;
+  // A control's value on its way to the engine holds the next one back until it is answered.
+  const sendParam = latestPerKey((id, value: number) => api.setParam(id, value));
 
   return createStore<StudioState>()((set, get) => {
     const cancelTimer = (): boolean => {
@@ -369,7 +372,7 @@ export function createStudioStore(api: StudioApi): StudioStore {
 
       setParamValue(id, value) {
         set({ paramValues: { ...get().paramValues, [id]: value } });
-        api.setParam(id, value).catch(ignore);
+        sendParam(id, value);
       },
     };
   });

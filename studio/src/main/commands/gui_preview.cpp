@@ -3,13 +3,17 @@
 // that touch no state (control cells, the default layout, picture sizes).
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "engine/project/project_files.h"
 #include "studio/src/engine/text.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/fonts/cache.h"
+#include "studio/src/gui/frame_patch.h"
 #include "studio/src/gui/gui.h"
 #include "studio/src/gui/preview.h"
 #include "studio/src/main/commands/commands.h"
@@ -66,10 +70,19 @@ Reply gui_load(const Args& args, App& app) {
     return Reply::json(info.to_json());
 }
 
+// The serial of the frame after `serial`; 0 names no frame.
+std::uint32_t next_serial(std::uint32_t serial) { return serial == UINT32_MAX ? 1 : serial + 1; }
+
+// Without "since" the answer is the whole frame's RGBA bytes, or nothing when
+// nothing changed. With "since", the serial of the frame the page shows (0 for
+// none), the answer is a patch (studio/src/gui/frame_patch.h): what changed
+// since that frame when it is the last one answered, at the same size and not
+// forced; else the whole frame as one area; nothing when nothing changed.
 Reply gui_frame(const Args& args, App& app) {
     const std::int32_t w = std::clamp(args.int32("w"), 1, kLargestFrameSide);
     const std::int32_t h = std::clamp(args.int32("h"), 1, kLargestFrameSide);
     const bool force = args.boolean("force");
+    const std::optional<std::uint32_t> since = args.optional<std::uint32_t>("since");
     PreviewSlot& slot = app.state->preview;
     Bytes pixels = on_preview(app, [&](Preview& preview) {
         const auto now = slot.now();
@@ -79,13 +92,29 @@ Reply gui_frame(const Args& args, App& app) {
         const bool changed = ov_gui_tick(gui, step);
         const auto width = static_cast<std::uint32_t>(w);
         const auto height = static_cast<std::uint32_t>(h);
-        if (!changed && !force && width == preview.last_width && height == preview.last_height)
-            return Bytes();
+        const bool same_size = width == preview.last_width && height == preview.last_height;
+        const bool shown = !since || *since == preview.frame_serial;
+        if (!changed && !force && same_size && shown) return Bytes();
         preview.last_width = width;
         preview.last_height = height;
         const std::uint8_t* drawn = ov_gui_render(gui, w, h);
-        if (!drawn) return Bytes();
-        return Bytes(drawn, drawn + std::size_t{width} * height * 4);
+        if (!drawn) {
+            // Nothing was answered: the next frame is drawn whole.
+            preview.last_width = 0;
+            preview.last_height = 0;
+            return Bytes();
+        }
+        if (!since) {
+            preview.frame_serial = next_serial(preview.frame_serial);
+            return Bytes(drawn, drawn + std::size_t{width} * height * 4);
+        }
+        const bool patch = shown && same_size && !force && preview.frame_serial != 0;
+        const std::vector<gui::FrameArea> areas =
+            patch ? gui::changed_areas(gui, w, h)
+                  : std::vector<gui::FrameArea>{gui::FrameArea{0, 0, w, h}};
+        if (areas.empty()) return Bytes();
+        preview.frame_serial = next_serial(preview.frame_serial);
+        return gui::frame_patch(drawn, w, preview.frame_serial, areas);
     });
     return Reply::raw(std::move(pixels));
 }
@@ -162,7 +191,9 @@ void add_gui_commands(CommandTable& table) {
         table.add({name, std::move(keys), Kind::sync, std::move(body)});
     };
     sync("gui_load", {arg("dir", T::text), arg("json", T::text)}, gui_load);
-    sync("gui_frame", {arg("w", T::int32), arg("h", T::int32), arg("force", T::boolean)},
+    sync("gui_frame",
+         {arg("w", T::int32), arg("h", T::int32), arg("force", T::boolean),
+          optional_arg("since", T::uint32)},
          gui_frame);
     sync("gui_mouse",
          {arg("kind", T::int32), arg("x", T::float32), arg("y", T::float32), arg("mods", T::int32),

@@ -3,6 +3,7 @@
 // layout helpers that touch no state; without audio on the private engine.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -217,6 +218,132 @@ TEST(GuiCommandsWithoutAudio, ADragMovesThePrivateEngineAndSendsNothing) {
     EXPECT_GT(ov_engine_param(own, drive), before);
     const std::lock_guard<std::mutex> guard(studio.state.followed_project.lock);
     EXPECT_TRUE(studio.state.followed_project.session.last_values.empty()) << "nothing followed";
+}
+
+// The page's side of a patch answer: its areas copied into the picture it keeps.
+struct Canvas {
+    int w = 0;
+    int h = 0;
+    Bytes pixels;
+    std::uint32_t serial = 0;
+
+    static std::uint32_t word(const Bytes& b, std::size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
+    }
+    // The areas of `answer` drawn; each as {x, y, w, h}.
+    std::vector<std::array<int, 4>> apply(const Bytes& answer) {
+        std::vector<std::array<int, 4>> areas;
+        if (answer.size() < 8) {
+            ADD_FAILURE() << "no header in " << answer.size() << " bytes";
+            return areas;
+        }
+        serial = word(answer, 0);
+        const std::uint32_t count = word(answer, 4);
+        std::size_t at = 8 + 16 * std::size_t{count};
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::array<int, 4> a{};
+            for (int k = 0; k < 4; ++k) a[k] = static_cast<int>(word(answer, 8 + 16 * i + 4 * k));
+            areas.push_back(a);
+            if (a[0] < 0 || a[1] < 0 || a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > w ||
+                a[1] + a[3] > h) {
+                ADD_FAILURE() << "area outside the frame";
+                return areas;
+            }
+            for (int y = 0; y < a[3]; ++y, at += 4 * std::size_t(a[2]))
+                std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(at), 4 * a[2],
+                            pixels.begin() + 4 * (std::ptrdiff_t{a[1] + y} * w + a[0]));
+        }
+        EXPECT_EQ(at, answer.size()) << "the pixels fill the answer";
+        return areas;
+    }
+    void resize(int width, int height) {
+        w = width;
+        h = height;
+        pixels.assign(std::size_t(4) * w * h, 0);
+    }
+};
+
+TEST_P(GuiCommands, PatchesSinceTheFrameShownRebuildTheWholeFrame) {
+    const std::string dir = ORVANE_TEMPLATES_DIR "/timbre";
+    const std::string json = read_file(dir + "/project.json");
+    if (GetParam() == FakeStudio::Audio::running) studio.load(json);
+    ASSERT_EQ(studio.json("gui_load", Json{{"dir", dir}, {"json", json}})["error"], nullptr);
+    Canvas canvas;
+    const auto ask = [&](bool force) {
+        const Reply r = studio.call(
+            "gui_frame",
+            Json{{"w", canvas.w}, {"h", canvas.h}, {"force", force}, {"since", canvas.serial}});
+        EXPECT_EQ(r.kind, Reply::Kind::bytes) << r.text;
+        return r.bytes;
+    };
+    const auto whole = [&](const std::vector<std::array<int, 4>>& areas) {
+        return areas.size() == 1 && areas[0] == std::array<int, 4>{0, 0, canvas.w, canvas.h};
+    };
+    // What the renderer holds now, as a whole frame answers it.
+    const auto rendered = [&] {
+        const std::uint8_t* p =
+            ov_gui_render(studio.state.preview.preview->gui.handle(), canvas.w, canvas.h);
+        return Bytes(p, p + canvas.pixels.size());
+    };
+    const auto mouse = [&](int kind, float y) {
+        studio.json("gui_mouse", Json{{"kind", kind},
+                                      {"x", 150},
+                                      {"y", y},
+                                      {"mods", 0},
+                                      {"clicks", kind == 0 ? 1 : 0},
+                                      {"delta", 0}});
+    };
+    // A drag on the drive knob, each move followed by a frame: only patches.
+    const auto drag = [&](float from, int moves) {
+        mouse(0, from);
+        for (int i = 1; i <= moves; ++i) {
+            mouse(1, from - 6.0f * i);
+            const Bytes answer = ask(false);
+            ASSERT_FALSE(answer.empty()) << "move " << i;
+            EXPECT_LT(answer.size(), canvas.pixels.size() / 2) << "move " << i;
+            const auto areas = canvas.apply(answer);
+            EXPECT_FALSE(whole(areas)) << "move " << i;
+            EXPECT_TRUE(canvas.pixels == rendered()) << "move " << i;
+        }
+        mouse(2, from - 6.0f * moves);
+    };
+
+    canvas.resize(300, 200);
+    EXPECT_TRUE(whole(canvas.apply(ask(true)))) << "the first frame";
+    EXPECT_TRUE(canvas.pixels == rendered());
+    const std::uint32_t first = canvas.serial;
+    EXPECT_TRUE(ask(false).empty()) << "nothing changed since the frame shown";
+    drag(260, 5);
+    EXPECT_GT(canvas.serial, first);
+    EXPECT_TRUE(ask(false).empty());
+
+    // A new size, then a new scale of the same layout: whole frames, then patches again.
+    canvas.resize(450, 300);
+    EXPECT_TRUE(whole(canvas.apply(ask(true))));
+    drag(250, 4);
+
+    // A page that shows an older frame (it dropped an answer, or another page was answered
+    // since) gets it whole.
+    const std::uint32_t shown = canvas.serial;
+    mouse(0, 200);
+    mouse(1, 190);
+    mouse(2, 190);
+    EXPECT_FALSE(whole(canvas.apply(ask(false))));
+    canvas.serial = shown;
+    EXPECT_TRUE(whole(canvas.apply(ask(false)))) << "since a frame that is not the last";
+    EXPECT_TRUE(canvas.pixels == rendered());
+    EXPECT_TRUE(ask(false).empty());
+    const Reply full =
+        studio.call("gui_frame", Json{{"w", canvas.w}, {"h", canvas.h}, {"force", true}});
+    EXPECT_EQ(full.bytes.size(), canvas.pixels.size()) << "without since: the RGBA bytes alone";
+    EXPECT_TRUE(full.bytes == canvas.pixels);
+    EXPECT_TRUE(whole(canvas.apply(ask(false)))) << "a frame went out without a serial";
+
+    // The patched picture is the one the renderer draws from nothing.
+    const Bytes patched = canvas.pixels;
+    ASSERT_EQ(studio.json("gui_load", Json{{"dir", dir}, {"json", json}})["error"], nullptr);
+    EXPECT_TRUE(whole(canvas.apply(ask(false)))) << "a load draws it whole";
+    EXPECT_TRUE(canvas.pixels == patched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, GuiCommands,

@@ -106,12 +106,10 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
 
   const loop = useMemo(
     () =>
-      new FrameLoop((w, h, force) => api.guiFrame(w, h, force), {
+      new FrameLoop((w, h, force, since) => api.guiFrameSince(w, h, force, since), {
         size: () => [canvas.current?.width ?? 0, canvas.current?.height ?? 0],
-        draw: (pixels, w, h) => {
-          const g = canvas.current?.getContext("2d");
-          if (g)
-            g.putImageData(new ImageData(pixels as Uint8ClampedArray<ArrayBuffer>, w, h), 0, 0);
+        draw: (pixels, x, y, w, h) => {
+          canvas.current?.getContext("2d")?.putImageData(new ImageData(pixels, w, h), x, y);
         },
       }),
     [api],

@@ -1,20 +1,30 @@
-// The stage's two call queues: one "gui_frame" at a time (frames that come
-// meanwhile are skipped), and one "gui_move_layer" at a time with the newest
-// waiting position sent when it returns.
+// The stage's call queues: one "gui_frame" at a time (frames that come
+// meanwhile are skipped), each asking for what changed since the frame the
+// canvas shows; one "gui_move_layer" at a time with the newest waiting
+// position sent when it returns; "gui_mouse" calls in order.
+import { readFramePatch } from "./framePatch";
 
 export interface FrameTarget {
   /** The canvas's pixel size now. */
   size(): [number, number];
-  draw(pixels: Uint8ClampedArray, w: number, h: number): void;
+  /** Draws w × h RGBA pixels at (x, y) of the canvas. */
+  draw(pixels: Uint8ClampedArray<ArrayBuffer>, x: number, y: number, w: number, h: number): void;
 }
 
 export class FrameLoop {
   private busy = false;
   private drawn: [number, number] | null = null;
+  // The serial of the frame the canvas shows; 0 for none.
+  private shown = 0;
   private failing = false;
 
   constructor(
-    private readonly frame: (w: number, h: number, force: boolean) => Promise<ArrayBuffer>,
+    private readonly frame: (
+      w: number,
+      h: number,
+      force: boolean,
+      since: number,
+    ) => Promise<ArrayBuffer>,
     private readonly target: FrameTarget,
   ) {}
 
@@ -24,14 +34,23 @@ export class FrameLoop {
     const [w, h] = this.target.size();
     const force = this.drawn === null || this.drawn[0] !== w || this.drawn[1] !== h;
     this.busy = true;
-    this.frame(w, h, force).then(
+    this.frame(w, h, force, this.shown).then(
       (bytes) => {
         this.busy = false;
         this.failing = false;
-        if (!(bytes instanceof ArrayBuffer) || bytes.byteLength !== w * h * 4) return;
+        // Nothing changed, or an answer that cannot be drawn: the canvas keeps its picture,
+        // and the serial of that picture, so the next answer brings what it misses.
+        if (!(bytes instanceof ArrayBuffer) || bytes.byteLength === 0) return;
         const [nw, nh] = this.target.size();
         if (nw !== w || nh !== h) return;
-        this.target.draw(new Uint8ClampedArray(bytes), w, h);
+        const patch = readFramePatch(bytes, w, h);
+        if (!patch) return;
+        // A new canvas (cleared by its new size) takes only a whole frame.
+        const [first] = patch.areas;
+        const whole = patch.areas.length === 1 && first?.w === w && first.h === h;
+        if (force && !whole) return;
+        for (const a of patch.areas) this.target.draw(a.pixels, a.x, a.y, a.w, a.h);
+        this.shown = patch.serial;
         this.drawn = [w, h];
       },
       (error: unknown) => {

@@ -6,6 +6,7 @@ import { StudioContext } from "../../frame/context";
 import { createStudioStore } from "../../store/studio";
 import { answerBasics } from "../../store/testing";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
+import { framePatchBytes, readFramePatch } from "./framePatch";
 import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
 
 afterEach(cleanup);
@@ -13,37 +14,137 @@ afterEach(cleanup);
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
 
 describe("call queues", () => {
-  it("keeps one gui_frame in flight, forces a new size and draws only whole frames", async () => {
-    const calls: [number, number, boolean][] = [];
+  it("keeps one gui_frame in flight, forces a new size and draws only patches that fit", async () => {
+    const calls: [number, number, boolean, number][] = [];
     const answers: ((bytes: ArrayBuffer) => void)[] = [];
     let size: [number, number] = [2, 1];
-    const drawn: number[] = [];
+    const drawn: number[][] = [];
     const loop = new FrameLoop(
-      (w, h, force) => {
-        calls.push([w, h, force]);
+      (w, h, force, since) => {
+        calls.push([w, h, force, since]);
         return new Promise((resolve) => answers.push(resolve));
       },
-      { size: () => size, draw: (pixels) => drawn.push(pixels.length) },
+      { size: () => size, draw: (pixels, x, y, w, h) => drawn.push([pixels.length, x, y, w, h]) },
     );
+    const whole = (serial: number, w: number) =>
+      framePatchBytes(serial, [{ x: 0, y: 0, w, h: 1, pixels: new Uint8Array(w * 4) }]);
     loop.tick();
     loop.tick();
-    expect(calls).toEqual([[2, 1, true]]);
-    answers.shift()?.(new ArrayBuffer(8));
+    expect(calls).toEqual([[2, 1, true, 0]]);
+    answers.shift()?.(whole(5, 2));
     await settle();
-    expect(drawn).toEqual([8]);
+    expect(drawn).toEqual([[8, 0, 0, 2, 1]]);
     loop.tick();
     answers.shift()?.(new ArrayBuffer(0));
     await settle();
+    loop.tick();
+    answers.shift()?.(new ArrayBuffer(8)); // not a patch: nothing drawn, the serial stays
+    await settle();
     size = [3, 1];
     loop.tick();
-    answers.shift()?.(new ArrayBuffer(8));
+    answers.shift()?.(whole(9, 2)); // not the whole of the new canvas
     await settle();
+    loop.tick();
     expect(calls).toEqual([
-      [2, 1, true],
-      [2, 1, false],
-      [3, 1, true],
+      [2, 1, true, 0],
+      [2, 1, false, 5],
+      [2, 1, false, 5],
+      [3, 1, true, 5],
+      [3, 1, true, 5],
     ]);
-    expect(drawn).toEqual([8]);
+    expect(drawn).toEqual([[8, 0, 0, 2, 1]]);
+  });
+
+  it("patches a canvas into the frame the back end draws, through new sizes and lost answers", async () => {
+    // A back end keeping its frame and the serial it answered last, answering what changed since.
+    let frame = { w: 4, h: 3, pixels: new Uint8Array(4 * 3 * 4) };
+    let serial = 0;
+    let changedAt: [number, number][] = [];
+    const answer = (w: number, h: number, force: boolean, since: number) => {
+      const patch = !force && since === serial && serial !== 0 && w === frame.w && h === frame.h;
+      const places: [number, number][] = patch ? changedAt : [[0, 0]];
+      const areas = places.map(([x, y]) => {
+        const [aw, ah] = patch ? [1, 1] : [w, h];
+        const pixels = new Uint8Array(aw * ah * 4);
+        for (let r = 0; r < ah; r++)
+          pixels.set(
+            frame.pixels.subarray(((y + r) * w + x) * 4, ((y + r) * w + x + aw) * 4),
+            r * aw * 4,
+          );
+        return { x, y, w: aw, h: ah, pixels };
+      });
+      changedAt = [];
+      if (patch && areas.length === 0) return new ArrayBuffer(0);
+      serial += 1;
+      return framePatchBytes(serial, areas);
+    };
+    const paint = (x: number, y: number, value: number) => {
+      frame.pixels.fill(value, (y * frame.w + x) * 4, (y * frame.w + x + 1) * 4);
+      changedAt.push([x, y]);
+    };
+    let size: [number, number] = [4, 3];
+    let canvas = new Uint8ClampedArray(4 * 3 * 4);
+    let lose = false;
+    const loop = new FrameLoop(
+      (w, h, force, since) => {
+        const bytes = answer(w, h, force, since);
+        return lose ? Promise.reject("lost") : Promise.resolve(bytes);
+      },
+      {
+        size: () => size,
+        draw: (pixels, x, y, w) => {
+          for (let r = 0; r < pixels.length / (w * 4); r++)
+            canvas.set(pixels.subarray(r * w * 4, (r + 1) * w * 4), ((y + r) * size[0] + x) * 4);
+        },
+      },
+    );
+    const tick = async () => {
+      loop.tick();
+      await settle();
+    };
+    frame.pixels.fill(7);
+    await tick();
+    expect(canvas).toEqual(new Uint8ClampedArray(frame.pixels));
+    paint(1, 1, 200);
+    paint(3, 2, 100);
+    await tick();
+    expect(canvas).toEqual(new Uint8ClampedArray(frame.pixels));
+    // An answer that never arrives: the next one is the whole frame.
+    paint(0, 0, 50);
+    lose = true;
+    const error = console.error;
+    console.error = () => {};
+    await tick();
+    console.error = error;
+    lose = false;
+    paint(2, 0, 60);
+    await tick();
+    expect(canvas).toEqual(new Uint8ClampedArray(frame.pixels));
+    // A new size: the canvas is cleared and the frame comes whole.
+    frame = { w: 2, h: 2, pixels: new Uint8Array(2 * 2 * 4).fill(9) };
+    size = [2, 2];
+    canvas = new Uint8ClampedArray(2 * 2 * 4);
+    await tick();
+    paint(1, 0, 30);
+    await tick();
+    expect(canvas).toEqual(new Uint8ClampedArray(frame.pixels));
+  });
+
+  it.each([
+    ["a whole frame", [2, 1, 0, 0, 2, 1], 8, true],
+    ["two areas", [3, 2, 0, 0, 1, 1, 1, 0, 1, 1], 8, true],
+    ["too short for its head", [1], 0, false],
+    ["no areas", [1, 0], 0, false],
+    ["an area past the right edge", [1, 1, 1, 0, 2, 1], 8, false],
+    ["an empty area", [1, 1, 0, 0, 0, 1], 0, false],
+    ["pixels missing", [1, 1, 0, 0, 2, 1], 4, false],
+    ["bytes left over", [1, 1, 0, 0, 1, 1], 8, false],
+  ])("reads %s", (_name, words, pixelBytes, ok) => {
+    const bytes = new ArrayBuffer(words.length * 4 + pixelBytes);
+    words.forEach((w, i) => new DataView(bytes).setUint32(i * 4, w, true));
+    const patch = readFramePatch(bytes, 2, 1);
+    expect(patch !== null).toBe(ok);
+    if (patch) expect(patch.serial).toBe(words[0]);
   });
 
   it("sends the newest waiting move when the one in flight returns", async () => {

@@ -1,8 +1,8 @@
 // The graph canvas: blocks, cables and modulation lines on the node-graph
 // component, with connecting, reconnecting, dropping blocks on cables,
 // deleting, and the drag that stores a block's place. While a block is
-// dragged, its places go straight to the canvas component (see drag.ts) and
-// this component does not draw again until the drop.
+// dragged, its element and lines move by hand (see drag.ts): neither this
+// component nor the canvas component's store change until the drop.
 import {
   Background,
   BackgroundVariant,
@@ -15,21 +15,22 @@ import {
   type IsValidConnection,
   type NodeChange,
 } from "@xyflow/react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
 import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./cables/CableEdge";
 import { CanvasContext, createCableMarks } from "./cables/context";
+import { ModulationLine } from "./cables/ModulationLine";
 import { GraphNode, type BlockNode } from "./GraphNode";
-import { dragFrame, type DragFrame } from "./drag";
+import { createDragShifts, dragFrame, type DragFrame } from "./drag";
 import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
 
 const nodeTypes = { block: GraphNode };
-const edgeTypes = { cable: CableEdge };
+const edgeTypes = { cable: CableEdge, smoothstep: ModulationLine };
 const GRID: [number, number] = [22, 22];
 export const FIT_VIEW = { padding: 0.35, maxZoom: 1.1 };
 const DELETE_KEYS = ["Backspace", "Delete"];
@@ -47,9 +48,10 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   // Blocks being dragged and where they are; the drag's last frame with the items it was made from.
   const dragged = useRef(new Map<string, Point>());
   const frame = useRef<{ items: CanvasItems; frame: DragFrame } | null>(null);
-  const [drops, setDrops] = useState(0);
+  const elements = useRef(new Map<string, HTMLElement>());
   const [selectedEdges, setSelectedEdges] = useState<ReadonlySet<string>>(new Set());
   const [marks] = useState(createCableMarks);
+  const [shifts] = useState(createDragShifts);
   const setDropTarget = useCallback(
     (id: string | null) => {
       if (marks.getState().dropTarget !== id) marks.setState({ dropTarget: id });
@@ -58,38 +60,49 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   );
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
 
-  const items = useCanvasItems(
-    project,
-    modules,
-    selectedNode,
-    selectedEdges,
-    measured,
-    dragged.current,
-  );
+  const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   const latest = useRef(items);
   latest.current = items;
   const sizes = useRef(measured);
   sizes.current = measured;
 
-  /** Draws the dragged blocks where they are, with the lanes of the cables they move. */
-  const drawDrag = useCallback(() => {
-    const base = latest.current;
-    const previous = frame.current?.items === base ? frame.current.frame : null;
-    const next = dragFrame(base, dragged.current, sizes.current, previous);
-    frame.current = { items: base, frame: next };
-    const { setNodes, setEdges, edges } = flow.getState();
-    setNodes(next.nodes);
-    if (next.edges !== edges) setEdges(next.edges);
-  }, [flow]);
+  /** Moves a dragged block's element by the way it went from where it is drawn; none puts it back. */
+  const placeDragged = useCallback(
+    (id: string, at: Point | null) => {
+      let element = elements.current.get(id);
+      if (!element) {
+        const all = flow.getState().domNode?.querySelectorAll<HTMLElement>(".react-flow__node");
+        element = [...(all ?? [])].find((e) => e.dataset.id === id);
+        if (!element) return;
+        elements.current.set(id, element);
+      }
+      const drawn = latest.current.positions.get(id);
+      element.style.translate = at && drawn ? `${at.x - drawn.x}px ${at.y - drawn.y}px` : "";
+    },
+    [flow],
+  );
 
-  // After a drop the canvas component takes this component's items again, also when the
-  // drop changed nothing in the project (the items it still has are those of the drag).
-  useEffect(() => {
-    if (drops === 0) return;
-    const { nodes, edges, setNodes, setEdges } = flow.getState();
-    if (nodes !== latest.current.nodes) setNodes(latest.current.nodes);
-    if (edges !== latest.current.edges) setEdges(latest.current.edges);
-  }, [drops, flow]);
+  /** Draws the dragged blocks where they are, with the lines they move and the lanes they change. */
+  const drawDrag = useCallback(
+    (moved: readonly string[]) => {
+      const base = latest.current;
+      const previous = frame.current?.items === base ? frame.current.frame : null;
+      const next = dragFrame(base, dragged.current, sizes.current, previous);
+      frame.current = { items: base, frame: next };
+      for (const id of moved) placeDragged(id, dragged.current.get(id) ?? null);
+      shifts.setState({ lines: next.lines });
+    },
+    [placeDragged, shifts],
+  );
+
+  /** Ends a drag: the blocks' elements and lines go back to what the canvas draws. */
+  const endDrag = useCallback(() => {
+    for (const id of dragged.current.keys()) placeDragged(id, null);
+    dragged.current.clear();
+    elements.current.clear();
+    frame.current = null;
+    shifts.setState({ lines: new Map() });
+  }, [placeDragged, shifts]);
 
   const typeOf = useCallback(
     (id: string): string | undefined =>
@@ -100,13 +113,13 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const onNodesChange = useCallback(
     (changes: NodeChange<BlockNode>[]) => {
       const resized: [string, Size][] = [];
-      let moved = false;
+      const moved: string[] = [];
       for (const change of changes) {
         if (change.type === "dimensions" && change.dimensions)
           resized.push([change.id, change.dimensions]);
         else if (change.type === "position" && change.position && change.dragging) {
           dragged.current.set(change.id, change.position);
-          moved = true;
+          moved.push(change.id);
         }
       }
       if (resized.length > 0)
@@ -117,7 +130,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
           });
           return changed.length === 0 ? old : new Map([...old, ...changed]);
         });
-      if (moved) drawDrag();
+      if (moved.length > 0) drawDrag(moved);
     },
     [drawDrag],
   );
@@ -230,8 +243,9 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       const at: [number, number] = [Math.round(node.position.x), Math.round(node.position.y)];
       const target = dropCable(node, node.position);
       // The drag is over for every block it moved; only the one under the pointer is stored.
-      dragged.current.clear();
-      frame.current = null;
+      // The hand-made moves are undone in this task and the stored place drawn before the
+      // next frame, so nothing jumps between the two.
+      endDrag();
       const place = (project: Project) => {
         if (typeof project.editor !== "object" || project.editor === null) project.editor = {};
         if (typeof project.editor.positions !== "object" || project.editor.positions === null)
@@ -248,9 +262,8 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         store.getState().edit(place, { live: true, coalesce: `move:${node.id}` });
       }
       setDropTarget(null);
-      setDrops((n) => n + 1);
     },
-    [dropCable, setDropTarget, store],
+    [dropCable, endDrag, setDropTarget, store],
   );
 
   const onReconnectStart = useCallback((_event: unknown, edge: Edge) => {
@@ -275,7 +288,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     setSelectedEdges(new Set());
   }, [store]);
 
-  const shared = useMemo(() => ({ snap, marks }), [snap, marks]);
+  const shared = useMemo(() => ({ snap, marks, shifts }), [snap, marks, shifts]);
 
   return (
     <CanvasContext.Provider value={shared}>

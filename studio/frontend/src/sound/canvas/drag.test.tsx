@@ -1,6 +1,7 @@
-// Dragging a block: each step moves the dragged block and the cables whose
-// lanes it changes, nothing else, and the canvas is not drawn again until the
-// drop stores the place.
+// Dragging a block: each step moves the dragged block's element and shifts the
+// lines it moves and the cables whose lanes it changes, nothing else; neither
+// the canvas nor the canvas component's store change until the drop stores the
+// place.
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { ReactFlowProvider, useStoreApi, type Edge, type ReactFlowState } from "@xyflow/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -9,8 +10,7 @@ import { useStudio } from "../../frame/context";
 import { renderScreen } from "../../frame/testing";
 import type { ModuleDescriptor, Project } from "../../model/types";
 import { answerBasics } from "../../store/testing";
-import type { CableData } from "./items";
-import { dragFrame } from "./drag";
+import { createDragShifts, dragFrame, type DragShifts } from "./drag";
 import { GraphCanvas } from "./GraphCanvas";
 import type { BlockNode } from "./GraphNode";
 import * as items from "./useCanvasItems";
@@ -20,68 +20,90 @@ vi.mock("./useCanvasItems", async (actual) => {
   const real = await actual<typeof import("./useCanvasItems")>();
   return { ...real, useCanvasItems: vi.fn(real.useCanvasItems) };
 });
+// Keeps the drag's shifts, which the canvas makes for its lines.
+vi.mock("./drag", async (actual) => {
+  const real = await actual<typeof import("./drag")>();
+  return { ...real, createDragShifts: vi.fn(real.createDragShifts) };
+});
 
 const MODULES: ModuleDescriptor[] = [
   { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },
 ];
 
 // Three cables on routes of their own; moving d to x 400 puts c -> d on the route of a -> b.
+// The LFO moves d's gain, so a modulation line runs from it to d.
 const PROJECT: Project = {
   graph: {
-    nodes: ["a", "b", "c", "d", "e", "f"].map((id) => ({ id, type: "gain" })),
+    nodes: [
+      ...["a", "b", "c", "d", "e", "f"].map((id) => ({ id, type: "gain" })),
+      { id: "lfo", type: "modulator" },
+    ],
     connections: ["a -> b", "c -> d", "e -> f"],
   },
   editor: {
-    positions: { a: [0, 0], b: [400, 100], c: [0, 200], d: [500, 300], e: [0, 500], f: [600, 600] },
+    positions: {
+      a: [0, 0],
+      b: [400, 100],
+      c: [0, 200],
+      d: [500, 300],
+      e: [0, 500],
+      f: [600, 600],
+      lfo: [500, 100],
+    },
   },
+  modulations: [{ source: "lfo", target: "d.gain", amount: 1 }],
 };
 
-type CanvasStore = { getState(): ReactFlowState<BlockNode, Edge> };
+type CanvasStore = {
+  getState(): ReactFlowState<BlockNode, Edge>;
+  subscribe(listener: () => void): () => void;
+};
 
-const lane = (edge: Edge | undefined) => (edge?.data as CableData | undefined)?.lane;
 const none = new Map();
+const still = { x: 0, y: 0 };
 
 function canvasItems(measured: ReadonlyMap<string, items.Size> = none) {
-  return renderHook(
-    ({ sizes }) => items.useCanvasItems(PROJECT, MODULES, null, new Set(), sizes, none),
-    { initialProps: { sizes: measured } },
-  );
+  return renderHook(({ sizes }) => items.useCanvasItems(PROJECT, MODULES, null, new Set(), sizes), {
+    initialProps: { sizes: measured },
+  });
 }
 
 afterEach(cleanup);
 
 describe("a drag frame", () => {
-  it("moves the dragged block and relanes only the cables that come to share a route", () => {
+  it("shifts the dragged block's lines and relanes only the cables that come to share a route", () => {
     const base = canvasItems().result.current;
-    const [ab, cd, ef] = base.edges;
+    const mod = "mod:lfo:d";
     const first = dragFrame(base, new Map([["d", { x: 400, y: 300 }]]), none, null);
-    const moved = first.nodes.filter((node, i) => node !== base.nodes[i]);
-    expect(moved.map((node) => [node.id, node.position])).toEqual([["d", { x: 400, y: 300 }]]);
-    expect(first.edges[2]).toBe(ef);
-    expect([lane(first.edges[0]), lane(first.edges[1])]).toEqual([-5.5, 5.5]);
+    expect(Object.fromEntries(first.lines)).toEqual({
+      "a -> b": { source: still, target: still, lane: -5.5 },
+      "c -> d": { source: still, target: { x: -100, y: 0 }, lane: 5.5 },
+      [mod]: { source: still, target: { x: -100, y: 0 } },
+    });
     // The routes for drop detection follow: c -> d runs down at the shared middle, one lane right.
     expect(first.placed[1]?.points[1]).toEqual({ x: 290.5, y: 228 });
 
-    // Back on a route of its own: the two cables lie in the middle again.
-    const second = dragFrame(base, new Map([["d", { x: 500, y: 300 }]]), none, first);
-    expect([lane(second.edges[0]), lane(second.edges[1])]).toEqual([0, 0]);
-    expect(second.edges[2]).toBe(ef);
-    expect(base.edges[0]).toBe(ab);
-    expect(base.edges[1]).toBe(cd);
+    // Further along the shared route: a -> b keeps its shift, the very object of the last step.
+    const second = dragFrame(base, new Map([["d", { x: 400, y: 320 }]]), none, first);
+    expect(second.lines.get("a -> b")).toBe(first.lines.get("a -> b"));
+    expect(second.lines.get("c -> d")).toEqual({
+      source: still,
+      target: { x: -100, y: 20 },
+      lane: 5.5,
+    });
 
-    // A step that changes no lane hands on the last step's cables as they are.
-    const third = dragFrame(base, new Map([["d", { x: 520, y: 310 }]]), none, second);
-    expect(third.edges).toBe(second.edges);
+    // Back on a route of its own: a -> b is drawn as it is, c -> d in the middle of its route.
+    const third = dragFrame(base, new Map([["d", { x: 500, y: 330 }]]), none, second);
+    expect([...third.lines.keys()]).toEqual(["c -> d", mod]);
+    expect(third.lines.get("c -> d")?.lane).toBe(0);
   });
 
-  it("gives the moved block its measured size, so the canvas keeps it drawn", () => {
-    const sizes = new Map([["d", { width: 150, height: 56 }]]);
+  it("moves a cable's port points with the measured width of a dragged source", () => {
     const base = canvasItems().result.current;
-    const frame = dragFrame(base, new Map([["d", { x: 10, y: 10 }]]), sizes, null);
-    expect(frame.nodes.find((node) => node.id === "d")?.measured).toEqual({
-      width: 150,
-      height: 56,
-    });
+    const sizes = new Map([["c", { width: 150, height: 56 }]]);
+    const frame = dragFrame(base, new Map([["c", { x: 10, y: 200 }]]), sizes, null);
+    expect(frame.placed[1]?.points[0]).toEqual({ x: 160, y: 228 });
+    expect(frame.lines.get("c -> d")?.source).toEqual({ x: 10, y: 0 });
   });
 });
 
@@ -122,14 +144,21 @@ describe("dragging on the canvas", () => {
       await store.getState().open("/p/x");
     });
     if (flow === null) throw new Error("no canvas store");
-    return { store, flow: flow as CanvasStore };
+    const made = vi.mocked(createDragShifts).mock.results;
+    const shifts = made[made.length - 1]?.value as { getState(): DragShifts };
+    return { store, flow: flow as CanvasStore, shifts: () => shifts.getState() };
   }
 
-  it("moves only the dragged block until the drop stores its place as one step", async () => {
-    const { store, flow } = await canvas();
+  it("moves only the dragged block's element and lines until the drop stores its place as one step", async () => {
+    const { store, flow, shifts } = await canvas();
     const drawn = vi.mocked(items.useCanvasItems).mock.calls.length;
     const nodes = flow.getState().nodes;
     const edges = flow.getState().edges;
+    const element = flow
+      .getState()
+      .domNode?.querySelector<HTMLElement>('.react-flow__node[data-id="d"]');
+    let woken = 0;
+    const unsubscribe = flow.subscribe(() => woken++);
     const step = (x: number, dragging = true) =>
       act(() =>
         flow
@@ -138,16 +167,16 @@ describe("dragging on the canvas", () => {
       );
     step(450);
     step(400);
+    unsubscribe();
+    // The canvas component's store is left alone: none of its subscribers (every block,
+    // cable and handle on the canvas) wakes for a step.
+    expect(woken).toBe(0);
     const during = flow.getState();
     expect(vi.mocked(items.useCanvasItems).mock.calls.length).toBe(drawn);
-    expect(during.nodes.filter((node, i) => node !== nodes[i]).map((node) => node.id)).toEqual([
-      "d",
-    ]);
-    expect(during.nodeLookup.get("d")?.internals.positionAbsolute).toEqual({ x: 400, y: 300 });
-    expect(during.edges.filter((edge, i) => edge !== edges[i]).map((edge) => edge.id)).toEqual([
-      "a -> b",
-      "c -> d",
-    ]);
+    expect(during.nodes).toBe(nodes);
+    expect(during.edges).toBe(edges);
+    expect(element?.style.getPropertyValue("translate")).toBe("-100px 0px");
+    expect([...shifts().lines.keys()]).toEqual(["a -> b", "c -> d", "mod:lfo:d"]);
     expect(store.getState().project?.editor.positions.d).toEqual([500, 300]);
 
     step(400.4, false);
@@ -168,5 +197,8 @@ describe("dragging on the canvas", () => {
     expect(after.nodes.filter((node, i) => node !== nodes[i]).map((node) => node.id)).toEqual([
       "d",
     ]);
+    // Drawn where it is stored, with nothing of the drag left on the element or the lines.
+    expect(element?.style.getPropertyValue("translate")).toBe("");
+    expect(shifts().lines.size).toBe(0);
   });
 });

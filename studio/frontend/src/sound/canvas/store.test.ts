@@ -89,7 +89,7 @@ describe("canvas items", () => {
   const render = (p: Project, selected: string | null) =>
     renderHook(
       ({ p: current, selected: picked }) =>
-        useCanvasItems(current, MODULES, picked, new Set(), none, none),
+        useCanvasItems(current, MODULES, picked, new Set(), none),
       { initialProps: { p, selected } },
     );
 

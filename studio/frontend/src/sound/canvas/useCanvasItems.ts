@@ -1,9 +1,8 @@
 // The canvas's blocks and cables, rebuilt from the project but reusing every
 // item whose drawn content did not change, so an edit that touches one block
 // (or none, such as a knob elsewhere) hands the canvas the same objects. A
-// block's measured size and a place it is being dragged to are read when its
-// item is built but rebuild nothing themselves: the canvas component already
-// holds both.
+// block's measured size is read when its item is built but rebuilds nothing
+// itself: the canvas component already holds it.
 import type { Edge } from "@xyflow/react";
 import { useMemo, useRef } from "react";
 import { catalogueEntry } from "../../model/catalogue";
@@ -87,8 +86,7 @@ export function sameCanvas(a: Project, b: Project): boolean {
 
 /**
  * `measured` holds the blocks' measured sizes (a new map when one changes: the
- * cables' port points follow it); `dragged` the places of blocks being dragged,
- * read whenever a block's item is built.
+ * cables' port points follow it).
  */
 export function useCanvasItems(
   project: Project,
@@ -96,7 +94,6 @@ export function useCanvasItems(
   selectedNode: string | null,
   selectedEdges: ReadonlySet<string>,
   measured: ReadonlyMap<string, Size>,
-  dragged: ReadonlyMap<string, Point>,
 ): CanvasItems {
   const blockCache = useRef(new Map<string, Cached<BlockNode>>());
   const dataCache = useRef(new Map<string, Cached<ReturnType<typeof blockData>>>());
@@ -134,7 +131,7 @@ export function useCanvasItems(
       const oldData = dataCache.current.get(id);
       const data = oldData?.key === dataKey ? oldData.item : blockData(node, descriptors);
       nextData.set(id, { key: dataKey, item: data });
-      const at = dragged.get(id) ?? storedPosition(project, id);
+      const at = storedPosition(project, id);
       positions.set(id, at);
       const selected = id === selectedNode;
       const key = `${at.x},${at.y}|${selected}`;

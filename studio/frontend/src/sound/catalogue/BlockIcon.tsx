@@ -1,8 +1,25 @@
 // A block type's badge: its icon drawn in its colour on a square.
 import type { CSSProperties } from "react";
+import { scalePath } from "./iconPath";
 import { CATALOGUE, DEFAULT_COLOR } from "./rows";
 
 const PLAIN_LINE = "M4 12h16";
+/** Icons are drawn on a grid of 24 with lines 2 wide, at 60 % of the badge. */
+const GRID = 24;
+const STROKE = 2;
+
+const drawn = new Map<string, string>();
+
+/** The icon's path at `k` times its size, worked out once per icon and size. */
+function iconAt(icon: string, k: number): string {
+  const key = `${k} ${icon}`;
+  let d = drawn.get(key);
+  if (d === undefined) {
+    d = scalePath(icon, k);
+    drawn.set(key, d);
+  }
+  return d;
+}
 
 export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) {
   const row = CATALOGUE[type];
@@ -12,19 +29,21 @@ export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) 
     height: size,
   } as CSSProperties;
   const inner = size * 0.6;
+  const k = inner / GRID;
+  // Every icon lies well inside its grid: nothing needs clipping.
   return (
     <span className="block-icon" style={style} aria-hidden="true">
       <svg
         width={inner}
         height={inner}
-        viewBox="0 0 24 24"
+        overflow="visible"
         fill="none"
         stroke="var(--cap)"
-        strokeWidth={2}
+        strokeWidth={STROKE * k}
         strokeLinecap="round"
         strokeLinejoin="round"
       >
-        <path d={row?.icon ?? PLAIN_LINE} />
+        <path d={iconAt(row?.icon ?? PLAIN_LINE, k)} />
       </svg>
     </span>
   );

@@ -101,17 +101,25 @@ export function dspEditorExtensions(onChange: (text: string) => void): Extension
 
 export interface DspCodeEditorProps {
   text: string;
+  /** A new revision puts `text` in the editor even when the text is as it was. */
+  revision?: number;
   onChange(text: string): void;
   error?: string | null | undefined;
   className?: string | undefined;
 }
 
-export function DspCodeEditor({ text, onChange, error, className }: DspCodeEditorProps) {
+export function DspCodeEditor({
+  text,
+  revision = 0,
+  onChange,
+  error,
+  className,
+}: DspCodeEditorProps) {
   const host = useRef<HTMLDivElement>(null);
   const view = useRef<EditorView | null>(null);
   const latest = useRef(onChange);
   latest.current = onChange;
-  // The text the editor last reported: coming back as `text`, it needs no comparison.
+  // The editor's text as last reported or set: coming back as `text`, it needs no comparison.
   const reported = useRef(text);
   const markedLine = useRef<number | null>(null);
 
@@ -145,7 +153,7 @@ export function DspCodeEditor({ text, onChange, error, className }: DspCodeEdito
         changes: { from: 0, to: current.length, insert: text },
         annotations: fromOutside.of(true),
       });
-  }, [text]);
+  }, [text, revision]);
 
   const line = typeof error === "string" ? errorLine(error) : null;
   // The mark follows the text as it changes; it is set again only when the error's line changes.

@@ -22,6 +22,7 @@ import {
 } from "./sliders";
 
 export const SAVE_CODE_MS = 450;
+const isBlank = (text: string) => text.trim() === "";
 export const DSP_COLOR = "#e2e8f0";
 const QUALITIES = ["1x", "2x", "4x"];
 const NO_PARAMS: Json = {};
@@ -192,31 +193,58 @@ const QualityField = memo(function QualityField({ id, quality }: { id: string; q
   );
 });
 
+/** The header of a program: its lines before the first section, where its sliders are. */
+export function headerOf(text: string): string {
+  const end = text.search(/^@/m);
+  return end < 0 ? text : text.slice(0, end);
+}
+
 export function DspEditor({ node }: { node: Json }) {
   const { api, store, shell } = useServices();
   const id: string = node.id;
   const stored = typeof node.data?.code === "string" ? (node.data.code as string) : "";
   const params = isObject(node.params) ? node.params : NO_PARAMS;
-  const [text, setText] = useState(stored);
+  // The text in the editor. A key draws nothing here: the panel follows only
+  // what shows of the text (its header's sliders, whether it is blank).
+  const shown = useRef(stored);
+  const [header, setHeader] = useState(() => headerOf(stored));
+  const [blank, setBlank] = useState(() => isBlank(stored));
+  // Raised when a text from outside (a block opened, an undo, an example) replaces the editor's.
+  const [revision, setRevision] = useState(0);
   const [check, setCheck] = useState<CheckAnswer | null>(null);
   const [large, setLarge] = useState(false);
-  const shown = useRef(text);
-  shown.current = text;
   const checker = useRef<DspChecker | null>(null);
   const pending = useRef<{ timer: ReturnType<typeof setTimeout>; save: () => void } | null>(null);
 
+  const shownCheck = useRef<CheckAnswer | null>(null);
+
   useEffect(() => {
-    const c = new DspChecker(api, setCheck);
+    // An answer that shows the same as the last one draws nothing.
+    const c = new DspChecker(api, (next) => {
+      if (shownCheck.current?.answer === next.answer) return;
+      shownCheck.current = next;
+      setCheck(next);
+    });
     checker.current = c;
     return () => c.stop();
   }, [api]);
 
+  /** Follows what shows of a new text. */
+  const follow = useCallback((next: string) => {
+    const before = shown.current;
+    shown.current = next;
+    const nextHeader = headerOf(next);
+    if (nextHeader !== headerOf(before)) setHeader(nextHeader);
+    if (isBlank(next) !== isBlank(before)) setBlank(isBlank(next));
+  }, []);
+
   // The stored code of this block (another block, an undo) replaces the local text.
   useEffect(() => {
     if (stored === shown.current && checker.current?.asked()) return;
-    setText(stored);
+    follow(stored);
+    setRevision((r) => r + 1);
     checker.current?.checkNow(stored);
-  }, [id, stored]);
+  }, [id, stored, follow]);
 
   // A change still waiting is saved when the panel goes (another block, another tab).
   useEffect(
@@ -234,7 +262,7 @@ export function DspEditor({ node }: { node: Json }) {
   // One function for the editor's life: the panels drawn once keep it.
   const change = useCallback(
     (next: string) => {
-      setText(next);
+      follow(next);
       checker.current?.check(next);
       if (pending.current) clearTimeout(pending.current.timer);
       const save = () => {
@@ -253,7 +281,7 @@ export function DspEditor({ node }: { node: Json }) {
       };
       pending.current = { timer: setTimeout(save, SAVE_CODE_MS), save };
     },
-    [id, store],
+    [id, store, follow],
   );
 
   const chooseExample = useCallback(
@@ -273,21 +301,27 @@ export function DspEditor({ node }: { node: Json }) {
           .catch(() => false);
         if (!replace) return;
       }
-      if (example.code !== shown.current) change(example.code);
+      if (example.code === shown.current) return;
+      change(example.code);
+      setRevision((r) => r + 1);
     },
     [change, shell],
   );
 
   // Sliders come from the header, before the first section: typing below it changes none.
-  const headerEnd = text.search(/^@/m);
-  const header = headerEnd < 0 ? text : text.slice(0, headerEnd);
   const sliders = useMemo(() => parseSliders(header), [header]);
-  const status = dspStatus(text, check);
+  const status = dspStatus(blank ? "" : shown.current, check);
   const error = check?.answer && check.answer !== "unavailable" ? check.answer : null;
   const quality = typeof params.quality === "string" ? params.quality : "1x";
 
   const editor = (className?: string) => (
-    <DspCodeEditor text={text} onChange={change} error={error} className={className} />
+    <DspCodeEditor
+      text={shown.current}
+      revision={revision}
+      onChange={change}
+      error={error}
+      className={className}
+    />
   );
 
   return (

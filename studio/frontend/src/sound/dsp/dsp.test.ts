@@ -1,6 +1,6 @@
 import { StringStream } from "@codemirror/language";
-import { describe, expect, it, vi } from "vitest";
-import { DspChecker } from "./checker";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CHECK_PAUSE_MS, CHECK_WAIT_MS, DspChecker } from "./checker";
 import { dspStatus } from "./DspEditor";
 import { DSP_EXAMPLES } from "./examples";
 import { dspToken, type DspState } from "./highlight";
@@ -292,23 +292,26 @@ describe("the check's status", () => {
 });
 
 describe("the check while typing", () => {
-  // Sent at once here; the page sends once the key's change is drawn.
-  const now = (run: () => void) => run();
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
 
-  it("sends once the frame is drawn, the latest of the keys typed until then", async () => {
+  it("sends the latest text when the typing pauses, and while it goes on at most 400 ms after a key", async () => {
     const api = { dspCheck: vi.fn(async () => null) };
-    const frames: (() => void)[] = [];
-    const checker = new DspChecker(
-      api,
-      () => undefined,
-      (run) => frames.push(run),
-    );
+    const checker = new DspChecker(api, () => undefined);
     checker.check("a");
+    vi.advanceTimersByTime(100);
     checker.check("ab");
+    vi.advanceTimersByTime(CHECK_PAUSE_MS - 1);
     expect(api.dspCheck).not.toHaveBeenCalled();
-    expect(frames).toHaveLength(1);
-    frames[0]?.();
+    vi.advanceTimersByTime(1);
     expect(api.dspCheck.mock.calls).toEqual([["ab"]]);
+    // Keys every 50 ms, never a pause: the text of 400 ms after the first goes.
+    await vi.advanceTimersByTimeAsync(0);
+    for (let i = 1; i <= 12; i += 1) {
+      checker.check("ab" + "x".repeat(i));
+      await vi.advanceTimersByTimeAsync(50);
+    }
+    expect(api.dspCheck.mock.calls.slice(1)).toEqual([["ab" + "x".repeat(8)]]);
   });
 
   it("keeps one check in flight, sends the latest text and drops older answers", async () => {
@@ -320,32 +323,42 @@ describe("the check while typing", () => {
       ),
     };
     const answers: unknown[] = [];
-    const checker = new DspChecker(api, (a) => answers.push(a), now);
+    const checker = new DspChecker(api, (a) => answers.push(a));
     checker.check("a");
+    vi.advanceTimersByTime(CHECK_PAUSE_MS);
     checker.check("ab");
     checker.check("abc");
+    vi.advanceTimersByTime(CHECK_WAIT_MS);
     expect(waiting.map((w) => w.code)).toEqual(["a"]);
     waiting[0]?.answer("line 1: a");
-    await vi.waitFor(() => expect(waiting.length).toBe(2));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(waiting.length).toBe(2);
     expect(waiting[1]?.code).toBe("abc");
     expect(answers).toEqual([]);
     waiting[1]?.answer(null);
-    await vi.waitFor(() => expect(answers).toEqual([{ text: "abc", answer: null }]));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(answers).toEqual([{ text: "abc", answer: null }]);
     expect(api.dspCheck).toHaveBeenCalledTimes(2);
+    // A text shown from outside goes at once, and keys typed before it are not sent.
+    checker.check("abcd");
+    checker.checkNow("other");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(waiting.map((w) => w.code)).toEqual(["a", "abc", "other"]);
   });
 
   it("goes on after a failed check and leaves the answer as it was", async () => {
     let fail = true;
     const api = { dspCheck: vi.fn(async () => (fail ? Promise.reject("busy") : null)) };
     const answers: unknown[] = [];
-    const checker = new DspChecker(api, (a) => answers.push(a), now);
+    const checker = new DspChecker(api, (a) => answers.push(a));
     checker.check("a");
-    await vi.waitFor(() => expect(api.dspCheck).toHaveBeenCalledTimes(1));
-    await Promise.resolve();
+    await vi.advanceTimersByTimeAsync(CHECK_PAUSE_MS);
+    expect(api.dspCheck).toHaveBeenCalledTimes(1);
     expect(answers).toEqual([]);
     fail = false;
     checker.check("b");
-    await vi.waitFor(() => expect(answers).toEqual([{ text: "b", answer: null }]));
+    await vi.advanceTimersByTimeAsync(CHECK_PAUSE_MS);
+    expect(answers).toEqual([{ text: "b", answer: null }]);
   });
 });
 

@@ -141,6 +141,23 @@ describe("the custom DSP editor", () => {
     expect(node.params).toEqual({ s1: 350, s2: 40, s3: 4000, s4: 30 });
   });
 
+  it("keeps the typed text in the large editor, and an undo puts the stored code back", async () => {
+    const h = await dsp(CODE);
+    await h.type(CODE.length, CODE.length, "\nspl1 *= 2;");
+    const typed = CODE + "\nspl1 *= 2;";
+    await act(async () => fireEvent.click(screen.getByTitle("Open the editor large")));
+    const large = () =>
+      EditorView.findFromDOM(
+        h.view.container.querySelector(".dsp-code.large .cm-content") as HTMLElement,
+      ) as EditorView;
+    expect(large().state.doc.toString()).toBe(typed);
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(h.node("fx").data.code).toBe(typed);
+    await act(async () => h.store.getState().undo());
+    expect(h.node("fx").data.code).toBe(CODE);
+    expect(large().state.doc.toString()).toBe(CODE);
+  });
+
   it("starts empty with its hint and opens the large editor", async () => {
     const h = await dsp("");
     expect(screen.getByText("Write the code, or start from an example.")).toBeTruthy();

@@ -179,15 +179,15 @@ function BlockBody({ node, descriptor }: { node: Json; descriptor: ModuleDescrip
   const id: string = node.id;
   const meters = descriptor.meters ?? [];
   const meter = useMeterValue(api, meters.length > 0 ? `${id}.${meters[0]}` : null, METER_POLL_MS);
-  const shown = visibleSettings(node, descriptor);
+  const plain = type !== "synth" && type !== "filter" && type !== "dsp";
+  const shown = plain ? visibleSettings(node, descriptor) : [];
   const choices = shown.filter((p) => (p.choices?.length ?? 0) > 0);
   const knobs = shown.filter((p) => (p.choices?.length ?? 0) === 0);
   const kind = choiceName(node, descriptor, "kind");
-  const plain = type !== "synth" && type !== "filter" && type !== "dsp";
   return (
     <div className="inspector">
       <Header id={id} type={type} label={titleOf(node)} editable />
-      {type === "synth" && <SynthSummary node={node} />}
+      {type === "synth" && <SynthSummary id={id} />}
       {type === "filter" && <EqCurve node={node} settings={descriptor.params} />}
       {type === "dsp" && <DspEditor node={node} />}
       {plain && (

@@ -18,6 +18,18 @@ vi.mock("./ControlledBy", async (original) =>
     { ControlledBy: "controlled by" },
   ),
 );
+vi.mock("../dsp/DspEditor", async (original) =>
+  (await import("../../testing/draws")).counting(
+    await original<typeof import("../dsp/DspEditor")>(),
+    { DspEditor: "dsp panel" },
+  ),
+);
+vi.mock("../dsp/DspCodeEditor", async (original) =>
+  (await import("../../testing/draws")).counting(
+    await original<typeof import("../dsp/DspCodeEditor")>(),
+    { DspCodeEditor: "code editor" },
+  ),
+);
 vi.mock("../canvas/GraphCanvas", async (original) =>
   (await import("../../testing/draws")).counting(
     await original<typeof import("../canvas/GraphCanvas")>(),
@@ -123,6 +135,29 @@ describe("a key typed into the custom DSP code", () => {
       act(async () => editor.dispatch({ changes: { from: at, insert } }));
     return { ...studio, view, type };
   }
+
+  it("draws nothing of the panel for a key below the header, nor for a check answered as before", async () => {
+    const { type, view, sent } = await dsp();
+    await vi.waitFor(() =>
+      expect(view.container.querySelector(".dsp-status")?.textContent).toBe("Running"),
+    );
+    draws.clear();
+    await type(CODE.length, "x");
+    await vi.waitFor(() => expect(sent("dsp_check")).toHaveLength(2));
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    expect(Object.fromEntries(draws)).toEqual({});
+    // A blank text shows its hint.
+    await type(0, "");
+    await act(async () => {
+      const editor = EditorView.findFromDOM(
+        view.container.querySelector(".cm-content") as HTMLElement,
+      ) as EditorView;
+      editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: " " } });
+    });
+    expect(view.container.querySelector(".dsp-status")?.textContent).toBe(
+      "Write the code, or start from an example.",
+    );
+  });
 
   it("draws the slider knobs again only when the header changes", async () => {
     const { type, view } = await dsp();

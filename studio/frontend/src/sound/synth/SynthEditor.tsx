@@ -1,30 +1,47 @@
 // The synth editor over the Sound tab: tabs offered by the synth's layout, and
 // modulation sources that are dragged (or armed and clicked) onto any knob to
 // fill a slot of the modulation matrix.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type PointerEvent as ReactPointerEvent,
+  type ReactNode,
+} from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { translate } from "../../i18n/language";
-import { nodesOf, type Json } from "../../model/types";
-import { blockLabel, BlockIcon } from "../catalogue";
+import { nodesOf, type Json, type ModuleDescriptor, type Project } from "../../model/types";
+import { blockLabel } from "../catalogue";
 import { SynthEditorContext, type EditorContext } from "./controls";
 import { editSynthNode } from "./edit";
-import { kindName } from "./KindChooser";
-import { findSetting, kindsText, synthDescriptor, synthLayout } from "./layout";
+import {
+  findSetting,
+  LAYOUT_SETTINGS,
+  synthDescriptor,
+  synthLayout,
+  type SynthLayout,
+} from "./layout";
 import { synthChoiceLabel } from "./labels";
 import {
   assignModulation,
   availableSources,
   MATRIX_FULL,
+  MATRIX_SETTINGS,
   matrixSlots,
   modulationRings,
   slotInUse,
   sourceColour,
 } from "./matrix";
+import { EditorHead, offeredTabs, SourceChips, type SynthTab } from "./head";
 import { OscillatorsTab } from "./oscillators";
+import { SynthParams, useSettingsOf } from "./params";
 import { EnvelopesTab, FiltersTab, LfosTab, MatrixTab, VoiceTab } from "./tabs";
+import type { SettingServices } from "../inspector/setting";
+import type { StudioStore } from "../../store/studio";
 import { importWavetable } from "./wavetables";
-
-export type SynthTab = "oscillators" | "filters" | "envelopes" | "lfos" | "matrix" | "voice";
 
 /** A chip's drag: where the pointer first moved, once it has. */
 interface Drag {
@@ -45,22 +62,24 @@ export interface SynthEditorProps {
 
 /**
  * The dragged chip's label beside the pointer; it follows the pointer on its
- * own, moved on a layer of its own so that nothing under it is painted again.
+ * own, moved on a layer of its own without drawing anything again, itself
+ * included.
  */
 function DragGhost({ source, x, y }: { source: string; x: number; y: number }) {
-  const [at, setAt] = useState({ x, y });
+  const ghost = useRef<HTMLSpanElement>(null);
   useEffect(() => {
-    const move = (event: PointerEvent) => setAt({ x: event.clientX, y: event.clientY });
+    const move = (event: PointerEvent) => {
+      if (ghost.current)
+        ghost.current.style.transform = `translate(${event.clientX + 10}px, ${event.clientY + 10}px)`;
+    };
     window.addEventListener("pointermove", move);
     return () => window.removeEventListener("pointermove", move);
   }, []);
   return (
     <span
+      ref={ghost}
       className="se-ghost"
-      style={{
-        transform: `translate(${at.x + 10}px, ${at.y + 10}px)`,
-        color: sourceColour(source),
-      }}
+      style={{ transform: `translate(${x + 10}px, ${y + 10}px)`, color: sourceColour(source) }}
     >
       {synthChoiceLabel(source) ?? source}
     </span>
@@ -73,19 +92,85 @@ const destinationAt = (x: number, y: number): string | null => {
   return target?.getAttribute("data-mod-dest") ?? null;
 };
 
+/** The block's own name, the synth's name without one; null without the block. */
+function titleOf(project: Project | null, id: string): string | null {
+  const node = project === null ? undefined : nodesOf(project).find((n) => n?.id === id);
+  if (!node) return null;
+  return typeof node.label === "string" && node.label !== "" ? node.label : blockLabel("synth");
+}
+
+interface BodyProps {
+  shown: SynthTab;
+  layout: SynthLayout;
+  descriptor: ModuleDescriptor | undefined;
+  sources: string[];
+  services: SettingServices & { store: StudioStore };
+  editNode: (change: (block: Json) => void) => void;
+  recordings: (k: number) => ReactNode;
+  recordingsLine: (k: number) => string;
+  wavetable: (k: number) => ReactNode;
+}
+
+/** The shown tab's cards; arming or dragging a chip does not draw them again. */
+const EditorBody = memo(function EditorBody(props: BodyProps) {
+  const { shown, layout, descriptor } = props;
+  return (
+    <div className="se-body">
+      {shown === "oscillators" && (
+        <OscillatorsTab
+          layout={layout}
+          descriptor={descriptor}
+          editNode={props.editNode}
+          recordings={props.recordings}
+          recordingsLine={props.recordingsLine}
+          wavetable={props.wavetable}
+        />
+      )}
+      {shown === "filters" && <FiltersTab layout={layout} />}
+      {shown === "envelopes" && <EnvelopesTab layout={layout} />}
+      {shown === "lfos" && <LfosTab layout={layout} />}
+      {shown === "voice" && <VoiceTab />}
+      {shown === "matrix" && (
+        <MatrixTab
+          layout={layout}
+          descriptor={descriptor}
+          sources={props.sources}
+          services={props.services}
+          editNode={props.editNode}
+        />
+      )}
+    </div>
+  );
+});
+
+const NO_RECORDINGS = () => null;
+const NO_LINE = () => "";
+
 export function SynthEditor({
   node: id,
   onClose,
   onAssemble,
-  recordings,
-  recordingsLine,
+  recordings = NO_RECORDINGS,
+  recordingsLine = NO_LINE,
 }: SynthEditorProps) {
   const { api, store, shell } = useServices();
   const modules = useStudio((s) => s.modules);
-  const node: Json = useStudio((s) =>
-    s.project === null ? undefined : nodesOf(s.project).find((candidate) => candidate?.id === id),
-  );
   const descriptor = synthDescriptor(modules);
+  const params = useMemo(() => new SynthParams(store, id), [store, id]);
+  // What the editor itself shows of the block, each read as text: a knob's
+  // edit changes none of them, and draws nothing here.
+  const title = useStudio((s) => titleOf(s.project, id));
+  const layoutText = useSettingsOf(params, LAYOUT_SETTINGS, (stored) =>
+    JSON.stringify(synthLayout({ params: stored }, descriptor)),
+  );
+  const layout = useMemo(() => JSON.parse(layoutText) as SynthLayout, [layoutText]);
+  // The knobs draw again when the rings change, not on every edit of the block.
+  const ringKey = useSettingsOf(params, MATRIX_SETTINGS, (stored) =>
+    matrixSlots({ params: stored }, descriptor)
+      .filter(slotInUse)
+      .map((slot) => `${slot.dest} ${slot.source} ${slot.amount}`)
+      .join("|"),
+  );
   const [tab, setTab] = useState<SynthTab>("oscillators");
   const [armed, setArmed] = useState<string | null>(null);
   const [drag, setDrag] = useState<Drag | null>(null);
@@ -120,16 +205,15 @@ export function SynthEditor({
     [assign],
   );
   const services = useMemo(() => ({ api, store }), [api, store]);
-  // The knobs draw again when the rings change, not on every edit of the block.
-  const slots = node ? matrixSlots(node, descriptor) : [];
-  const ringKey = slots
-    .filter(slotInUse)
-    .map((slot) => `${slot.dest} ${slot.source} ${slot.amount}`)
-    .join("|");
-  const rings = useMemo(() => modulationRings(slots), [ringKey]);
+  const rings = useMemo(
+    () => modulationRings(matrixSlots({ params: params.params }, descriptor)),
+    // The ring key stands for the slots in use that it is read from.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [ringKey, params, descriptor],
+  );
   const context = useMemo<EditorContext>(
-    () => ({ node: id, descriptor, services, rings, destinations, pressDestination }),
-    [id, descriptor, services, rings, destinations, pressDestination],
+    () => ({ node: id, descriptor, services, params, rings, destinations, pressDestination }),
+    [id, descriptor, services, params, rings, destinations, pressDestination],
   );
 
   // Stable for the oscillator cards, which draw again only when what they show changes.
@@ -159,6 +243,10 @@ export function SynthEditor({
     ),
     [api, shell, store, id, tableErrors],
   );
+  const pressChip = useCallback((source: string, event: ReactPointerEvent) => {
+    event.preventDefault();
+    setDrag({ source, moved: false, x: event.clientX, y: event.clientY });
+  }, []);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -177,6 +265,7 @@ export function SynthEditor({
     // a release may come before that drawing.
     let moved = drag.moved;
     const move = (event: PointerEvent) => {
+      if (moved) return;
       moved = true;
       setDrag((current) =>
         current === null || current.moved
@@ -199,18 +288,9 @@ export function SynthEditor({
     };
   }, [drag, assign]);
 
-  if (!node) return null;
-  const layout = synthLayout(node, descriptor);
-  const offered: [SynthTab, string, boolean][] = [
-    ["oscillators", translate("Oscillators"), true],
-    ["filters", translate("Filters"), layout.filters > 0],
-    ["envelopes", translate("Envelopes"), true],
-    ["lfos", translate("LFOs"), layout.lfos > 0],
-    ["matrix", translate("Matrix"), true],
-    ["voice", translate("Voice"), true],
-  ];
-  const shown = offered.some(([key, , on]) => on && key === tab) ? tab : "oscillators";
-  const sources = availableSources(layout);
+  const sources = useMemo(() => availableSources(layout), [layout]);
+  if (title === null) return null;
+  const shown = offeredTabs(layout).some(([key]) => key === tab) ? tab : "oscillators";
   const targeting = drag !== null || armed !== null;
 
   return (
@@ -220,84 +300,26 @@ export function SynthEditor({
         role="region"
         aria-label={translate("Synth editor")}
       >
-        <header className="se-head">
-          <button className="ghost" onClick={onClose}>
-            {`‹ ${translate("Chain")}`}
-          </button>
-          <BlockIcon type="synth" size={26} />
-          <strong>
-            {typeof node.label === "string" && node.label !== "" ? node.label : blockLabel("synth")}
-          </strong>
-          <span className="hint">{kindsText(layout, kindName)}</span>
-          <nav className="se-tabs" role="tablist">
-            {offered
-              .filter(([, , on]) => on)
-              .map(([key, label]) => (
-                <button
-                  key={key}
-                  role="tab"
-                  aria-selected={key === shown}
-                  className={key === shown ? "tab on" : "tab"}
-                  onClick={() => setTab(key)}
-                >
-                  {label}
-                </button>
-              ))}
-          </nav>
-          <span className="spacer" />
-          <button onClick={onAssemble}>{translate("Assemble…")}</button>
-        </header>
-        <div className="se-sources">
-          <span className="hint">
-            {armed === null
-              ? translate("Drag onto a knob to move it:")
-              : translate("Now click the knob to move")}
-          </span>
-          {sources.map((source) => (
-            <button
-              key={source}
-              className={armed === source ? "se-chip armed" : "se-chip"}
-              data-source={source}
-              style={{ borderColor: sourceColour(source), color: sourceColour(source) }}
-              onPointerDown={(event) => {
-                event.preventDefault();
-                setDrag({ source, moved: false, x: event.clientX, y: event.clientY });
-              }}
-            >
-              {synthChoiceLabel(source) ?? source}
-            </button>
-          ))}
-          {error && <span className="hint error">{error}</span>}
-        </div>
-        <div className="se-body">
-          {shown === "oscillators" && (
-            <OscillatorsTab
-              layout={layout}
-              node={node}
-              descriptor={descriptor}
-              editNode={editNode}
-              recordings={recordings ?? (() => null)}
-              recordingsLine={recordingsLine ?? (() => "")}
-              wavetable={wavetable}
-            />
-          )}
-          {shown === "filters" && <FiltersTab layout={layout} />}
-          {shown === "envelopes" && (
-            <EnvelopesTab layout={layout} node={node} descriptor={descriptor} />
-          )}
-          {shown === "lfos" && <LfosTab layout={layout} node={node} descriptor={descriptor} />}
-          {shown === "voice" && <VoiceTab />}
-          {shown === "matrix" && (
-            <MatrixTab
-              layout={layout}
-              node={node}
-              descriptor={descriptor}
-              sources={sources}
-              services={services}
-              editNode={editNode}
-            />
-          )}
-        </div>
+        <EditorHead
+          title={title}
+          layout={layout}
+          shown={shown}
+          onTab={setTab}
+          onClose={onClose}
+          onAssemble={onAssemble}
+        />
+        <SourceChips sources={sources} armed={armed} error={error} onPress={pressChip} />
+        <EditorBody
+          shown={shown}
+          layout={layout}
+          descriptor={descriptor}
+          sources={sources}
+          services={services}
+          editNode={editNode}
+          recordings={recordings}
+          recordingsLine={recordingsLine}
+          wavetable={wavetable}
+        />
         {drag?.moved && <DragGhost source={drag.source} x={drag.x} y={drag.y} />}
       </div>
     </SynthEditorContext.Provider>

@@ -1,7 +1,8 @@
 // The synth's short summary in the block inspector, with the way into its editor.
+import { memo } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { translate } from "../../i18n/language";
-import type { Json } from "../../model/types";
+import { nodesOf } from "../../model/types";
 import { kindName } from "./KindChooser";
 import { kindsText, synthDescriptor, synthLayout, type SynthLayout } from "./layout";
 
@@ -11,22 +12,22 @@ export function summaryText(layout: SynthLayout): string {
   return `${kindsText(layout, kindName)}, ${translate(filters)}, ${lfos}`;
 }
 
-export function SynthSummary({ node }: { node: Json }) {
+/** Draws again when the summary changes, not with every edit of the block's settings. */
+export const SynthSummary = memo(function SynthSummary({ id }: { id: string }) {
   const { store } = useServices();
-  const modules = useStudio((s) => s.modules);
-  const layout = synthLayout(node, synthDescriptor(modules));
+  const summary = useStudio((s) => {
+    const node = s.project === null ? undefined : nodesOf(s.project).find((n) => n?.id === id);
+    return summaryText(synthLayout(node, synthDescriptor(s.modules)));
+  });
   return (
     <div className="synth-summary">
-      <p className="hint">{summaryText(layout)}</p>
-      <button className="primary wide" onClick={() => store.getState().openSynthEditor(node.id)}>
+      <p className="hint">{summary}</p>
+      <button className="primary wide" onClick={() => store.getState().openSynthEditor(id)}>
         {translate("Open the synth editor")}
       </button>
-      <button
-        className="ghost"
-        onClick={() => store.getState().openSynthBuilder({ node: node.id })}
-      >
+      <button className="ghost" onClick={() => store.getState().openSynthBuilder({ node: id })}>
         {translate("Assemble…")}
       </button>
     </div>
   );
-}
+});

@@ -1,21 +1,16 @@
 // The synth editor's own controls: a knob or a choice of one synth setting,
 // written to the engine and then to the project, and cards to hold them. Each
-// control reads its own setting from the store, so an edit draws again only
-// the controls whose setting it changed.
+// control reads its own setting through the editor's `SynthParams`, so an edit
+// draws again only the controls whose setting it changed.
 import { createContext, memo, useContext, type ReactNode } from "react";
-import { useStudio } from "../../frame/context";
 import { settingValue } from "../../model/catalogue";
-import {
-  nodesOf,
-  type Json,
-  type ModuleDescriptor,
-  type SettingDescriptor,
-} from "../../model/types";
+import type { Json, ModuleDescriptor, SettingDescriptor } from "../../model/types";
 import { blockColor, formatSetting, isLogSetting } from "../catalogue";
 import { Knob, type KnobMod } from "../inspector/Knob";
 import { roundTo, writeNodeSetting, type SettingServices } from "../inspector/setting";
 import { findSetting } from "./layout";
 import { synthChoiceText, synthFieldLabel } from "./labels";
+import { useSettingsOf, type SynthParams } from "./params";
 
 /** What the editor's controls share; it changes only with the matrix or the catalogue. */
 export interface EditorContext {
@@ -23,6 +18,8 @@ export interface EditorContext {
   node: string;
   descriptor: ModuleDescriptor | undefined;
   services: SettingServices;
+  /** The block's settings, read by name. */
+  params: SynthParams;
   /** The rings of each destination setting: the matrix slots in use that move it. */
   rings: ReadonlyMap<string, readonly KnobMod[]>;
   /** The settings the matrix can move: the choices of "mod1.dest". */
@@ -33,7 +30,7 @@ export interface EditorContext {
 
 export const SynthEditorContext = createContext<EditorContext | null>(null);
 
-const useEditor = (): EditorContext => {
+export const useEditor = (): EditorContext => {
   const context = useContext(SynthEditorContext);
   if (context === null) throw new Error("synth controls outside the synth editor");
   return context;
@@ -58,13 +55,23 @@ export const SYNTH_COLOUR = blockColor("synth") ?? "#a855f7";
 
 const NO_RINGS: readonly KnobMod[] = [];
 
-/** A setting's value on the synth block (its default while the block is missing). */
-function useSettingValue(node: string, setting: SettingDescriptor | undefined): number {
-  return useStudio((s) => {
-    if (setting === undefined) return 0;
-    const block = s.project === null ? undefined : nodesOf(s.project).find((n) => n?.id === node);
-    return settingValue(block, setting);
-  });
+/** A stored setting's value: its default while unset or unknown, 0 without a descriptor. */
+export const valueIn = (
+  params: Readonly<Record<string, Json>> | undefined,
+  setting: SettingDescriptor | undefined,
+): number => (setting === undefined ? 0 : settingValue({ params }, setting));
+
+/** A setting's value on the synth block, drawn again only when that setting changes. */
+export function useSynthSetting(name: string): number {
+  const { params, descriptor } = useEditor();
+  const setting = findSetting(descriptor, name);
+  return useSettingsOf(params, [name], (stored) => valueIn(stored, setting));
+}
+
+/** The name of a choice setting's current choice (undefined without the setting). */
+export function useSynthChoice(name: string): string | undefined {
+  const value = useSynthSetting(name);
+  return findSetting(useEditor().descriptor, name)?.choices?.[Math.round(value)];
 }
 
 export const SynthKnob = memo(function SynthKnob({
@@ -78,7 +85,7 @@ export const SynthKnob = memo(function SynthKnob({
 }) {
   const { node, descriptor, services, rings, destinations, pressDestination } = useEditor();
   const setting = findSetting(descriptor, name);
-  const value = useSettingValue(node, setting);
+  const value = useSynthSetting(name);
   if (!setting) return null;
   const destination = destinations.has(name);
   return (
@@ -120,7 +127,7 @@ export const SynthChoice = memo(function SynthChoice({
 }) {
   const { node, descriptor, services } = useEditor();
   const setting = findSetting(descriptor, name);
-  const current = Math.round(useSettingValue(node, setting));
+  const current = Math.round(useSynthSetting(name));
   if (!setting) return null;
   const choices = setting.choices ?? [];
   const choose = (index: number) => void writeSynthSetting(services, node, setting, index);
@@ -178,9 +185,3 @@ export function Card({
     </section>
   );
 }
-
-export const settingText = (node: Json, descriptor: ModuleDescriptor | undefined, name: string) => {
-  const setting = findSetting(descriptor, name);
-  if (!setting) return undefined;
-  return setting.choices?.[Math.round(settingValue(node, setting))];
-};

@@ -84,6 +84,17 @@ export function readSetting(
   return setting ? settingValue(node, setting) : fallback;
 }
 
+/** The settings a layout is read from. */
+export const LAYOUT_SETTINGS: readonly string[] = [
+  "layout.oscillators",
+  "layout.filters",
+  "layout.envelopes",
+  "layout.lfos",
+  "layout.matrix",
+  "routing",
+  ...[1, 2, 3, 4, 5, 6].map((k) => `osc${k}.type`),
+];
+
 export function synthLayout(node: Json, descriptor: ModuleDescriptor | undefined): SynthLayout {
   const read = (name: string, fallback: number) => readSetting(node, descriptor, name, fallback);
   const kinds = [1, 2, 3, 4, 5, 6].map(

@@ -43,6 +43,11 @@ export interface MatrixSlot {
 
 const FIELDS = ["source", "dest", "amount", "via"] as const;
 
+/** The settings of every slot. */
+export const MATRIX_SETTINGS: readonly string[] = Array.from({ length: SLOT_COUNT }, (_, i) =>
+  FIELDS.map((field) => `mod${i + 1}.${field}`),
+).flat();
+
 function choiceAt(
   node: Json,
   descriptor: ModuleDescriptor | undefined,

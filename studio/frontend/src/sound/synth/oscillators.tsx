@@ -1,18 +1,20 @@
 // The synth editor's "Oscillators" tab: a card per active oscillator, sub and
 // noise, the imported tables and the FM connections.
 import { memo, useState, type ReactNode } from "react";
+import { useStudio } from "../../frame/context";
 import { translate } from "../../i18n/language";
-import type { Json, ModuleDescriptor } from "../../model/types";
-import { Card, SynthChoice, SynthKnob, settingText } from "./controls";
+import { nodesOf, type Json, type ModuleDescriptor, type Project } from "../../model/types";
+import { Card, SynthChoice, SynthKnob, useEditor, useSynthChoice } from "./controls";
 import { PatternDiagram } from "./graphs";
+import { CardsInView, type LaterCard } from "./inview";
 import { KindChooser } from "./KindChooser";
 import { findSetting, OSC_KINDS, type OscKind, type SynthLayout } from "./layout";
 import { synthChoiceLabel } from "./labels";
-import { applyPattern, currentPattern, FM_PATTERNS, type FmPattern } from "./patterns";
+import { useSettingsOf } from "./params";
+import { applyPattern, currentPattern, FM_PATTERNS, fmRouteNames } from "./patterns";
 
 export interface OscillatorsProps {
   layout: SynthLayout;
-  node: Json;
   descriptor: ModuleDescriptor | undefined;
   editNode: (change: (node: Json) => void) => void;
   /** The sample oscillator's own content ("Osc k recordings" and its summary line). */
@@ -26,10 +28,8 @@ const upTo = (n: number) => Array.from({ length: n }, (_, i) => i + 1);
 interface OscillatorCardProps {
   k: number;
   kind: OscKind;
-  /** The unison choice's name, which decides whether detune and width show. */
-  unison: string | undefined;
   /** A sample oscillator's summary of its recordings. */
-  line: string;
+  recordingsLine: (k: number) => string;
   descriptor: ModuleDescriptor | undefined;
   editNode: (change: (node: Json) => void) => void;
   wavetable: (k: number) => ReactNode;
@@ -40,13 +40,15 @@ interface OscillatorCardProps {
 const OscillatorCard = memo(function OscillatorCard({
   k,
   kind,
-  unison,
-  line,
+  recordingsLine,
   descriptor,
   editNode,
   wavetable,
 }: OscillatorCardProps) {
   const p = `osc${k}.`;
+  // The unison choice's name decides whether detune and width show.
+  const unison = useSynthChoice(`${p}unison`);
+  const line = useStudio(() => (kind === "sample" ? recordingsLine(k) : ""));
   const chooseKind = (next: OscKind) =>
     editNode((block) => {
       const choices = findSetting(descriptor, `${p}type`)?.choices ?? OSC_KINDS.map((e) => e.kind);
@@ -126,12 +128,16 @@ interface FmCardProps {
   n: number;
   /** The active oscillators' kinds joined by blanks: recordings cannot be shaped. */
   kinds: string;
-  current: FmPattern | "custom";
   descriptor: ModuleDescriptor | undefined;
   editNode: (change: (node: Json) => void) => void;
 }
 
-const FmCard = memo(function FmCard({ n, kinds, current, descriptor, editNode }: FmCardProps) {
+// Draws again when the routes make another pattern, not with each route knob's move.
+const FmCard = memo(function FmCard({ n, kinds, descriptor, editNode }: FmCardProps) {
+  const { params } = useEditor();
+  const current = useSettingsOf(params, fmRouteNames(n), (stored) =>
+    currentPattern({ params: stored }, descriptor, n),
+  );
   const [open, setOpen] = useState(current !== "additive");
   const title = translate("Oscillators shaping each other (FM)");
   const hint = translate(
@@ -191,24 +197,36 @@ const FmCard = memo(function FmCard({ n, kinds, current, descriptor, editNode }:
   );
 });
 
+const NO_TABLES: readonly Json[] = [];
+
+/** The files of the block's imported wavetables. */
+function tablesOf(project: Project | null, node: string): readonly Json[] {
+  const block = project === null ? undefined : nodesOf(project).find((n) => n?.id === node);
+  const tables: unknown = block?.data?.wavetables;
+  return Array.isArray(tables) ? tables : NO_TABLES;
+}
+
 export function OscillatorsTab(props: OscillatorsProps) {
-  const { layout, node, descriptor } = props;
+  const { layout, descriptor, editNode } = props;
+  const { node } = useEditor();
+  const tables = useStudio((s) => tablesOf(s.project, node));
   const active = layout.kinds.slice(0, layout.oscillators);
-  const tables: string[] = Array.isArray(node.data?.wavetables) ? node.data.wavetables : [];
-  return (
-    <>
-      {active.map((kind, index) => (
-        <OscillatorCard
-          key={index}
-          k={index + 1}
-          kind={kind}
-          unison={settingText(node, descriptor, `osc${index + 1}.unison`)}
-          line={kind === "sample" ? props.recordingsLine(index + 1) : ""}
-          descriptor={descriptor}
-          editNode={props.editNode}
-          wavetable={props.wavetable}
-        />
-      ))}
+  const cards: LaterCard[] = active.map((kind, index) => ({
+    key: `osc${index}`,
+    card: (
+      <OscillatorCard
+        k={index + 1}
+        kind={kind}
+        recordingsLine={props.recordingsLine}
+        descriptor={descriptor}
+        editNode={editNode}
+        wavetable={props.wavetable}
+      />
+    ),
+  }));
+  cards.push({
+    key: "sub",
+    card: (
       <Card title={translate("Sub and noise")}>
         <SynthChoice name="sub.wave" />
         <SynthChoice name="sub.octave" />
@@ -218,14 +236,25 @@ export function OscillatorsTab(props: OscillatorsProps) {
           <SynthKnob name="noise.level" label={translate("Noise")} />
         </div>
       </Card>
-      {active.map((kind, index) =>
-        kind === "sample" ? (
-          <Card key={`rec${index}`} wide title={translate("Osc {n} recordings", { n: index + 1 })}>
+    ),
+  });
+  active.forEach((kind, index) => {
+    if (kind === "sample")
+      cards.push({
+        key: `rec${index}`,
+        wide: true,
+        card: (
+          <Card wide title={translate("Osc {n} recordings", { n: index + 1 })}>
             {props.recordings(index + 1)}
           </Card>
-        ) : null,
-      )}
-      {active.includes("wavetable") && tables.length > 0 && (
+        ),
+      });
+  });
+  if (active.includes("wavetable") && tables.length > 0)
+    cards.push({
+      key: "tables",
+      wide: true,
+      card: (
         <Card
           wide
           title={translate("Your tables")}
@@ -239,16 +268,20 @@ export function OscillatorsTab(props: OscillatorsProps) {
             ))}
           </ol>
         </Card>
-      )}
-      {layout.oscillators > 1 && (
+      ),
+    });
+  if (layout.oscillators > 1)
+    cards.push({
+      key: "fm",
+      wide: true,
+      card: (
         <FmCard
           n={layout.oscillators}
           kinds={active.join(" ")}
-          current={currentPattern(node, descriptor, layout.oscillators)}
           descriptor={descriptor}
-          editNode={props.editNode}
+          editNode={editNode}
         />
-      )}
-    </>
-  );
+      ),
+    });
+  return <CardsInView cards={cards} />;
 }

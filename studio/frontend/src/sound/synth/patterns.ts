@@ -47,18 +47,19 @@ export function patternRoutes(pattern: FmPattern, n: number): PatternRoutes {
 
 const routeKey = (i: number, j: number) => `fm.${i}to${j}`;
 
+/** The settings of every route between n oscillators. */
+export const fmRouteNames = (n: number): string[] =>
+  range(1, n).flatMap((i) => range(1, n).flatMap((j) => (i === j ? [] : [routeKey(i, j)])));
+
 export function currentPattern(
   node: Json,
   descriptor: ModuleDescriptor | undefined,
   n: number,
 ): FmPattern | "custom" {
   const active = new Set<string>();
-  for (const i of range(1, n))
-    for (const j of range(1, n)) {
-      const name = routeKey(i, j);
-      if (i !== j && findSetting(descriptor, name) && readSetting(node, descriptor, name, 0) > 0)
-        active.add(name);
-    }
+  for (const name of fmRouteNames(n))
+    if (findSetting(descriptor, name) && readSetting(node, descriptor, name, 0) > 0)
+      active.add(name);
   const found = FM_PATTERNS.find((pattern) => {
     const routes = patternRoutes(pattern, n).routes.map(([i, j]) => routeKey(i, j));
     return routes.length === active.size && routes.every((route) => active.has(route));

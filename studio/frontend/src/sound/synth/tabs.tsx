@@ -1,15 +1,31 @@
 // The synth editor's tabs other than the oscillators: filters, envelopes,
 // LFOs, voice and the modulation matrix.
+import { useMemo } from "react";
 import { translate } from "../../i18n/language";
-import { settingValue } from "../../model/catalogue";
 import type { Json, ModuleDescriptor } from "../../model/types";
-import { Card, SynthChoice, SynthKnob, writeSynthSetting } from "./controls";
+import {
+  Card,
+  SynthChoice,
+  SynthKnob,
+  useEditor,
+  useSynthSetting,
+  writeSynthSetting,
+} from "./controls";
 import type { SettingServices } from "../inspector/setting";
 import type { StudioStore } from "../../store/studio";
 import { EnvelopeGraph } from "./graphs";
 import { findSetting, type SynthLayout } from "./layout";
 import { synthChoiceLabel, synthChoiceText } from "./labels";
-import { clearSlot, matrixSlots, slotInUse, sourceColour, SLOT_COUNT } from "./matrix";
+import {
+  clearSlot,
+  MATRIX_SETTINGS,
+  matrixSlots,
+  slotInUse,
+  sourceColour,
+  SLOT_COUNT,
+  type MatrixSlot,
+} from "./matrix";
+import { useSettingsOf } from "./params";
 
 const upTo = (n: number) => Array.from({ length: n }, (_, i) => i + 1);
 
@@ -46,74 +62,61 @@ const ENVELOPES = [
   ["Envelope 3", "Free for the matrix: route it to any knob."],
 ] as const;
 
-export function EnvelopesTab({
-  layout,
-  node,
-  descriptor,
-}: {
-  layout: SynthLayout;
-  node: Json;
-  descriptor: ModuleDescriptor | undefined;
-}) {
-  const read = (name: string) => {
-    const setting = findSetting(descriptor, name);
-    return setting ? settingValue(node, setting) : 0;
-  };
+/** An envelope's card; its graph draws again with its own four settings. */
+function EnvelopeCard({ k }: { k: number }) {
+  const [title, hint] = ENVELOPES[k - 1] ?? ENVELOPES[2];
+  const attack = useSynthSetting(`env${k}.attack`);
+  const decay = useSynthSetting(`env${k}.decay`);
+  const sustain = useSynthSetting(`env${k}.sustain`);
+  const release = useSynthSetting(`env${k}.release`);
+  return (
+    <Card title={translate(title)} hint={translate(hint)}>
+      <EnvelopeGraph attack={attack} decay={decay} sustain={sustain} release={release} />
+      <div className="se-knobs">
+        {["attack", "decay", "sustain", "release", "velocity"].map((field) => (
+          <SynthKnob key={field} name={`env${k}.${field}`} />
+        ))}
+      </div>
+    </Card>
+  );
+}
+
+export function EnvelopesTab({ layout }: { layout: SynthLayout }) {
   return (
     <>
-      {upTo(layout.envelopes).map((k) => {
-        const [title, hint] = ENVELOPES[k - 1] ?? ENVELOPES[2];
-        return (
-          <Card key={k} title={translate(title)} hint={translate(hint)}>
-            <EnvelopeGraph
-              attack={read(`env${k}.attack`)}
-              decay={read(`env${k}.decay`)}
-              sustain={read(`env${k}.sustain`)}
-              release={read(`env${k}.release`)}
-            />
-            <div className="se-knobs">
-              {["attack", "decay", "sustain", "release", "velocity"].map((field) => (
-                <SynthKnob key={field} name={`env${k}.${field}`} />
-              ))}
-            </div>
-          </Card>
-        );
-      })}
+      {upTo(layout.envelopes).map((k) => (
+        <EnvelopeCard key={k} k={k} />
+      ))}
     </>
   );
 }
 
-export function LfosTab({
-  layout,
-  node,
-  descriptor,
-}: {
-  layout: SynthLayout;
-  node: Json;
-  descriptor: ModuleDescriptor | undefined;
-}) {
+/** An LFO's card: its rate, or its division while it follows the tempo. */
+function LfoCard({ k }: { k: number }) {
+  const synced = Math.round(useSynthSetting(`lfo${k}.sync`)) === 1;
+  return (
+    <Card
+      title={translate("LFO {n}", { n: k })}
+      hint={translate("Drag it onto any knob to make that knob move.")}
+    >
+      <SynthChoice name={`lfo${k}.shape`} menu />
+      <SynthChoice name={`lfo${k}.mode`} />
+      <SynthChoice name={`lfo${k}.sync`} label={translate("Sync to tempo")} />
+      {synced && <SynthChoice name={`lfo${k}.division`} menu />}
+      <div className="se-knobs">
+        {!synced && <SynthKnob name={`lfo${k}.rate`} />}
+        <SynthKnob name={`lfo${k}.fade`} />
+      </div>
+    </Card>
+  );
+}
+
+export function LfosTab({ layout }: { layout: SynthLayout }) {
   return (
     <>
-      {upTo(layout.lfos).map((k) => {
-        const sync = findSetting(descriptor, `lfo${k}.sync`);
-        const synced = sync !== undefined && Math.round(settingValue(node, sync)) === 1;
-        return (
-          <Card
-            key={k}
-            title={translate("LFO {n}", { n: k })}
-            hint={translate("Drag it onto any knob to make that knob move.")}
-          >
-            <SynthChoice name={`lfo${k}.shape`} menu />
-            <SynthChoice name={`lfo${k}.mode`} />
-            <SynthChoice name={`lfo${k}.sync`} label={translate("Sync to tempo")} />
-            {synced && <SynthChoice name={`lfo${k}.division`} menu />}
-            <div className="se-knobs">
-              {!synced && <SynthKnob name={`lfo${k}.rate`} />}
-              <SynthKnob name={`lfo${k}.fade`} />
-            </div>
-          </Card>
-        );
-      })}
+      {upTo(layout.lfos).map((k) => (
+        <LfoCard key={k} k={k} />
+      ))}
     </>
   );
 }
@@ -166,14 +169,29 @@ function SourceSelect(props: {
 
 interface MatrixProps {
   layout: SynthLayout;
-  node: Json;
   descriptor: ModuleDescriptor | undefined;
   sources: string[];
   services: SettingServices & { store: StudioStore };
   editNode: (change: (node: Json) => void) => void;
 }
 
-export function MatrixTab({ layout, node, descriptor, sources, services, editNode }: MatrixProps) {
+export function MatrixTab({ layout, descriptor, sources, services, editNode }: MatrixProps) {
+  const { node, params } = useEditor();
+  // The slots as text, so that the rows draw again only when a slot changes.
+  const slotsText = useSettingsOf(params, MATRIX_SETTINGS, (stored) =>
+    JSON.stringify(matrixSlots({ params: stored }, descriptor)),
+  );
+  const slots = useMemo(() => JSON.parse(slotsText) as MatrixSlot[], [slotsText]);
+  // Every row offers the same destinations: one list, drawn once.
+  const destinations = useMemo(
+    () =>
+      (findSetting(descriptor, "mod1.dest")?.choices ?? []).map((dest) => (
+        <option key={dest} value={dest}>
+          {dest === "off" ? translate("Choose…") : synthChoiceText("mod1.dest", dest)}
+        </option>
+      )),
+    [descriptor],
+  );
   if (!layout.matrix)
     return (
       <div className="se-matrix-off">
@@ -190,12 +208,10 @@ export function MatrixTab({ layout, node, descriptor, sources, services, editNod
         </button>
       </div>
     );
-  const slots = matrixSlots(node, descriptor);
   const used = slots.filter(slotInUse);
-  const dests = findSetting(descriptor, "mod1.dest")?.choices ?? [];
   const write = (name: string, value: number) => {
     const setting = findSetting(descriptor, name);
-    if (setting) void writeSynthSetting(services, node.id, setting, value);
+    if (setting) void writeSynthSetting(services, node, setting, value);
   };
   const choose = (name: string, choice: string) =>
     write(name, Math.max(0, (findSetting(descriptor, name)?.choices ?? []).indexOf(choice)));
@@ -239,11 +255,7 @@ export function MatrixTab({ layout, node, descriptor, sources, services, editNod
               value={slot.dest}
               onChange={(event) => choose(`mod${slot.k}.dest`, event.target.value)}
             >
-              {dests.map((dest) => (
-                <option key={dest} value={dest}>
-                  {dest === "off" ? translate("Choose…") : synthChoiceText("mod1.dest", dest)}
-                </option>
-              ))}
+              {destinations}
             </select>
             <span className="se-amount">
               <input

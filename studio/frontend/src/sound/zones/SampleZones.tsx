@@ -9,6 +9,12 @@ import { keyMapRows, velocityEntry, withRange } from "./keymap";
 import { ensureZones, importSampleZones, noteName, spreadZones, zonesOf, type Zone } from "./zones";
 
 const NOTES = Array.from({ length: 128 }, (_, n) => n);
+// The 128 keys of every note menu, made once: an edit of a zone draws none of them again.
+const NOTE_OPTIONS = NOTES.map((n) => (
+  <option key={n} value={n}>
+    {noteName(n)}
+  </option>
+));
 
 const zoneName = (zone: Zone) => zone.name ?? zone.file.split(/[\\/]/).pop() ?? zone.file;
 const zoneKeys = (zone: Zone) =>
@@ -38,11 +44,7 @@ function NoteSelect({
       value={value}
       onChange={(event) => onChoose(Number(event.target.value))}
     >
-      {NOTES.map((n) => (
-        <option key={n} value={n}>
-          {noteName(n)}
-        </option>
-      ))}
+      {NOTE_OPTIONS}
     </select>
   );
 }

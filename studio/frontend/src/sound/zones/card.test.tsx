@@ -1,11 +1,19 @@
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { draws } from "../../testing/draws";
 import { chainProject, MODULES, studioWith } from "../inspector/testing";
 import { synthFixture } from "../synth/fixture";
 import { dropTarget } from "./drop";
 import { keyMapRows, velocityEntry, withRange } from "./keymap";
 import { SampleZones } from "./SampleZones";
 import { zonesOf, type Zone } from "./zones";
+
+// Every note named: the note menus' keys, the zones' ranges and the key map's marks.
+vi.mock("./zones", async (original) =>
+  (await import("../../testing/draws")).counting(await original<typeof import("./zones")>(), {
+    noteName: "note",
+  }),
+);
 
 afterEach(cleanup);
 
@@ -130,6 +138,19 @@ describe("the recordings card", () => {
     expect(zonesOf(h.store.getState().project, "s1", 1)).toEqual([]);
     expect(screen.queryByText("Remove")).toBeNull();
     expect(screen.getByText(/drop audio files on the window/)).toBeTruthy();
+  });
+
+  it("names again the notes a zone's edit shows, not the 128 keys of each note menu", async () => {
+    const h = await card([zone("a", 48, 0, 50), zone("b", 60, 51, 127)]);
+    draws.clear();
+    await act(async () =>
+      fireEvent.change(screen.getByLabelText("Recorded at"), { target: { value: "50" } }),
+    );
+    expect(zonesOf(h.store.getState().project, "s1", 1)[0]?.root).toBe(50);
+    expect((screen.getByLabelText("Recorded at") as HTMLSelectElement).value).toBe("50");
+    expect(screen.getByLabelText("Highest key").querySelectorAll("option")).toHaveLength(128);
+    // The key map's 11 marks, each zone's bar and row, and no menu.
+    expect(draws.get("note")).toBeLessThan(40);
   });
 
   it("sends dropped files to the synth open in the editor, else the selected, else the first sampler", async () => {

@@ -14,6 +14,7 @@ import { canonicalConnection } from "../../../model/connection";
 import { isObject } from "../../../model/types";
 import { CanvasContext, useCableMarks } from "./context";
 import type { CableData } from "../items";
+import { shiftedEnds, useLineShift } from "../drag";
 import {
   cableRoute,
   cornerDots,
@@ -42,17 +43,11 @@ function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, 
   );
 }
 
-function CableEdgeView({
-  id,
-  sourceX,
-  sourceY,
-  targetX,
-  targetY,
-  data,
-  selected,
-}: EdgeProps<CableEdgeType>) {
-  const { marks } = useContext(CanvasContext);
+function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType>) {
+  const { marks, shifts } = useContext(CanvasContext);
   const { lit, hovered } = useCableMarks(marks, id);
+  const shift = useLineShift(shifts, id);
+  const { sourceX, sourceY, targetX, targetY } = shiftedEnds(shift, drawn);
   const setHovered = (on: string | null) => marks.setState({ hovered: on });
   const [bending, setBending] = useState<Bend | null>(null);
   const stored = data?.bend ?? null;
@@ -61,7 +56,7 @@ function CableEdgeView({
     { x: sourceX, y: sourceY },
     { x: targetX, y: targetY },
     bend,
-    bend ? 0 : (data?.lane ?? 0),
+    bend ? 0 : (shift?.lane ?? data?.lane ?? 0),
   );
   const path = roundedPath(route.points);
   const active = Boolean(selected) || hovered || bending !== null;

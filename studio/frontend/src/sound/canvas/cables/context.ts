@@ -1,10 +1,12 @@
 // What the canvas's cables share with the canvas: the snap setting (rarely
-// changes, so a context), and the cable lit as a drop target and the hovered
-// cable, which change often: each cable reads them from a small store with a
-// selector of its own, so a change draws only the cables it concerns.
+// changes, so a context), and the cable lit as a drop target, the hovered
+// cable and the lines a drag moves, which change often: each cable reads them
+// from small stores with a selector of its own, so a change draws only the
+// cables it concerns.
 import { createContext } from "react";
 import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
+import { createDragShifts, type DragShifts } from "../drag";
 
 export interface CableMarks {
   dropTarget: string | null;
@@ -14,6 +16,7 @@ export interface CableMarks {
 export interface CanvasShared {
   snap: boolean;
   marks: StoreApi<CableMarks>;
+  shifts: StoreApi<DragShifts>;
 }
 
 export const createCableMarks = () =>
@@ -22,6 +25,7 @@ export const createCableMarks = () =>
 export const CanvasContext = createContext<CanvasShared>({
   snap: true,
   marks: createCableMarks(),
+  shifts: createDragShifts(),
 });
 
 /** Whether this cable is the drop target, and whether it is hovered. */
