@@ -63,8 +63,6 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   const latest = useRef(items);
   latest.current = items;
-  const sizes = useRef(measured);
-  sizes.current = measured;
 
   /** Moves a dragged block's element by the way it went from where it is drawn; none puts it back. */
   const placeDragged = useCallback(
@@ -87,7 +85,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (moved: readonly string[]) => {
       const base = latest.current;
       const previous = frame.current?.items === base ? frame.current.frame : null;
-      const next = dragFrame(base, dragged.current, sizes.current, previous);
+      const next = dragFrame(base, dragged.current, base.sizes, previous);
       frame.current = { items: base, frame: next };
       for (const id of moved) placeDragged(id, dragged.current.get(id) ?? null);
       shifts.setState({ lines: next.lines });
@@ -224,7 +222,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const dropCable = useCallback((node: BlockNode, at: Point): string | null => {
     if (NOT_DROPPED.has(node.data.type) || node.data.modulator) return null;
-    const size = sizes.current.get(node.id) ?? node.measured ?? {};
+    const size = latest.current.sizes.get(node.id) ?? node.measured ?? {};
     const centre = {
       x: at.x + (size.width ?? BLOCK_SIZE.width) / 2,
       y: at.y + (size.height ?? BLOCK_SIZE.height) / 2,

@@ -27,6 +27,7 @@ import {
   storedBend,
   storedPosition,
 } from "./items";
+import { plainBlockBox, titleWidth } from "./blockBox";
 import { layCables, placeEnds, type CableGeometry } from "./cables/placing";
 import { BLOCK_SIZE, type PlacedCable, type Point } from "./cables/route";
 
@@ -44,6 +45,8 @@ export interface CanvasItems {
   cables: CableGeometry[];
   /** Where each block is drawn now. */
   positions: Map<string, Point>;
+  /** Each block's size, measured or known before it was drawn (a block missing here is not measured yet). */
+  sizes: ReadonlyMap<string, Size>;
 }
 
 interface Cached<T> {
@@ -120,6 +123,7 @@ export function useCanvasItems(
   const blocks = useMemo(() => {
     const hidden = hiddenBlocks(project, descriptors);
     const positions = new Map<string, Point>();
+    const known = new Map<string, Size>();
     const nextBlocks = new Map<string, Cached<BlockNode>>();
     const nextData = new Map<string, Cached<ReturnType<typeof blockData>>>();
     const nodes: BlockNode[] = [];
@@ -139,8 +143,11 @@ export function useCanvasItems(
       let item: BlockNode;
       if (old && old.key === key && old.item.data === data) item = old.item;
       else {
-        // The size goes along so that the canvas keeps the block drawn when it takes the new item.
+        // The size goes along so that the canvas keeps the block drawn when it takes the new
+        // item; a plain block's size and handles go along from the start, so that the canvas
+        // draws it and its cables without measuring it first.
         const size = sizes.current.get(id);
+        const box = size ? null : plainBlockBox(data, titleWidth);
         item = {
           id,
           type: "block",
@@ -149,8 +156,11 @@ export function useCanvasItems(
           selected,
           deletable: node?.type !== "input" && node?.type !== "output",
           ...(size ? { measured: size } : {}),
+          ...(box ?? {}),
         } satisfies BlockNode;
       }
+      if (item.measured?.width !== undefined && item.measured.height !== undefined)
+        known.set(id, { width: item.measured.width, height: item.measured.height });
       nextBlocks.set(id, { key, item });
       nodes.push(item);
     }
@@ -160,7 +170,7 @@ export function useCanvasItems(
     const old = lastNodes.current;
     const same = old.length === nodes.length && nodes.every((node, i) => node === old[i]);
     if (!same) lastNodes.current = nodes;
-    return { nodes: same ? old : nodes, positions };
+    return { nodes: same ? old : nodes, positions, known };
     // The project's parts the blocks read, not the whole project.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [graphNodes, connections, positionsStored, descriptors, selectedNode]);
@@ -176,7 +186,7 @@ export function useCanvasItems(
       return port ? Math.max(0, list.indexOf(port)) : 0;
     };
     const at = (id: string) => blocks.positions.get(id) ?? { x: 0, y: 0 };
-    const width = (id: string) => measured.get(id)?.width;
+    const width = (id: string) => measured.get(id)?.width ?? blocks.known.get(id)?.width;
     const parsed = new Map<string, ReturnType<typeof parseConnection>>();
     const geometry = connectionsOf(project).map((text) => {
       const link = links.current.get(text) ?? parseConnection(text);
@@ -245,7 +255,8 @@ export function useCanvasItems(
     const old = lastEdges.current;
     const same = old.length === edges.length && edges.every((edge, i) => edge === old[i]);
     if (!same) lastEdges.current = edges;
-    return { edges: same ? old : edges, placed, cables: placing };
+    const sizes = blocks.known.size === 0 ? measured : new Map([...blocks.known, ...measured]);
+    return { edges: same ? old : edges, placed, cables: placing, sizes };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [blocks, connections, cables, modulations, parameters, descriptors, selectedEdges, measured]);
 
@@ -255,6 +266,7 @@ export function useCanvasItems(
     placed: wires.placed,
     cables: wires.cables,
     positions: blocks.positions,
+    sizes: wires.sizes,
   };
 }
 
