@@ -1,7 +1,7 @@
 // A plain block's size and handles are known before it is drawn, so the canvas
 // draws it and its cables without measuring it first; every other block waits
 // for the canvas component's measure.
-import { cleanup } from "@testing-library/react";
+import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { ModuleDescriptor, Project } from "../../model/types";
 import { plainBlockBox } from "./blockBox";
@@ -16,6 +16,7 @@ const plain: BlockData = {
   outputs: [],
   sendsAudio: true,
   modulator: false,
+  modulated: false,
 };
 
 describe("plainBlockBox", () => {
@@ -25,11 +26,19 @@ describe("plainBlockBox", () => {
     expect(at(40)).toEqual({
       measured: { width: 140, height: 52 },
       handles: [
-        { id: "mod", type: "target", position: "top", x: 67, y: -3, width: 6, height: 6 },
         { id: "in", type: "target", position: "left", x: -5, y: 23, width: 10, height: 10 },
         { id: "out", type: "source", position: "right", x: 135, y: 23, width: 10, height: 10 },
       ],
     });
+  });
+
+  it("gives a block a modulation line ends on the handle at its top middle that the line attaches to", () => {
+    const box = plainBlockBox({ ...plain, modulated: true }, () => 40);
+    expect(box?.handles.map((h) => [h.id, h.type, h.position, h.x, h.y, h.width])).toEqual([
+      ["mod", "target", "top", 67, -3, 6],
+      ["in", "target", "left", -5, 23, 10],
+      ["out", "source", "right", 135, 23, 10],
+    ]);
   });
 
   it("widens a block by a long title in the browser's 64ths of a px, its size in whole px", () => {
@@ -64,10 +73,12 @@ const PROJECT: Project = {
       { id: "a", type: "gain" },
       { id: "b", type: "gain" },
       { id: "in", type: "input" },
+      { id: "lfo", type: "modulator" },
     ],
     connections: ["a -> b", "in -> a"],
   },
-  editor: { positions: { a: [0, 0], b: [300, 100], in: [-300, 0] } },
+  editor: { positions: { a: [0, 0], b: [300, 100], in: [-300, 0], lfo: [300, -100] } },
+  modulations: [{ source: "lfo", target: "b.gain", amount: 1 }],
 };
 
 describe("the canvas's first draw", () => {
@@ -99,6 +110,22 @@ describe("the canvas's first draw", () => {
       ["a", "visible"],
       ["b", "visible"],
       ["in", "hidden"],
+      ["lfo", "hidden"],
     ]);
+  });
+
+  it("gives a block the handle modulation lines attach to only while a line ends on it", async () => {
+    const { store } = await openCanvas(PROJECT, MODULES);
+    const modHandles = () =>
+      [...document.querySelectorAll<HTMLElement>(".mod-handle.target")].map(
+        (h) => h.dataset.nodeid,
+      );
+    expect(modHandles()).toEqual(["b"]);
+    await act(async () => {
+      store.getState().edit((project) => {
+        project.modulations = [{ source: "lfo", target: "a.gain", amount: 1 }];
+      });
+    });
+    expect(modHandles()).toEqual(["a"]);
   });
 });

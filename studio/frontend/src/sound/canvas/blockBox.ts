@@ -42,8 +42,9 @@ export function plainBlockBox(data: BlockData, titleWidth: TitleWidth): BlockBox
   if (title === null) return null;
   const w = Math.max(PLAIN_BLOCK.width, BESIDE_TITLE + layoutUnits(title));
   const top = PORT_TOP - PORT / 2;
-  const handles: NodeHandle[] = [
-    {
+  const handles: NodeHandle[] = [];
+  if (data.modulated)
+    handles.push({
       id: MOD_HANDLE,
       type: "target",
       position: Position.Top,
@@ -51,8 +52,7 @@ export function plainBlockBox(data: BlockData, titleWidth: TitleWidth): BlockBox
       y: -MOD / 2,
       width: MOD,
       height: MOD,
-    },
-  ];
+    });
   if (data.inputs.length === 1)
     handles.push({
       id: data.inputs[0]!,

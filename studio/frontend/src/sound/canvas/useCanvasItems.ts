@@ -122,6 +122,8 @@ export function useCanvasItems(
 
   const blocks = useMemo(() => {
     const hidden = hiddenBlocks(project, descriptors);
+    const lines = modulationLines(project);
+    const modulated = new Set(lines.map((line) => line.target));
     const positions = new Map<string, Point>();
     const known = new Map<string, Size>();
     const nextBlocks = new Map<string, Cached<BlockNode>>();
@@ -131,9 +133,10 @@ export function useCanvasItems(
       const id = String(node?.id);
       if (hidden.has(id)) continue;
       const kind = isObject(node?.params) ? node.params.kind : undefined;
-      const dataKey = `${node?.type}|${node?.label ?? ""}|${kind ?? ""}`;
+      const dataKey = `${node?.type}|${node?.label ?? ""}|${kind ?? ""}|${modulated.has(id)}`;
       const oldData = dataCache.current.get(id);
-      const data = oldData?.key === dataKey ? oldData.item : blockData(node, descriptors);
+      const data =
+        oldData?.key === dataKey ? oldData.item : blockData(node, descriptors, modulated.has(id));
       nextData.set(id, { key: dataKey, item: data });
       const at = storedPosition(project, id);
       positions.set(id, at);
@@ -170,10 +173,18 @@ export function useCanvasItems(
     const old = lastNodes.current;
     const same = old.length === nodes.length && nodes.every((node, i) => node === old[i]);
     if (!same) lastNodes.current = nodes;
-    return { nodes: same ? old : nodes, positions, known };
+    return { nodes: same ? old : nodes, positions, known, lines };
     // The project's parts the blocks read, not the whole project.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [graphNodes, connections, positionsStored, descriptors, selectedNode]);
+  }, [
+    graphNodes,
+    connections,
+    positionsStored,
+    modulations,
+    parameters,
+    descriptors,
+    selectedNode,
+  ]);
 
   const wires = useMemo(() => {
     const types = new Map<string, string>(
@@ -227,7 +238,7 @@ export function useCanvasItems(
       nextEdges.set(cable.id, { key, item });
       edges.push(item);
     }
-    for (const line of modulationLines(project)) {
+    for (const line of blocks.lines) {
       const old = edgeCache.current.get(line.id);
       const item =
         old?.item ??
