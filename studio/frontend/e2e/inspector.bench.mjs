@@ -14,7 +14,7 @@ import {
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
-import { mainThread, perMoveText } from "./main-thread.mjs";
+import { mainThread, perMoveText, pressedMover } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -65,9 +65,10 @@ try {
   await figures.background(3000);
   await page.mouse.move(x, y);
   await page.mouse.down();
+  const move = await pressedMover(browser.context, page);
   const drag = await figures.perMove(moves, async () => {
     for (let i = 1; i <= moves; i += 1) {
-      await page.mouse.move(x, y - (i % 60) * 1.5);
+      await move(x, y - (i % 60) * 1.5);
       await page.waitForTimeout(16);
     }
   });

@@ -69,3 +69,16 @@ export async function mainThread(context, page) {
 /** The figures of `perMove` as one line. */
 export const perMoveText = (f) =>
   `page script ${f.script.toFixed(2)} ms per move beyond the page's idle work (the loopback adapter's fetch ${f.fetch.toFixed(2)} ms of it, the page's own ${f.page.toFixed(2)} ms), all main-thread work ${f.task.toFixed(2)} ms`;
+
+/**
+ * Moves of a pressed left button sent straight to the browser: Playwright's
+ * own `mouse.move` runs its drag-and-drop probes in the page on every move
+ * with a button down (about half a millisecond of script a move), which the
+ * figures would count as the page's. `const move = await pressedMover(context, page)`
+ * after `page.mouse.down()`, then `await move(x, y)`; `page.mouse.up()` ends it.
+ */
+export async function pressedMover(context, page) {
+  const cdp = await context.newCDPSession(page);
+  return (x, y) =>
+    cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, button: "left", buttons: 1 });
+}

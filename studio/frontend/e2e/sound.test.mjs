@@ -294,7 +294,9 @@ describe("the Sound tab on an effect project", () => {
         };
       });
     });
-    assert.ok(ports.length > 10, String(ports.length));
+    // The blocks' ports and the modulator's handle (a block has the handle at its top only
+    // while a modulation line ends on it).
+    assert.ok(ports.length > 8, String(ports.length));
     const near = (a, b) => Math.abs(a - b) < 0.05;
     for (const p of ports) {
       assert.equal(p.transform, "none", p.id);

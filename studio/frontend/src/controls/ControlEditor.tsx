@@ -17,6 +17,7 @@ import {
   controlUnits,
   convertToContinuous,
   convertToStepped,
+  currentValue,
   deleteControl,
   isStepped,
   optionsOf,
@@ -123,11 +124,9 @@ function OptionRows({ control, change }: { control: Control; change: ControlChan
 }
 
 function LiveRangeScale({ control, change }: { control: Control; change: ControlChange }) {
-  const value = useControlValue(control);
   return (
     <RangeScale
       control={control}
-      value={value}
       onStart={(v) =>
         change(
           (c) => {
@@ -148,9 +147,9 @@ function LiveRangeScale({ control, change }: { control: Control; change: Control
 /** Back to the start value, or the value now as the new start. */
 function ResetRow({ control, change }: { control: Control; change: ControlChange }) {
   const { store } = useServices();
-  const value = useControlValue(control);
   const start = startValue(control);
-  const same = Math.abs(value - start) < 1e-9;
+  // Draws again only when the value reaches or leaves the start, not per move.
+  const same = useStudio((s) => Math.abs(currentValue(control, s.paramValues) - start) < 1e-9);
   return (
     <div className="reset-row">
       <button
@@ -165,7 +164,7 @@ function ResetRow({ control, change }: { control: Control; change: ControlChange
         disabled={same}
         onClick={() =>
           change((c) => {
-            c.default = value;
+            c.default = currentValue(control, store.getState().paramValues);
           })
         }
       >

@@ -1,10 +1,12 @@
 // The range bar of a continuous control: a fill to the current value, a mark
 // there and a handle at the start value; under it the two ends, editable.
+// A move of the value draws the fill and the mark, not the handle and ends.
 import { useState, type PointerEvent as ReactPointerEvent } from "react";
 import { translate } from "../i18n/language";
 import type { Control } from "../model/types";
 import { taperPosition, taperValue, type Taper } from "../sound/inspector/taper";
 import { controlRange, startValue, valueText } from "./model";
+import { useControlValue } from "./value";
 
 const percent = (control: Control, value: number): number => {
   const [low, high] = controlRange(control);
@@ -76,19 +78,27 @@ export function EditableNumber({
   );
 }
 
+/** The fill to the value now and its mark: the one part of the bar that follows every move. */
+function RangeNow({ control }: { control: Control }) {
+  const now = percent(control, useControlValue(control));
+  return (
+    <>
+      <div className="range-fill" style={{ width: `${now}%` }} />
+      <div className="range-now" style={{ left: `${now}%` }} />
+    </>
+  );
+}
+
 export function RangeScale({
   control,
-  value,
   onStart,
   onEnds,
 }: {
   control: Control;
-  value: number;
   onStart(value: number): void;
   onEnds(field: "min" | "max", value: number): void;
 }) {
   const [low, high] = controlRange(control);
-  const now = percent(control, value);
   const press = (e: ReactPointerEvent<HTMLDivElement>) => {
     const bar = e.currentTarget.parentElement?.getBoundingClientRect();
     if (!bar || bar.width <= 0) return;
@@ -98,8 +108,7 @@ export function RangeScale({
   return (
     <div className="range-scale">
       <div className="range-bar">
-        <div className="range-fill" style={{ width: `${now}%` }} />
-        <div className="range-now" style={{ left: `${now}%` }} />
+        <RangeNow control={control} />
         <div
           className="range-handle"
           role="slider"

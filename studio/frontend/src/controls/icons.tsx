@@ -1,4 +1,7 @@
-// One small line icon per widget kind, drawn on a 24 by 24 grid.
+// One small line icon per widget kind, drawn on a 24 by 24 grid. The icon
+// draws only when its kind or size changes, not with the row that holds it.
+import { memo } from "react";
+
 const PATHS: Record<string, string> = {
   knob: "M12 3a9 9 0 1 0 .01 0M12 12 16 7",
   slider: "M12 3v18M8 9h8",
@@ -11,7 +14,13 @@ const PATHS: Record<string, string> = {
   rotary: "M12 3a9 9 0 1 0 .01 0M12 12V6M5 12h1M18 12h1M12 19v1",
 };
 
-export function WidgetIcon({ kind, size = 18 }: { kind: string; size?: number }) {
+export const WidgetIcon = memo(function WidgetIcon({
+  kind,
+  size = 18,
+}: {
+  kind: string;
+  size?: number;
+}) {
   return (
     <svg
       className="widget-icon"
@@ -28,4 +37,4 @@ export function WidgetIcon({ kind, size = 18 }: { kind: string; size?: number })
       <path d={PATHS[kind] ?? PATHS.knob} />
     </svg>
   );
-}
+});

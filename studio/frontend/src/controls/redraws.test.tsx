@@ -18,6 +18,39 @@ vi.mock("./icons", async (original) =>
     WidgetIcon: "icon",
   }),
 );
+vi.mock("./ControlRow", async (original) =>
+  (await import("../testing/draws")).counting(await original<typeof import("./ControlRow")>(), {
+    ControlRow: "row",
+  }),
+);
+vi.mock("./RangeScale", async (original) =>
+  (await import("../testing/draws")).counting(await original<typeof import("./RangeScale")>(), {
+    RangeScale: "range",
+  }),
+);
+// The texts of values and setting values, counted as "format" and "setting text".
+vi.mock("./model", async (original) => {
+  const model = await original<typeof import("./model")>();
+  const { draws } = await import("../testing/draws");
+  return {
+    ...model,
+    valueText: (...args: Parameters<typeof model.valueText>) => {
+      draws.set("format", (draws.get("format") ?? 0) + 1);
+      return model.valueText(...args);
+    },
+  };
+});
+vi.mock("../sound/catalogue", async (original) => {
+  const catalogue = await original<typeof import("../sound/catalogue")>();
+  const { draws } = await import("../testing/draws");
+  return {
+    ...catalogue,
+    formatSetting: (...args: Parameters<typeof catalogue.formatSetting>) => {
+      draws.set("setting text", (draws.get("setting text") ?? 0) + 1);
+      return catalogue.formatSetting(...args);
+    },
+  };
+});
 vi.mock("./destinations/Destinations", async (original) =>
   (await import("../testing/draws")).counting(
     await original<typeof import("./destinations/Destinations")>(),
@@ -89,22 +122,34 @@ beforeEach(() => draws.clear());
 afterEach(cleanup);
 
 describe("a control's value moving", () => {
-  it("draws the face, its list row and the value cells again, nothing else", async () => {
+  it("draws the face, its row's value and the value cells again, nothing else", async () => {
     const { move, row, view } = await tab("c1");
+    // Off the start value first: leaving it draws the reset row once.
+    await move("c1", 90);
+    draws.clear();
     await move("c1", 100);
-    expect(Object.fromEntries(draws)).toEqual({ face: 1, icon: 1, scale: 2 });
+    // One text for the face, one for the row; one setting text per value cell: the
+    // row, the range's ends, the reset row and the span's end texts stay as they are.
+    expect(Object.fromEntries(draws)).toEqual({
+      face: 1,
+      scale: 2,
+      format: 2,
+      "setting text": 2,
+    });
     expect(row("Control 1").querySelector(".control-row-value")?.textContent).toBe("100 %");
     expect(
       [...view.container.querySelectorAll(".value-now")].map((cell) => cell.textContent),
     ).toEqual(["20.0 kHz", "0.00 dB"]);
     expect(view.container.querySelector(".range-fill")?.getAttribute("style")).toContain("100%");
     expect((screen.getByText("Start from here") as HTMLButtonElement).disabled).toBe(false);
+    await move("c1", 50);
+    expect((screen.getByText("Start from here") as HTMLButtonElement).disabled).toBe(true);
   });
 
   it("draws only the row of another control that moves", async () => {
     const { move, row } = await tab("c1");
     await move("c7", 10);
-    expect(Object.fromEntries(draws)).toEqual({ icon: 1 });
+    expect(Object.fromEntries(draws)).toEqual({ format: 1 });
     expect(row("Control 7").querySelector(".control-row-value")?.textContent).toBe("10 %");
   });
 

@@ -6,6 +6,7 @@ import { ControlFace } from "../controls/ControlFace";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
 import { controlsOf, isObject, type Control, type Json, type Project } from "../model/types";
+import type { EditOptions } from "../store/studio";
 import {
   categories,
   deletePreset,
@@ -29,12 +30,7 @@ const presetAt = (project: Project | null, index: number): Json =>
   project === null ? undefined : presetsOf(project)[index];
 
 /** One edit of the preset at `index`. */
-function editPreset(
-  store: Store,
-  index: number,
-  fn: (p: Json) => void,
-  options?: { coalesce?: string; live?: boolean },
-) {
+function editPreset(store: Store, index: number, fn: (p: Json) => void, options?: EditOptions) {
   store.getState().edit((draft) => {
     const p = presetsOf(draft)[index];
     if (isObject(p)) fn(p);
@@ -73,9 +69,13 @@ const PresetValue = memo(function PresetValue({
               if (!isObject(p.values)) p.values = {};
               p.values[control.id] = v;
             },
-            { live: true, coalesce: `preset${index}.${control.id}` },
+            // Heard at once: the value goes to the engine in the same update.
+            {
+              live: true,
+              coalesce: `preset${index}.${control.id}`,
+              param: { id: control.id, value: v },
+            },
           );
-          store.getState().setParamValue(control.id, v);
         }}
       />
     </div>

@@ -45,10 +45,17 @@ describe("a preset's value turned", () => {
     const view = await studio.mount(<PresetsTab />);
     const svg = view.container.querySelectorAll(".preset-value .knob svg")[3] as SVGSVGElement;
     draws.clear();
+    // Every update of the store runs every subscriber's selector: a move makes one
+    // (the preset's value, the value heard and the save on its way together).
+    let updates = 0;
+    const stop = studio.store.subscribe(() => (updates += 1));
     await act(async () => {
       fireEvent.pointerDown(svg, { button: 0, clientY: 500, pointerId: 1 });
       fireEvent.pointerMove(svg, { clientY: 455 });
     });
+    stop();
+    expect(updates).toBe(1);
+    expect(studio.store.getState().paramValues.c4).toBe(45);
     // A quarter of the travel up from 20.
     const values = studio.store.getState().project?.presets[0].values;
     expect(values).toEqual({ c4: 45 });

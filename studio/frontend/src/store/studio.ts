@@ -70,6 +70,8 @@ const openRepairs: readonly ((project: Project) => boolean)[] = [
 export interface EditOptions {
   coalesce?: string;
   live?: boolean;
+  /** A control's value set in the same update (as `setParamValue`), for an edit that is also heard. */
+  param?: { id: string; value: number };
 }
 
 export interface StudioFields {
@@ -159,7 +161,8 @@ export function createStudioStore(api: StudioApi): StudioStore {
 
     const scheduleSave = (reload: boolean) => {
       reloadOnSave = reloadOnSave || reload;
-      set({ saveState: "saving" });
+      // An update of the store runs every subscriber's selector: none when nothing changes.
+      if (get().saveState !== "saving") set({ saveState: "saving" });
       cancelTimer();
       saveTimer = setTimeout(() => {
         saveTimer = null;
@@ -328,12 +331,16 @@ export function createStudioStore(api: StudioApi): StudioStore {
           options.coalesce === lastEdit.key &&
           now - lastEdit.at < COALESCE_MS;
         lastEdit = { key: options.coalesce ?? "", at: now };
+        const { param } = options;
         set({
           project: next,
           past: merges ? past : [...past, project].slice(-HISTORY_LIMIT),
           future: [],
+          saveState: "saving",
+          ...(param && { paramValues: { ...get().paramValues, [param.id]: param.value } }),
         });
         scheduleSave(!options.live);
+        if (param) sendParam(param.id, param.value);
       },
 
       undo() {

@@ -9,13 +9,14 @@ import {
   Controls,
   ReactFlow,
   useStoreApi,
+  useUpdateNodeInternals,
   type Connection,
   type Edge,
   type EdgeChange,
   type IsValidConnection,
   type NodeChange,
 } from "@xyflow/react";
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
@@ -63,8 +64,20 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   const latest = useRef(items);
   latest.current = items;
-  const sizes = useRef(measured);
-  sizes.current = measured;
+
+  // A block gains or loses the handle a modulation line attaches to with its first or last
+  // line: the canvas component measures its handles again (it measures a block's handles
+  // only when the block's size changes).
+  const updateInternals = useUpdateNodeInternals();
+  const modulatedBefore = useRef<ReadonlySet<string> | null>(null);
+  useEffect(() => {
+    const now = new Set(items.nodes.filter((node) => node.data.modulated).map((node) => node.id));
+    const before = modulatedBefore.current;
+    modulatedBefore.current = now;
+    if (before === null) return;
+    const changed = [...now, ...before].filter((id) => now.has(id) !== before.has(id));
+    if (changed.length > 0) updateInternals(changed);
+  }, [items.nodes, updateInternals]);
 
   /** Moves a dragged block's element by the way it went from where it is drawn; none puts it back. */
   const placeDragged = useCallback(
@@ -87,7 +100,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (moved: readonly string[]) => {
       const base = latest.current;
       const previous = frame.current?.items === base ? frame.current.frame : null;
-      const next = dragFrame(base, dragged.current, sizes.current, previous);
+      const next = dragFrame(base, dragged.current, base.sizes, previous);
       frame.current = { items: base, frame: next };
       for (const id of moved) placeDragged(id, dragged.current.get(id) ?? null);
       shifts.setState({ lines: next.lines });
@@ -224,7 +237,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const dropCable = useCallback((node: BlockNode, at: Point): string | null => {
     if (NOT_DROPPED.has(node.data.type) || node.data.modulator) return null;
-    const size = sizes.current.get(node.id) ?? node.measured ?? {};
+    const size = latest.current.sizes.get(node.id) ?? node.measured ?? {};
     const centre = {
       x: at.x + (size.width ?? BLOCK_SIZE.width) / 2,
       y: at.y + (size.height ?? BLOCK_SIZE.height) / 2,

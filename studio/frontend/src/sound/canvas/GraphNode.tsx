@@ -47,7 +47,7 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
   const classes = ["ov-node", io && "io", data.modulator && "modulator", selected && "selected"];
   return (
     <div className={classes.filter(Boolean).join(" ")} style={style} data-type={data.type}>
-      {!io && !data.modulator && (
+      {data.modulated && !io && !data.modulator && (
         <Handle
           type="target"
           position={Position.Top}

@@ -3,16 +3,11 @@
 // the canvas nor the canvas component's store change until the drop stores the
 // place.
 import { act, cleanup, renderHook } from "@testing-library/react";
-import { ReactFlowProvider, useStoreApi, type Edge, type ReactFlowState } from "@xyflow/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { FakeShell } from "../../bridge/shell";
-import { useStudio } from "../../frame/context";
-import { renderScreen } from "../../frame/testing";
 import type { ModuleDescriptor, Project } from "../../model/types";
-import { answerBasics } from "../../store/testing";
 import { createDragShifts, dragFrame, type DragShifts } from "./drag";
-import { GraphCanvas } from "./GraphCanvas";
 import type { BlockNode } from "./GraphNode";
+import { openCanvas } from "./testing";
 import * as items from "./useCanvasItems";
 
 // Counts how often the canvas component builds its items, that is, how often it draws.
@@ -52,11 +47,6 @@ const PROJECT: Project = {
     },
   },
   modulations: [{ source: "lfo", target: "d.gain", amount: 1 }],
-};
-
-type CanvasStore = {
-  getState(): ReactFlowState<BlockNode, Edge>;
-  subscribe(listener: () => void): () => void;
 };
 
 const none = new Map();
@@ -120,33 +110,10 @@ describe("measured sizes", () => {
 
 describe("dragging on the canvas", () => {
   async function canvas() {
-    const shell = new FakeShell();
-    answerBasics(shell, PROJECT);
-    shell.script.set("modules", () => MODULES);
-    let flow: CanvasStore | null = null;
-    function Grab() {
-      flow = useStoreApi<BlockNode, Edge>();
-      return null;
-    }
-    function Canvas() {
-      const project = useStudio((s) => s.project);
-      return project ? <GraphCanvas snap project={project} /> : null;
-    }
-    const { store } = await renderScreen(
-      shell,
-      <ReactFlowProvider>
-        <Canvas />
-        <Grab />
-      </ReactFlowProvider>,
-    );
-    await act(async () => {
-      await store.getState().boot();
-      await store.getState().open("/p/x");
-    });
-    if (flow === null) throw new Error("no canvas store");
+    const { store, flow } = await openCanvas(PROJECT, MODULES);
     const made = vi.mocked(createDragShifts).mock.results;
     const shifts = made[made.length - 1]?.value as { getState(): DragShifts };
-    return { store, flow: flow as CanvasStore, shifts: () => shifts.getState() };
+    return { store, flow, shifts: () => shifts.getState() };
   }
 
   it("moves only the dragged block's element and lines until the drop stores its place as one step", async () => {

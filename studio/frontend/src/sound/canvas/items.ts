@@ -27,6 +27,8 @@ export interface BlockData extends BlockPorts {
   type: string;
   title: string;
   subtitle: string | null;
+  /** Whether a modulation line ends on it: only then has it the handle such a line attaches to. */
+  modulated: boolean;
 }
 
 export interface CableData {
@@ -74,7 +76,11 @@ export function blockPorts(node: Json, descriptors: readonly ModuleDescriptor[])
   };
 }
 
-export function blockData(node: Json, descriptors: readonly ModuleDescriptor[]): BlockData {
+export function blockData(
+  node: Json,
+  descriptors: readonly ModuleDescriptor[],
+  modulated = false,
+): BlockData {
   const type = String(node?.type ?? "");
   const ports = blockPorts(node, descriptors);
   const ownLabel = typeof node?.label === "string" && node.label !== "";
@@ -83,6 +89,7 @@ export function blockData(node: Json, descriptors: readonly ModuleDescriptor[]):
     type,
     title: nodeTitle(node),
     subtitle: !isIo(type) && (ownLabel || ports.modulator) ? blockLabel(type) : null,
+    modulated,
   };
 }
 

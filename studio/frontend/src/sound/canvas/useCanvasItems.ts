@@ -27,6 +27,7 @@ import {
   storedBend,
   storedPosition,
 } from "./items";
+import { plainBlockBox, titleWidth } from "./blockBox";
 import { layCables, placeEnds, type CableGeometry } from "./cables/placing";
 import { BLOCK_SIZE, type PlacedCable, type Point } from "./cables/route";
 
@@ -44,6 +45,8 @@ export interface CanvasItems {
   cables: CableGeometry[];
   /** Where each block is drawn now. */
   positions: Map<string, Point>;
+  /** Each block's size, measured or known before it was drawn (a block missing here is not measured yet). */
+  sizes: ReadonlyMap<string, Size>;
 }
 
 interface Cached<T> {
@@ -119,7 +122,10 @@ export function useCanvasItems(
 
   const blocks = useMemo(() => {
     const hidden = hiddenBlocks(project, descriptors);
+    const lines = modulationLines(project);
+    const modulated = new Set(lines.map((line) => line.target));
     const positions = new Map<string, Point>();
+    const known = new Map<string, Size>();
     const nextBlocks = new Map<string, Cached<BlockNode>>();
     const nextData = new Map<string, Cached<ReturnType<typeof blockData>>>();
     const nodes: BlockNode[] = [];
@@ -127,9 +133,10 @@ export function useCanvasItems(
       const id = String(node?.id);
       if (hidden.has(id)) continue;
       const kind = isObject(node?.params) ? node.params.kind : undefined;
-      const dataKey = `${node?.type}|${node?.label ?? ""}|${kind ?? ""}`;
+      const dataKey = `${node?.type}|${node?.label ?? ""}|${kind ?? ""}|${modulated.has(id)}`;
       const oldData = dataCache.current.get(id);
-      const data = oldData?.key === dataKey ? oldData.item : blockData(node, descriptors);
+      const data =
+        oldData?.key === dataKey ? oldData.item : blockData(node, descriptors, modulated.has(id));
       nextData.set(id, { key: dataKey, item: data });
       const at = storedPosition(project, id);
       positions.set(id, at);
@@ -139,8 +146,11 @@ export function useCanvasItems(
       let item: BlockNode;
       if (old && old.key === key && old.item.data === data) item = old.item;
       else {
-        // The size goes along so that the canvas keeps the block drawn when it takes the new item.
+        // The size goes along so that the canvas keeps the block drawn when it takes the new
+        // item; a plain block's size and handles go along from the start, so that the canvas
+        // draws it and its cables without measuring it first.
         const size = sizes.current.get(id);
+        const box = size ? null : plainBlockBox(data, titleWidth);
         item = {
           id,
           type: "block",
@@ -149,8 +159,11 @@ export function useCanvasItems(
           selected,
           deletable: node?.type !== "input" && node?.type !== "output",
           ...(size ? { measured: size } : {}),
+          ...(box ?? {}),
         } satisfies BlockNode;
       }
+      if (item.measured?.width !== undefined && item.measured.height !== undefined)
+        known.set(id, { width: item.measured.width, height: item.measured.height });
       nextBlocks.set(id, { key, item });
       nodes.push(item);
     }
@@ -160,10 +173,18 @@ export function useCanvasItems(
     const old = lastNodes.current;
     const same = old.length === nodes.length && nodes.every((node, i) => node === old[i]);
     if (!same) lastNodes.current = nodes;
-    return { nodes: same ? old : nodes, positions };
+    return { nodes: same ? old : nodes, positions, known, lines };
     // The project's parts the blocks read, not the whole project.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [graphNodes, connections, positionsStored, descriptors, selectedNode]);
+  }, [
+    graphNodes,
+    connections,
+    positionsStored,
+    modulations,
+    parameters,
+    descriptors,
+    selectedNode,
+  ]);
 
   const wires = useMemo(() => {
     const types = new Map<string, string>(
@@ -176,7 +197,7 @@ export function useCanvasItems(
       return port ? Math.max(0, list.indexOf(port)) : 0;
     };
     const at = (id: string) => blocks.positions.get(id) ?? { x: 0, y: 0 };
-    const width = (id: string) => measured.get(id)?.width;
+    const width = (id: string) => measured.get(id)?.width ?? blocks.known.get(id)?.width;
     const parsed = new Map<string, ReturnType<typeof parseConnection>>();
     const geometry = connectionsOf(project).map((text) => {
       const link = links.current.get(text) ?? parseConnection(text);
@@ -217,7 +238,7 @@ export function useCanvasItems(
       nextEdges.set(cable.id, { key, item });
       edges.push(item);
     }
-    for (const line of modulationLines(project)) {
+    for (const line of blocks.lines) {
       const old = edgeCache.current.get(line.id);
       const item =
         old?.item ??
@@ -245,7 +266,8 @@ export function useCanvasItems(
     const old = lastEdges.current;
     const same = old.length === edges.length && edges.every((edge, i) => edge === old[i]);
     if (!same) lastEdges.current = edges;
-    return { edges: same ? old : edges, placed, cables: placing };
+    const sizes = blocks.known.size === 0 ? measured : new Map([...blocks.known, ...measured]);
+    return { edges: same ? old : edges, placed, cables: placing, sizes };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [blocks, connections, cables, modulations, parameters, descriptors, selectedEdges, measured]);
 
@@ -255,6 +277,7 @@ export function useCanvasItems(
     placed: wires.placed,
     cables: wires.cables,
     positions: blocks.positions,
+    sizes: wires.sizes,
   };
 }
 

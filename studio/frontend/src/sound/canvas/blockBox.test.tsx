@@ -1,0 +1,131 @@
+// A plain block's size and handles are known before it is drawn, so the canvas
+// draws it and its cables without measuring it first; every other block waits
+// for the canvas component's measure.
+import { act, cleanup } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { ModuleDescriptor, Project } from "../../model/types";
+import { plainBlockBox } from "./blockBox";
+import type { BlockData } from "./items";
+import { openCanvas } from "./testing";
+
+const plain: BlockData = {
+  type: "gain",
+  title: "Volume",
+  subtitle: null,
+  inputs: ["in"],
+  outputs: [],
+  sendsAudio: true,
+  modulator: false,
+  modulated: false,
+};
+
+describe("plainBlockBox", () => {
+  const at = (title: number) => plainBlockBox(plain, () => title);
+
+  it("gives a block with a short title the least size, its ports on its edges at the first port's height", () => {
+    expect(at(40)).toEqual({
+      measured: { width: 140, height: 52 },
+      handles: [
+        { id: "in", type: "target", position: "left", x: -5, y: 23, width: 10, height: 10 },
+        { id: "out", type: "source", position: "right", x: 135, y: 23, width: 10, height: 10 },
+      ],
+    });
+  });
+
+  it("gives a block a modulation line ends on the handle at its top middle that the line attaches to", () => {
+    const box = plainBlockBox({ ...plain, modulated: true }, () => 40);
+    expect(box?.handles.map((h) => [h.id, h.type, h.position, h.x, h.y, h.width])).toEqual([
+      ["mod", "target", "top", 67, -3, 6],
+      ["in", "target", "left", -5, 23, 10],
+      ["out", "source", "right", 135, 23, 10],
+    ]);
+  });
+
+  it("widens a block by a long title in the browser's 64ths of a px, its size in whole px", () => {
+    // 68 beside the title: 80.3 is laid out as 80 + 20/64.
+    const box = at(80.3);
+    expect(box?.measured).toEqual({ width: 148, height: 52 });
+    expect(box?.handles.find((h) => h.id === "out")?.x).toBe(68 + 80 + 20 / 64 - 5);
+  });
+
+  it.each<[string, Partial<BlockData>]>([
+    ["an end of the graph", { type: "input", inputs: [], outputs: ["out"] }],
+    ["a modulator", { type: "modulator", modulator: true, sendsAudio: false, inputs: [] }],
+    ["a block with a subtitle", { subtitle: "Volume" }],
+    ["a block with two inputs", { inputs: ["in", "sc"] }],
+    ["a block with two outputs", { outputs: ["low", "high"] }],
+  ])("leaves %s to the canvas's measure", (_, change) => {
+    expect(plainBlockBox({ ...plain, ...change }, () => 40)).toBeNull();
+  });
+
+  it("leaves a block whose title cannot be measured to the canvas's measure", () => {
+    expect(plainBlockBox(plain, () => null)).toBeNull();
+  });
+});
+
+const MODULES: ModuleDescriptor[] = [
+  { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },
+];
+
+const PROJECT: Project = {
+  graph: {
+    nodes: [
+      { id: "a", type: "gain" },
+      { id: "b", type: "gain" },
+      { id: "in", type: "input" },
+      { id: "lfo", type: "modulator" },
+    ],
+    connections: ["a -> b", "in -> a"],
+  },
+  editor: { positions: { a: [0, 0], b: [300, 100], in: [-300, 0], lfo: [300, -100] } },
+  modulations: [{ source: "lfo", target: "b.gain", amount: 1 }],
+};
+
+describe("the canvas's first draw", () => {
+  beforeAll(() => {
+    // jsdom has no canvas to measure text with: every title is 40 px wide.
+    class TextCanvas {
+      getContext() {
+        return { font: "", measureText: () => ({ width: 40 }) };
+      }
+    }
+    (globalThis as { OffscreenCanvas?: unknown }).OffscreenCanvas = TextCanvas;
+  });
+  afterEach(cleanup);
+
+  it("draws the cables between plain blocks, which nothing measured, and waits for the measure of the others", async () => {
+    await openCanvas(PROJECT, MODULES);
+    // jsdom lays nothing out, so the canvas component measures every block at no size.
+    const paths = [...document.querySelectorAll(".react-flow__edge")].map((edge) => [
+      edge.getAttribute("data-id"),
+      edge.querySelector(".react-flow__edge-path")?.getAttribute("d")?.split(" ")[0],
+    ]);
+    // From a's output handle's outer edge, 5 past the block's 140.
+    expect(paths).toEqual([["a -> b", "M145,28"]]);
+    const visible = [...document.querySelectorAll<HTMLElement>(".react-flow__node")].map((n) => [
+      n.dataset.id,
+      n.style.visibility,
+    ]);
+    expect(visible).toEqual([
+      ["a", "visible"],
+      ["b", "visible"],
+      ["in", "hidden"],
+      ["lfo", "hidden"],
+    ]);
+  });
+
+  it("gives a block the handle modulation lines attach to only while a line ends on it", async () => {
+    const { store } = await openCanvas(PROJECT, MODULES);
+    const modHandles = () =>
+      [...document.querySelectorAll<HTMLElement>(".mod-handle.target")].map(
+        (h) => h.dataset.nodeid,
+      );
+    expect(modHandles()).toEqual(["b"]);
+    await act(async () => {
+      store.getState().edit((project) => {
+        project.modulations = [{ source: "lfo", target: "a.gain", amount: 1 }];
+      });
+    });
+    expect(modHandles()).toEqual(["a"]);
+  });
+});
