@@ -17,13 +17,13 @@ function(orvane_pch_skip_c_sources target)
 endfunction()
 
 # The tests' carrier is a program like them, so that it is compiled with their
-# flags (position-independent executable, -O1). Native builds only: the
+# flags (position-independent executable, their optimisation). Native builds only: the
 # Windows cross build compiles few tests.
 if(ORVANE_TESTS AND NOT WIN32)
   file(WRITE ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp "int main() { return 0; }\n")
   add_executable(orvane_test_pch ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp)
   target_link_libraries(orvane_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_compile_options(orvane_test_pch PRIVATE -O1)
+  target_compile_options(orvane_test_pch PRIVATE ${ORVANE_TEST_PROGRAM_OPT} ${ORVANE_TEST_CODE_FLAGS})
   target_link_libraries(orvane_test_pch PRIVATE nlohmann_json::nlohmann_json)
   # Some tests get -pthread from the libraries they use (GLib's); all do, so
   # that they share the header.

@@ -24,7 +24,7 @@ namespace {
 
 using namespace testing;  // the renderer's test helpers
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORVANE_SANITIZED)
 // The sanitizers reserve terabytes of address space and run several times slower.
 constexpr bool kSanitized = true;
 #else

@@ -40,7 +40,7 @@ std::string repeated(const std::string& s, int times) {
     return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORVANE_SANITIZED)
 // The sanitizers run several times slower, and their allocators hold on to freed memory.
 constexpr bool kSanitized = true;
 #else

@@ -7,7 +7,7 @@
 
 #include "plugin/testing/file_text.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVANE_SANITIZED)
 // These tests load and unload the shell and test packs many times while their
 // threads run. At exit the leak checker walks every thread's dynamic TLS, and on
 // this glibc it then reads the slots of libraries already unloaded and crashes
