@@ -340,7 +340,7 @@ export function createStudioStore(api: StudioApi): StudioStore {
           ...(param && { paramValues: { ...get().paramValues, [param.id]: param.value } }),
         });
         scheduleSave(!options.live);
-        if (param) sendParam(param.id, param.value);
+        if (param) void sendParam(param.id, param.value);
       },
 
       undo() {
@@ -379,7 +379,7 @@ export function createStudioStore(api: StudioApi): StudioStore {
 
       setParamValue(id, value) {
         set({ paramValues: { ...get().paramValues, [id]: value } });
-        sendParam(id, value);
+        void sendParam(id, value);
       },
     };
   });

@@ -5,6 +5,7 @@
 // full queue), is a plain edit, so the next save reloads the engine with it.
 import type { BackendApi } from "../../bridge/api";
 import type { Json, SettingDescriptor } from "../../model/types";
+import { latestPerKey } from "../../store/latest";
 import type { StudioStore } from "../../store/studio";
 
 export interface SettingServices {
@@ -55,15 +56,16 @@ async function sendAndStore(
   );
 }
 
-interface Waiting {
+interface Change {
+  services: SettingServices;
+  node: string;
+  name: string;
   value: number;
   stored: Json;
-  /** The callers whose change this one carries. */
-  done: (() => void)[];
 }
 
-/** Per store, the settings with a change on its way to the engine, and the change to send next. */
-const onTheWay = new WeakMap<StudioStore, Map<string, Waiting | null>>();
+/** Per store, the sender that keeps one change per setting on its way to the engine. */
+const senders = new WeakMap<StudioStore, (key: string, change: Change) => Promise<void>>();
 
 /**
  * Sends one setting to the engine and stores `stored` under `name` once it
@@ -79,30 +81,14 @@ export function writeNodeSetting(
   value: number,
   stored: Json,
 ): Promise<void> {
-  const key = `${node}.${name}`;
-  let busy = onTheWay.get(services.store);
-  if (!busy) onTheWay.set(services.store, (busy = new Map()));
-  const queue = busy;
-  return new Promise((resolve) => {
-    if (queue.has(key)) {
-      queue.set(key, { value, stored, done: [...(queue.get(key)?.done ?? []), resolve] });
-      return;
-    }
-    queue.set(key, null);
-    void (async () => {
-      let next: Waiting | null = { value, stored, done: [resolve] };
-      try {
-        while (next !== null) {
-          await sendAndStore(services, node, name, next.value, next.stored);
-          for (const done of next.done) done();
-          next = queue.get(key) ?? null;
-          queue.set(key, null);
-        }
-      } finally {
-        queue.delete(key);
-      }
-    })();
-  });
+  let send = senders.get(services.store);
+  if (!send) {
+    send = latestPerKey((_key, c: Change) =>
+      sendAndStore(c.services, c.node, c.name, c.value, c.stored),
+    );
+    senders.set(services.store, send);
+  }
+  return send(`${node}.${name}`, { services, node, name, value, stored });
 }
 
 export function setBlockSetting(
