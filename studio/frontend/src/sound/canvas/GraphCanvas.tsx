@@ -17,6 +17,7 @@ import {
   type NodeChange,
 } from "@xyflow/react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useStore } from "zustand";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
@@ -29,6 +30,7 @@ import { createDragShifts, dragFrame, type DragFrame } from "./drag";
 import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
+import { useHasPlayed } from "./hasPlayed";
 
 const nodeTypes = { block: GraphNode };
 const edgeTypes = { cable: CableEdge, smoothstep: ModulationLine };
@@ -60,10 +62,25 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     [marks],
   );
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
+  const [picked, setPicked] = useState<string | null>(null);
+  const hovered = useStore(marks, (s) => s.hovered);
+  const dots = useHasPlayed();
 
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   const latest = useRef(items);
   latest.current = items;
+
+  // A cable's ends can be picked up while it is hovered, selected or being reconnected: only
+  // then does the canvas component draw the circles around its ends that take the pointer.
+  const edges = useMemo(() => {
+    const reachable = new Set(selectedEdges);
+    if (hovered !== null) reachable.add(hovered);
+    if (picked !== null) reachable.add(picked);
+    if (reachable.size === 0) return items.edges;
+    return items.edges.map((edge) =>
+      isCable(edge) && reachable.has(edge.id) ? { ...edge, reconnectable: true } : edge,
+    );
+  }, [items.edges, selectedEdges, hovered, picked]);
 
   // A block gains or loses the handle a modulation line attaches to with its first or last
   // line: the canvas component measures its handles again (it measures a block's handles
@@ -211,6 +228,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (_event: unknown, edge: Edge) => {
       const picked = reconnecting.current;
       reconnecting.current = null;
+      setPicked(null);
       if (picked?.done) return;
       store.getState().edit((project) => {
         project.graph.connections = (project.graph.connections as string[]).filter(
@@ -281,7 +299,21 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const onReconnectStart = useCallback((_event: unknown, edge: Edge) => {
     reconnecting.current = { edge: edge.id, done: false };
+    setPicked(edge.id);
   }, []);
+  const onEdgeMouseEnter = useCallback(
+    (_event: unknown, edge: Edge) => {
+      // A block dragged over cables hovers none of them.
+      if (isCable(edge) && dragged.current.size === 0) marks.setState({ hovered: edge.id });
+    },
+    [marks],
+  );
+  const onEdgeMouseLeave = useCallback(
+    (_event: unknown, edge: Edge) => {
+      if (marks.getState().hovered === edge.id) marks.setState({ hovered: null });
+    },
+    [marks],
+  );
   const onNodeClick = useCallback(
     (_event: unknown, node: BlockNode) => {
       store.getState().selectNode(node.id);
@@ -301,13 +333,13 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     setSelectedEdges(new Set());
   }, [store]);
 
-  const shared = useMemo(() => ({ snap, marks, shifts }), [snap, marks, shifts]);
+  const shared = useMemo(() => ({ snap, dots, marks, shifts }), [snap, dots, marks, shifts]);
 
   return (
     <CanvasContext.Provider value={shared}>
       <ReactFlow<BlockNode, Edge>
         nodes={items.nodes}
-        edges={items.edges}
+        edges={edges}
         nodeTypes={nodeTypes}
         edgeTypes={edgeTypes}
         onNodesChange={onNodesChange}
@@ -321,6 +353,8 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onNodeClick={onNodeClick}
         onNodeDoubleClick={onNodeDoubleClick}
         onEdgeClick={onEdgeClick}
+        onEdgeMouseEnter={onEdgeMouseEnter}
+        onEdgeMouseLeave={onEdgeMouseLeave}
         onPaneClick={onPaneClick}
         onNodeDrag={onNodeDrag}
         onNodeDragStop={onNodeDragStop}
@@ -331,6 +365,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         minZoom={0.3}
         maxZoom={2}
         reconnectRadius={24}
+        edgesReconnectable={false}
         deleteKeyCode={DELETE_KEYS}
         multiSelectionKeyCode={null}
         proOptions={PRO_OPTIONS}
