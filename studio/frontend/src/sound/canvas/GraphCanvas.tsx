@@ -15,8 +15,17 @@ import {
   type EdgeChange,
   type IsValidConnection,
   type NodeChange,
+  type Viewport,
 } from "@xyflow/react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  startTransition,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { useStore } from "zustand";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
@@ -31,11 +40,11 @@ import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
 import { useHasPlayed } from "./hasPlayed";
+import { FIT_VIEW, fittedView, ZOOM } from "./view";
 
 const nodeTypes = { block: GraphNode };
 const edgeTypes = { cable: CableEdge, smoothstep: ModulationLine };
 const GRID: [number, number] = [22, 22];
-export const FIT_VIEW = { padding: 0.35, maxZoom: 1.1 };
 const DELETE_KEYS = ["Backspace", "Delete"];
 const NOT_DROPPED = new Set(["input", "output", "sidechain"]);
 const PRO_OPTIONS = { hideAttribution: true };
@@ -65,6 +74,21 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const [picked, setPicked] = useState<string | null>(null);
   const hovered = useStore(marks, (s) => s.hovered);
   const dots = useHasPlayed();
+  const holder = useRef<HTMLDivElement>(null);
+  // The view of the first draw, fitted before it (undefined until the canvas's size is known,
+  // null when the canvas component fits the graph once it has measured the blocks).
+  const [firstView, setFirstView] = useState<Viewport | null | undefined>(undefined);
+  // The first frame draws the blocks and cables in view; the rest follow in the background
+  // once it is shown, so that a large graph shows at once and every block is still there
+  // to tab to and to find.
+  const [allDrawn, setAllDrawn] = useState(false);
+  useEffect(() => {
+    if (!firstView) return;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => startTransition(() => setAllDrawn(true)));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [firstView]);
 
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   const latest = useRef(items);
@@ -335,6 +359,18 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const shared = useMemo(() => ({ snap, dots, marks, shifts }), [snap, dots, marks, shifts]);
 
+  // Before the canvas component is drawn: the canvas's size, and with it the fitted view the
+  // component starts from, so that it draws only what is in that view at first.
+  useLayoutEffect(() => {
+    if (firstView !== undefined) return;
+    const width = holder.current?.offsetWidth ?? 0;
+    const height = holder.current?.offsetHeight ?? 0;
+    const view = fittedView(latest.current.nodes, width, height);
+    if (view) flow.setState({ width, height, transform: [view.x, view.y, view.zoom] });
+    setFirstView(view);
+  }, [firstView, flow]);
+  if (firstView === undefined) return <div ref={holder} className="canvas-holder" />;
+
   return (
     <CanvasContext.Provider value={shared}>
       <ReactFlow<BlockNode, Edge>
@@ -360,12 +396,14 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onNodeDragStop={onNodeDragStop}
         snapToGrid={snap}
         snapGrid={GRID}
-        fitView
+        fitView={firstView === null}
         fitViewOptions={FIT_VIEW}
-        minZoom={0.3}
-        maxZoom={2}
+        {...(firstView ? { defaultViewport: firstView } : {})}
+        minZoom={ZOOM.min}
+        maxZoom={ZOOM.max}
         reconnectRadius={24}
         edgesReconnectable={false}
+        onlyRenderVisibleElements={firstView !== null && !allDrawn}
         deleteKeyCode={DELETE_KEYS}
         multiSelectionKeyCode={null}
         proOptions={PRO_OPTIONS}

@@ -29,6 +29,14 @@ export type CableEdgeType = Edge<CableData, "cable">;
 
 const CORNER_DOT = 2.6;
 
+/**
+ * The canvas component measures the handles on screen and divides by the zoom,
+ * which leaves a rounding error when it measures at another zoom than 1: back
+ * to the 64ths of a px the browser lays them out in, so that a cable's route
+ * (straight or not, for one) does not depend on the zoom it was measured at.
+ */
+const laidOut = (px: number) => Math.round(px * 64) / 64;
+
 /** Stores a cable's hand-moved route; none brings back the automatic route. */
 function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, bend: Bend | null) {
   const key = canonicalConnection(text);
@@ -47,7 +55,13 @@ function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType
   const { marks, shifts, dots } = useContext(CanvasContext);
   const { lit, hovered } = useCableMarks(marks, id);
   const shift = useLineShift(shifts, id);
-  const { sourceX, sourceY, targetX, targetY } = shiftedEnds(shift, drawn);
+  const ends = shiftedEnds(shift, drawn);
+  const [sourceX, sourceY, targetX, targetY] = [
+    ends.sourceX,
+    ends.sourceY,
+    ends.targetX,
+    ends.targetY,
+  ].map(laidOut) as [number, number, number, number];
   const setHovered = (on: string | null) => marks.setState({ hovered: on });
   const [bending, setBending] = useState<Bend | null>(null);
   const stored = data?.bend ?? null;
