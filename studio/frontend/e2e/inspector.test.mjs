@@ -214,6 +214,38 @@ describe("the inspector with audio", () => {
         : undefined,
     });
   });
+
+  it("grows the code editor with its text up to its height, then keeps that height and its layout to itself", async () => {
+    await s.select("fx");
+    const editor = s.page.locator(".dsp-small .cm-editor");
+    const shape = () =>
+      editor.evaluate((e) => ({
+        full: e.parentElement.hasAttribute("data-full"),
+        height: e.getBoundingClientRect().height,
+        contain: getComputedStyle(e).contain,
+      }));
+    const short = await shape();
+    assert.equal(short.full, false);
+    assert.ok(short.height < 200, `a short program's editor is ${short.height} px high`);
+    assert.equal(short.contain, "none");
+
+    await s.page.click(".inspector .cm-content");
+    await s.page.keyboard.press("Control+End");
+    await s.page.keyboard.insertText(
+      "\nspl0 = spl0 * 0.5; // a line that makes the code long".repeat(60),
+    );
+    await waitFor("the editor at its height", async () => (await shape()).full, 3000);
+    const long = await shape();
+    assert.equal(long.height, 300);
+    assert.equal(long.contain, "strict");
+    await s.page.keyboard.type("x");
+    assert.equal((await shape()).height, 300, "a key keeps the height");
+
+    await s.page.keyboard.press("Control+a");
+    await s.page.keyboard.type("desc: Short");
+    await waitFor("the editor shrunk", async () => !(await shape()).full, 3000);
+    assert.ok((await shape()).height < 100);
+  });
 });
 
 describe("the inspector without audio", () => {

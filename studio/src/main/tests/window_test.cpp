@@ -35,6 +35,15 @@ using Clock = std::chrono::steady_clock;
 using testing::pump_for;
 using testing::pump_until;
 
+#if defined(ORVANE_SANITIZED)
+// How long a studio may take to end once its close wait is over: a checked
+// build, slowed several times, took seconds to tear its web view down on a
+// machine busy with other checked builds.
+constexpr auto kExitTime = 6s;
+#else
+constexpr auto kExitTime = 500ms;
+#endif
+
 struct Studio : testing::WindowStudio {
     // Every event the core emitted, from any thread, and how often the
     // command "counted" ran.
@@ -694,7 +703,7 @@ TEST_F(StudioWindow, KeysTypedOnTheStudioReachThePageAndQuitEndsIt) {
     EXPECT_EQ(process.wait_exit(10s), 0) << process.errors();
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 1900ms) << "the close wait";
-    EXPECT_LT(took, 2500ms);
+    EXPECT_LT(took, 2s + kExitTime);
     EXPECT_EQ(events.text(), "{\"event\":\"close-requested\",\"payload\":null}\n");
 }
 

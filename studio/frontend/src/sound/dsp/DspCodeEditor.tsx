@@ -14,10 +14,11 @@ import {
   Decoration,
   EditorView,
   highlightActiveLine,
-  highlightActiveLineGutter,
   keymap,
   lineNumbers,
+  ViewPlugin,
   type DecorationSet,
+  type ViewUpdate,
 } from "@codemirror/view";
 import { useEffect, useRef } from "react";
 import { DSP_COLOURS, dspHighlighter, dspLanguage } from "./highlight";
@@ -46,6 +47,35 @@ const errorLineField = StateField.define<DecorationSet>({
   provide: (field) => EditorView.decorations.from(field),
 });
 
+/**
+ * Marks the editor's host "data-full" while its text is taller than the
+ * editor may grow: the style sheet then fixes the editor's height and keeps
+ * its layout to itself, so that a key relays out the editor alone rather than
+ * the whole panel around it.
+ */
+const fullHeight = ViewPlugin.fromClass(
+  class {
+    private full: boolean | null = null;
+    constructor(view: EditorView) {
+      this.check(view);
+    }
+    update(update: ViewUpdate) {
+      if (update.heightChanged || update.geometryChanged) this.check(update.view);
+    }
+    private check(view: EditorView) {
+      view.requestMeasure({
+        key: this,
+        read: (v) => v.scrollDOM.scrollHeight > v.scrollDOM.clientHeight,
+        write: (full, v) => {
+          if (full === this.full) return;
+          this.full = full;
+          v.dom.parentElement?.toggleAttribute("data-full", full);
+        },
+      });
+    }
+  },
+);
+
 const MONO = "ui-monospace, SFMono-Regular, Menlo, monospace";
 
 const theme = EditorView.theme(
@@ -63,7 +93,6 @@ const theme = EditorView.theme(
     ".cm-cursor, .cm-dropCursor": { borderLeftColor: "var(--select)" },
     ".cm-gutters": { background: "transparent", color: "var(--text-3)", border: "none" },
     ".cm-activeLine": { background: "rgba(255,255,255,0.03)" },
-    ".cm-activeLineGutter": { background: "transparent" },
     "&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, ::selection":
       { background: "rgba(168,85,247,0.28)" },
     ".dsp-error-line": { background: "rgba(240,98,90,0.14)" },
@@ -82,7 +111,6 @@ const theme = EditorView.theme(
 export function dspEditorExtensions(onChange: (text: string) => void): Extension[] {
   return [
     lineNumbers(),
-    highlightActiveLineGutter(),
     history(),
     highlightActiveLine(),
     bracketMatching(),
@@ -91,6 +119,7 @@ export function dspEditorExtensions(onChange: (text: string) => void): Extension
     dspLanguage,
     syntaxHighlighting(dspHighlighter),
     errorLineField,
+    fullHeight,
     theme,
     EditorView.updateListener.of((update) => {
       const outside = update.transactions.some((tr) => tr.annotation(fromOutside) === true);

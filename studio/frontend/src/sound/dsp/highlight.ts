@@ -117,7 +117,10 @@ export const dspParser: StreamParser<DspState> = {
 
 export const dspLanguage = StreamLanguage.define(dspParser);
 
-/** Each token kind as a class of its own ("dsp-keyword" ...), coloured by the editor's theme. */
+/**
+ * Each coloured token kind as a class of its own ("dsp-keyword" ...), coloured
+ * by the editor's theme. Variables keep the text's colour and get no element.
+ */
 export const dspHighlighter = tagHighlighter([
   { tag: tags.heading, class: "dsp-heading" },
   { tag: tags.meta, class: "dsp-meta" },
@@ -127,7 +130,6 @@ export const dspHighlighter = tagHighlighter([
   { tag: tags.keyword, class: "dsp-keyword" },
   { tag: tags.atom, class: "dsp-atom" },
   { tag: tags.function(tags.variableName), class: "dsp-function" },
-  { tag: tags.variableName, class: "dsp-variable" },
 ]);
 
 export const DSP_COLOURS = {
