@@ -445,6 +445,24 @@ describe("a picked-up cable end", () => {
     const project = await written("Bends", (p) => !has(p, "delay -> out"));
     assert.ok(!has(project, "delay -> gain"), project.graph.connections.join(", "));
   });
+
+  it("is picked up from the side, off the cable but within 24 px of its end", async () => {
+    const zoom = await page.evaluate(() => {
+      const view = document.querySelector(".react-flow__viewport");
+      return new DOMMatrix(getComputedStyle(view).transform).a;
+    });
+    // 20 px from where the cable leaves the handle, 17 px above it: beside the cable's hover band.
+    const box = await page.locator(handle("in", "out")).boundingBox();
+    const end = { x: box.x + box.width, y: box.y + box.height / 2 };
+    const from = { x: end.x + 10 * zoom, y: end.y - 17 * zoom };
+    await page.mouse.move(from.x, from.y);
+    await page.waitForSelector('.react-flow__edge[data-id="in -> delay"] .react-flow__edgeupdater');
+    await drag(from, await centre(handle("gain", "out")));
+    const project = await written("Bends", (p) => !has(p, "in -> delay"));
+    assert.ok(has(project, "gain -> delay"), project.graph.connections.join(", "));
+    await page.keyboard.press("Control+z");
+    await written("Bends", (p) => has(p, "in -> delay"));
+  });
 });
 
 describe("the remove button", () => {

@@ -34,6 +34,7 @@ import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./cables/CableEdge";
 import { CanvasContext, createCableMarks } from "./cables/context";
 import { ModulationLine } from "./cables/ModulationLine";
+import { useEndsNearPointer } from "./cables/nearEnds";
 import { GraphNode, type BlockNode } from "./GraphNode";
 import { createDragShifts, dragFrame, type DragFrame } from "./drag";
 import { connectionText } from "./items";
@@ -73,6 +74,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
   const [picked, setPicked] = useState<string | null>(null);
   const hovered = useStore(marks, (s) => s.hovered);
+  const near = useStore(marks, (s) => s.near);
   const dots = useHasPlayed();
   const holder = useRef<HTMLDivElement>(null);
   // The view of the first draw, fitted before it (undefined until the canvas's size is known,
@@ -94,17 +96,24 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const latest = useRef(items);
   latest.current = items;
 
-  // A cable's ends can be picked up while it is hovered, selected or being reconnected: only
-  // then does the canvas component draw the circles around its ends that take the pointer.
+  // A cable's ends can be picked up while the pointer is over one of them, or the cable is
+  // hovered, selected or being reconnected: only then does the canvas component draw the
+  // circles around its ends that take the pointer.
   const edges = useMemo(() => {
-    const reachable = new Set(selectedEdges);
+    const reachable = new Set([...selectedEdges, ...near]);
     if (hovered !== null) reachable.add(hovered);
     if (picked !== null) reachable.add(picked);
     if (reachable.size === 0) return items.edges;
     return items.edges.map((edge) =>
       isCable(edge) && reachable.has(edge.id) ? { ...edge, reconnectable: true } : edge,
     );
-  }, [items.edges, selectedEdges, hovered, picked]);
+  }, [items.edges, selectedEdges, near, hovered, picked]);
+  const canvas = useRef<HTMLDivElement>(null);
+  const pointerBusy = useCallback(
+    () => dragged.current.size > 0 || reconnecting.current !== null,
+    [],
+  );
+  useEndsNearPointer(canvas, firstView !== undefined, marks, pointerBusy);
 
   // A block gains or loses the handle a modulation line attaches to with its first or last
   // line: the canvas component measures its handles again (it measures a block's handles
@@ -374,6 +383,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   return (
     <CanvasContext.Provider value={shared}>
       <ReactFlow<BlockNode, Edge>
+        ref={canvas}
         nodes={items.nodes}
         edges={edges}
         nodeTypes={nodeTypes}

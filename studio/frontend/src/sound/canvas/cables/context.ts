@@ -11,6 +11,8 @@ import { createDragShifts, type DragShiftStore } from "../drag";
 export interface CableMarks {
   dropTarget: string | null;
   hovered: string | null;
+  /** The cables with an end under the pointer (see nearEnds.ts). */
+  near: readonly string[];
 }
 
 export interface CanvasShared {
@@ -22,7 +24,7 @@ export interface CanvasShared {
 }
 
 export const createCableMarks = () =>
-  createStore<CableMarks>()(() => ({ dropTarget: null, hovered: null }));
+  createStore<CableMarks>()(() => ({ dropTarget: null, hovered: null, near: [] }));
 
 export const CanvasContext = createContext<CanvasShared>({
   snap: true,
