@@ -103,6 +103,12 @@ export function useEndsNearPointer(
   useEffect(() => {
     const element = canvas.current;
     if (!mounted || !element) return;
+    // The ends are found again after any change of the canvas component's store (blocks,
+    // cables, handles, the view), not on every move.
+    let ends: CableEnd[] | null = null;
+    const forget = flow.subscribe(() => {
+      ends = null;
+    });
     const mark = (near: readonly string[]) => {
       if (!same(marks.getState().near, near)) marks.setState({ near });
     };
@@ -112,13 +118,17 @@ export function useEndsNearPointer(
         { x: event.clientX, y: event.clientY },
         { snapToGrid: false },
       );
-      const { edges, nodeLookup } = flow.getState();
-      mark(cablesNearPoint(cableEnds(edges, nodeLookup), at));
+      if (ends === null) {
+        const { edges, nodeLookup } = flow.getState();
+        ends = cableEnds(edges, nodeLookup);
+      }
+      mark(cablesNearPoint(ends, at));
     };
     const leave = () => mark([]);
     element.addEventListener("pointermove", move, { capture: true, passive: true });
     element.addEventListener("pointerleave", leave);
     return () => {
+      forget();
       element.removeEventListener("pointermove", move, { capture: true });
       element.removeEventListener("pointerleave", leave);
     };
