@@ -1,7 +1,7 @@
 // Figures of the Sound tab's canvas in headless chromium with software
 // rendering (not run by the tests): a graph of 200 blocks and 300 cables,
-// its first draw from the click that opens it (the back end's open_project
-// included), the frame intervals while the view pans and zooms (frames come
+// its first draw from the click that opens it to the end of the painted frame
+// that shows it (the back end's open_project included), the frame intervals while the view pans and zooms (frames come
 // at the display's 60 Hz, so a frame that overruns shows as 33 ms), the
 // page's work for each step of dragging one block, the frame intervals of a
 // drag by the browser's own input, and the main thread's work for each move
@@ -70,25 +70,38 @@ try {
   await page.reload();
   await page.waitForSelector("text=Big");
 
-  const firstDraw = await page.evaluate(async () => {
-    const start = performance.now();
-    // The project's name in the library; the click reaches what opens it.
-    [...document.querySelectorAll("body *")]
-      .find((e) => e.children.length === 0 && e.textContent.trim() === "Big")
-      .click();
-    for (;;) {
-      await new Promise((r) => requestAnimationFrame(r));
-      const nodes = document.querySelectorAll(".react-flow__node");
-      const edges = document.querySelectorAll(".react-flow__edge-path");
-      // Blocks and cables out of view are not drawn at all.
-      if (
-        nodes.length > 0 &&
-        edges.length > 0 &&
-        [...nodes].every((n) => n.style.visibility !== "hidden")
-      )
-        return performance.now() - start;
-    }
-  });
+  const drawFirst = () =>
+    page.evaluate(async () => {
+      const start = performance.now();
+      // The project's name in the library; the click reaches what opens it.
+      [...document.querySelectorAll("body *")]
+        .find((e) => e.children.length === 0 && e.textContent.trim() === "Big")
+        .click();
+      for (;;) {
+        await new Promise((r) => requestAnimationFrame(r));
+        const nodes = document.querySelectorAll(".react-flow__node");
+        const edges = document.querySelectorAll(".react-flow__edge-path");
+        // Blocks and cables out of view are not drawn at all. Once every block is shown, the
+        // frame that shows them is laid out and painted before the time is taken.
+        if (
+          nodes.length > 0 &&
+          edges.length > 0 &&
+          [...nodes].every((n) => n.style.visibility !== "hidden")
+        ) {
+          await new Promise((r) => setTimeout(r, 0));
+          return performance.now() - start;
+        }
+      }
+    });
+  // The first opening in a fresh page, then again from the library a few times.
+  const draws = [await drawFirst()];
+  for (let i = 0; i < 4; i++) {
+    await page.click(".editor .back");
+    await page.waitForSelector("text=Big");
+    await page.waitForTimeout(500);
+    draws.push(await drawFirst());
+  }
+  const again = draws.slice(1).sort((a, b) => a - b);
 
   const box = await page.locator(".react-flow__pane").boundingBox();
   const empty = await page.evaluate(({ x, y, width, height }) => {
@@ -178,7 +191,7 @@ try {
   await page.mouse.up();
 
   console.log(
-    `graph of 200 blocks and 300 cables: first draw ${firstDraw.toFixed(0)} ms, of which the back end's open_project about ${opening.toFixed(0)} ms`,
+    `graph of 200 blocks and 300 cables: first draw ${draws[0].toFixed(0)} ms, opened again ${again.map((t) => t.toFixed(0)).join(" ")} ms (median ${((again[1] + again[2]) / 2).toFixed(0)}); the back end's open_project about ${opening.toFixed(0)} ms`,
   );
   console.log(
     `pan and zoom: ${panZoom.length} frames, p95 ${p95(panZoom).toFixed(1)} ms, max ${Math.max(...panZoom).toFixed(1)} ms`,

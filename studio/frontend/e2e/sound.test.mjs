@@ -234,7 +234,7 @@ describe("the Sound tab on an effect project", () => {
     await page.waitForSelector(node("lfo"));
     const before = readProject("Cables").graph.connections;
     await drag(await centre(node("lfo")), await alongCable("in -> gain"), { release: false });
-    assert.equal(await page.locator(".ov-edge.lit").count(), 0);
+    assert.equal(await page.locator(".ov-edge .lit").count(), 0);
     await page.mouse.up();
     await written("Cables", (p) => p.editor.positions.lfo !== undefined);
     await page.waitForTimeout(400);
@@ -370,11 +370,10 @@ describe("the Sound tab on an effect project", () => {
         const { animationName: animation, display, opacity, stroke } = style;
         return { animation, display, opacity, stroke };
       });
-    const resting = await flow();
-    assert.equal(resting.animation, "none");
-    // Hidden by its colour, not by an opacity: one piece fewer per cable to layer on each frame.
-    assert.deepEqual([resting.opacity, resting.stroke], ["1", "rgba(255, 255, 255, 0)"]);
+    // Until the preview plays, the cables have no path for the dots at all.
+    assert.equal(await page.locator(".ov-edge .flow").count(), 0);
     await page.evaluate(() => document.documentElement.classList.add("playing"));
+    await page.waitForSelector(".ov-edge .flow");
     assert.equal((await flow()).animation, "cable-flow");
     await waitFor(
       "the dots to fade in",
@@ -390,6 +389,15 @@ describe("the Sound tab on an effect project", () => {
         : undefined,
     });
     await page.evaluate(() => document.documentElement.classList.remove("playing"));
+    // Stopped, the dots stand still and fade out by their colour, not by an opacity: one
+    // piece fewer per cable to layer on each frame.
+    assert.equal((await flow()).animation, "none");
+    await waitFor(
+      "the dots to fade out",
+      async () => (await flow()).stroke === "rgba(255, 255, 255, 0)",
+      3000,
+    );
+    assert.equal((await flow()).opacity, "1");
   });
 });
 
@@ -436,6 +444,24 @@ describe("a picked-up cable end", () => {
     await drag(await endOf("delay -> out", "out", "in"), await centre(handle("gain", "in")));
     const project = await written("Bends", (p) => !has(p, "delay -> out"));
     assert.ok(!has(project, "delay -> gain"), project.graph.connections.join(", "));
+  });
+
+  it("is picked up from the side, off the cable but within 24 px of its end", async () => {
+    const zoom = await page.evaluate(() => {
+      const view = document.querySelector(".react-flow__viewport");
+      return new DOMMatrix(getComputedStyle(view).transform).a;
+    });
+    // 20 px from where the cable leaves the handle, 17 px above it: beside the cable's hover band.
+    const box = await page.locator(handle("in", "out")).boundingBox();
+    const end = { x: box.x + box.width, y: box.y + box.height / 2 };
+    const from = { x: end.x + 10 * zoom, y: end.y - 17 * zoom };
+    await page.mouse.move(from.x, from.y);
+    await page.waitForSelector('.react-flow__edge[data-id="in -> delay"] .react-flow__edgeupdater');
+    await drag(from, await centre(handle("gain", "out")));
+    const project = await written("Bends", (p) => !has(p, "in -> delay"));
+    assert.ok(has(project, "gain -> delay"), project.graph.connections.join(", "));
+    await page.keyboard.press("Control+z");
+    await written("Bends", (p) => has(p, "in -> delay"));
   });
 });
 

@@ -15,8 +15,18 @@ import {
   type EdgeChange,
   type IsValidConnection,
   type NodeChange,
+  type Viewport,
 } from "@xyflow/react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  startTransition,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import { useStore } from "zustand";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
 import type { Project } from "../../model/types";
@@ -24,16 +34,18 @@ import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./cables/CableEdge";
 import { CanvasContext, createCableMarks } from "./cables/context";
 import { ModulationLine } from "./cables/ModulationLine";
+import { useEndsNearPointer } from "./cables/nearEnds";
 import { GraphNode, type BlockNode } from "./GraphNode";
 import { createDragShifts, dragFrame, type DragFrame } from "./drag";
 import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
+import { useHasPlayed } from "./hasPlayed";
+import { FIT_VIEW, fittedView, ZOOM } from "./view";
 
 const nodeTypes = { block: GraphNode };
 const edgeTypes = { cable: CableEdge, smoothstep: ModulationLine };
 const GRID: [number, number] = [22, 22];
-export const FIT_VIEW = { padding: 0.35, maxZoom: 1.1 };
 const DELETE_KEYS = ["Backspace", "Delete"];
 const NOT_DROPPED = new Set(["input", "output", "sidechain"]);
 const PRO_OPTIONS = { hideAttribution: true };
@@ -60,10 +72,48 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     [marks],
   );
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
+  const [picked, setPicked] = useState<string | null>(null);
+  const hovered = useStore(marks, (s) => s.hovered);
+  const near = useStore(marks, (s) => s.near);
+  const dots = useHasPlayed();
+  const holder = useRef<HTMLDivElement>(null);
+  // The view of the first draw, fitted before it (undefined until the canvas's size is known,
+  // null when the canvas component fits the graph once it has measured the blocks).
+  const [firstView, setFirstView] = useState<Viewport | null | undefined>(undefined);
+  // The first frame draws the blocks and cables in view; the rest follow in the background
+  // once it is shown, so that a large graph shows at once and every block is still there
+  // to tab to and to find.
+  const [allDrawn, setAllDrawn] = useState(false);
+  useEffect(() => {
+    if (!firstView) return;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => startTransition(() => setAllDrawn(true)));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [firstView]);
 
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   const latest = useRef(items);
   latest.current = items;
+
+  // A cable's ends can be picked up while the pointer is over one of them, or the cable is
+  // hovered, selected or being reconnected: only then does the canvas component draw the
+  // circles around its ends that take the pointer.
+  const edges = useMemo(() => {
+    const reachable = new Set([...selectedEdges, ...near]);
+    if (hovered !== null) reachable.add(hovered);
+    if (picked !== null) reachable.add(picked);
+    if (reachable.size === 0) return items.edges;
+    return items.edges.map((edge) =>
+      isCable(edge) && reachable.has(edge.id) ? { ...edge, reconnectable: true } : edge,
+    );
+  }, [items.edges, selectedEdges, near, hovered, picked]);
+  const canvas = useRef<HTMLDivElement>(null);
+  const pointerBusy = useCallback(
+    () => dragged.current.size > 0 || reconnecting.current !== null,
+    [],
+  );
+  useEndsNearPointer(canvas, firstView !== undefined, marks, pointerBusy);
 
   // A block gains or loses the handle a modulation line attaches to with its first or last
   // line: the canvas component measures its handles again (it measures a block's handles
@@ -211,6 +261,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (_event: unknown, edge: Edge) => {
       const picked = reconnecting.current;
       reconnecting.current = null;
+      setPicked(null);
       if (picked?.done) return;
       store.getState().edit((project) => {
         project.graph.connections = (project.graph.connections as string[]).filter(
@@ -281,7 +332,21 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
 
   const onReconnectStart = useCallback((_event: unknown, edge: Edge) => {
     reconnecting.current = { edge: edge.id, done: false };
+    setPicked(edge.id);
   }, []);
+  const onEdgeMouseEnter = useCallback(
+    (_event: unknown, edge: Edge) => {
+      // A block dragged over cables hovers none of them.
+      if (isCable(edge) && dragged.current.size === 0) marks.setState({ hovered: edge.id });
+    },
+    [marks],
+  );
+  const onEdgeMouseLeave = useCallback(
+    (_event: unknown, edge: Edge) => {
+      if (marks.getState().hovered === edge.id) marks.setState({ hovered: null });
+    },
+    [marks],
+  );
   const onNodeClick = useCallback(
     (_event: unknown, node: BlockNode) => {
       store.getState().selectNode(node.id);
@@ -301,13 +366,26 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     setSelectedEdges(new Set());
   }, [store]);
 
-  const shared = useMemo(() => ({ snap, marks, shifts }), [snap, marks, shifts]);
+  const shared = useMemo(() => ({ snap, dots, marks, shifts }), [snap, dots, marks, shifts]);
+
+  // Before the canvas component is drawn: the canvas's size, and with it the fitted view the
+  // component starts from, so that it draws only what is in that view at first.
+  useLayoutEffect(() => {
+    if (firstView !== undefined) return;
+    const width = holder.current?.offsetWidth ?? 0;
+    const height = holder.current?.offsetHeight ?? 0;
+    const view = fittedView(latest.current.nodes, width, height);
+    if (view) flow.setState({ width, height, transform: [view.x, view.y, view.zoom] });
+    setFirstView(view);
+  }, [firstView, flow]);
+  if (firstView === undefined) return <div ref={holder} className="canvas-holder" />;
 
   return (
     <CanvasContext.Provider value={shared}>
       <ReactFlow<BlockNode, Edge>
+        ref={canvas}
         nodes={items.nodes}
-        edges={items.edges}
+        edges={edges}
         nodeTypes={nodeTypes}
         edgeTypes={edgeTypes}
         onNodesChange={onNodesChange}
@@ -321,16 +399,21 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onNodeClick={onNodeClick}
         onNodeDoubleClick={onNodeDoubleClick}
         onEdgeClick={onEdgeClick}
+        onEdgeMouseEnter={onEdgeMouseEnter}
+        onEdgeMouseLeave={onEdgeMouseLeave}
         onPaneClick={onPaneClick}
         onNodeDrag={onNodeDrag}
         onNodeDragStop={onNodeDragStop}
         snapToGrid={snap}
         snapGrid={GRID}
-        fitView
+        fitView={firstView === null}
         fitViewOptions={FIT_VIEW}
-        minZoom={0.3}
-        maxZoom={2}
+        {...(firstView ? { defaultViewport: firstView } : {})}
+        minZoom={ZOOM.min}
+        maxZoom={ZOOM.max}
         reconnectRadius={24}
+        edgesReconnectable={false}
+        onlyRenderVisibleElements={firstView !== null && !allDrawn}
         deleteKeyCode={DELETE_KEYS}
         multiSelectionKeyCode={null}
         proOptions={PRO_OPTIONS}

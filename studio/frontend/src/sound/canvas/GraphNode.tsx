@@ -1,8 +1,10 @@
 // One block on the canvas: its coloured box, icon and titles, and the handles
-// of its ports (plus the hidden ones modulation lines attach to).
+// of its ports (plus the hidden ones modulation lines attach to). A canvas has
+// hundreds of blocks: each is drawn with as few elements as it needs (the icon
+// is its own badge, a title without a subtitle stands alone).
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo, type CSSProperties } from "react";
-import { BlockIcon, blockColor, portLabel } from "../catalogue";
+import { blockColor, blockIconPath, portLabel } from "../catalogue";
 import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
 import { PORT_STEP, PORT_TOP } from "./cables/route";
 
@@ -10,6 +12,16 @@ export type BlockNode = Node<BlockData, "block">;
 
 const IO_TYPES = new Set(["input", "output", "sidechain"]);
 const portTop = (index: number) => ({ top: PORT_TOP + PORT_STEP * index });
+/** The icon's badge, and the indent of a block's content beside several labelled inputs. */
+const ICON_SIZE = 30;
+const INDENTED = { marginLeft: 28 };
+
+/** The block type's icon on its badge, both drawn by one element (sizes in the stylesheet). */
+const NodeIcon = ({ type, indented }: { type: string; indented: boolean }) => (
+  <svg className="ov-node-icon" aria-hidden="true" style={indented ? INDENTED : undefined}>
+    <path d={blockIconPath(type, ICON_SIZE)} />
+  </svg>
+);
 
 /** An audio port: inputs on the left, outputs on the right, 22 apart. */
 function PortHandle({
@@ -68,13 +80,15 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
       {data.inputs.map((port, i) => (
         <PortHandle key={port} port={port} side="in" index={i} labelled={data.inputs.length > 1} />
       ))}
-      <div className="ov-node-body" style={data.inputs.length > 1 ? { marginLeft: 28 } : undefined}>
-        <BlockIcon type={data.type} />
+      <NodeIcon type={data.type} indented={data.inputs.length > 1} />
+      {data.subtitle === null ? (
+        <div className="ov-node-title">{data.title}</div>
+      ) : (
         <div className="ov-node-text">
           <div className="ov-node-title">{data.title}</div>
-          {data.subtitle !== null && <div className="ov-node-subtitle">{data.subtitle}</div>}
+          <div className="ov-node-subtitle">{data.subtitle}</div>
         </div>
-      </div>
+      )}
       {data.sendsAudio && data.outputs.length <= 1 && (
         <PortHandle port={MAIN_OUTPUT} side="out" index={0} labelled={false} />
       )}

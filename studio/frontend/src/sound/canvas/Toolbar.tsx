@@ -6,7 +6,7 @@ import { useServices } from "../../frame/context";
 import { shortcutLabel } from "../../frame/platform";
 import { translate } from "../../i18n/language";
 import { tidyUp } from "../graph";
-import { FIT_VIEW } from "./GraphCanvas";
+import { FIT_VIEW } from "./view";
 
 const FIT_DELAY_MS = 60;
 

@@ -3,10 +3,10 @@
 // for the canvas component's measure.
 import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import type { ModuleDescriptor, Project } from "../../model/types";
-import { plainBlockBox } from "./blockBox";
+import type { Project } from "../../model/types";
+import { drawnBorder, plainBlockBox } from "./blockBox";
 import type { BlockData } from "./items";
-import { openCanvas } from "./testing";
+import { GAIN_MODULES, openCanvas, titlesMeasureForty } from "./testing";
 
 const plain: BlockData = {
   type: "gain",
@@ -48,8 +48,38 @@ describe("plainBlockBox", () => {
     expect(box?.handles.find((h) => h.id === "out")?.x).toBe(68 + 80 + 20 / 64 - 5);
   });
 
+  it.each<[string, Partial<BlockData>, number, number, [string, number, number][]]>([
+    // The outline is drawn 1 px wide on a screen of one device pixel per px, 1.5 px on one of two.
+    ["input", { type: "input", inputs: [] }, 1, 110, [["out", 104, 22.5]]],
+    ["input", { type: "input", inputs: [] }, 2, 111, [["out", 104.5, 23]]],
+    ["output", { type: "output", sendsAudio: false }, 1, 110, [["in", -4, 22.5]]],
+    ["sidechain", { type: "sidechain", inputs: [] }, 1, 110, [["out", 104, 22.5]]],
+  ])(
+    "sizes the outlined %s at a pixel ratio of %d, its ports on the outline's inner edge",
+    (_, change, ratio, width, handles) => {
+      const box = plainBlockBox({ ...plain, ...change, modulated: true }, () => 40, ratio);
+      expect(box?.measured).toEqual({ width, height: 52 });
+      // No handle for modulation lines: they never end on an end of the graph.
+      expect(box?.handles.map((h) => [h.id, h.x, h.y])).toEqual(handles);
+    },
+  );
+
+  it("gives an end of the graph with a short title its own least width", () => {
+    const box = plainBlockBox({ ...plain, type: "input", inputs: [] }, () => 20);
+    expect(box?.measured.width).toBe(104);
+    expect(box?.handles.map((h) => h.x)).toEqual([98]);
+  });
+
+  it.each([
+    [1.5, 1, 1],
+    [1.5, 2, 1.5],
+    [1.5, 1.25, 0.8],
+    [0.5, 1, 1],
+  ])("draws a %d px border at a pixel ratio of %d %d px wide", (px, ratio, drawn) => {
+    expect(drawnBorder(px, ratio)).toBe(drawn);
+  });
+
   it.each<[string, Partial<BlockData>]>([
-    ["an end of the graph", { type: "input", inputs: [], outputs: ["out"] }],
     ["a modulator", { type: "modulator", modulator: true, sendsAudio: false, inputs: [] }],
     ["a block with a subtitle", { subtitle: "Volume" }],
     ["a block with two inputs", { inputs: ["in", "sc"] }],
@@ -62,10 +92,6 @@ describe("plainBlockBox", () => {
     expect(plainBlockBox(plain, () => null)).toBeNull();
   });
 });
-
-const MODULES: ModuleDescriptor[] = [
-  { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },
-];
 
 const PROJECT: Project = {
   graph: {
@@ -82,26 +108,22 @@ const PROJECT: Project = {
 };
 
 describe("the canvas's first draw", () => {
-  beforeAll(() => {
-    // jsdom has no canvas to measure text with: every title is 40 px wide.
-    class TextCanvas {
-      getContext() {
-        return { font: "", measureText: () => ({ width: 40 }) };
-      }
-    }
-    (globalThis as { OffscreenCanvas?: unknown }).OffscreenCanvas = TextCanvas;
-  });
+  beforeAll(titlesMeasureForty);
   afterEach(cleanup);
 
-  it("draws the cables between plain blocks, which nothing measured, and waits for the measure of the others", async () => {
-    await openCanvas(PROJECT, MODULES);
+  it("draws the cables between plain blocks and the graph's ends, which nothing measured, and waits for the measure of the others", async () => {
+    await openCanvas(PROJECT, GAIN_MODULES);
     // jsdom lays nothing out, so the canvas component measures every block at no size.
     const paths = [...document.querySelectorAll(".react-flow__edge")].map((edge) => [
       edge.getAttribute("data-id"),
       edge.querySelector(".react-flow__edge-path")?.getAttribute("d")?.split(" ")[0],
     ]);
-    // From a's output handle's outer edge, 5 past the block's 140.
-    expect(paths).toEqual([["a -> b", "M145,28"]]);
+    // From a's output handle's outer edge, 5 past the block's 140; from the input's, 5 past
+    // its 104 less its 1 px outline, half a px higher than a plain block's port.
+    expect(paths).toEqual([
+      ["a -> b", "M145,28"],
+      ["in -> a", "M-186,27.5"],
+    ]);
     const visible = [...document.querySelectorAll<HTMLElement>(".react-flow__node")].map((n) => [
       n.dataset.id,
       n.style.visibility,
@@ -109,13 +131,13 @@ describe("the canvas's first draw", () => {
     expect(visible).toEqual([
       ["a", "visible"],
       ["b", "visible"],
-      ["in", "hidden"],
+      ["in", "visible"],
       ["lfo", "hidden"],
     ]);
   });
 
   it("gives a block the handle modulation lines attach to only while a line ends on it", async () => {
-    const { store } = await openCanvas(PROJECT, MODULES);
+    const { store } = await openCanvas(PROJECT, GAIN_MODULES);
     const modHandles = () =>
       [...document.querySelectorAll<HTMLElement>(".mod-handle.target")].map(
         (h) => h.dataset.nodeid,

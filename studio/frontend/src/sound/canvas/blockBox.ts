@@ -4,9 +4,10 @@
 // block has one input (or none), one output (or none) and no subtitle: it is as
 // wide as its title needs beside the icon, and at least its least width, and as
 // high as its least height (the sizes of `.ov-node` and the handles' places by
-// `.ov-port` and `.mod-handle`, in the stylesheets). Every other block is
-// measured by the canvas component, and so is a block the browser draws at
-// another size than this one (its font not loaded yet, say).
+// `.ov-port` and `.mod-handle`, in the stylesheets). The graph's ends (input,
+// output, sidechain) are plain blocks too, outlined by a border. Every other
+// block is measured by the canvas component, and so is a block the browser
+// draws at another size than this one (its font not loaded yet, say).
 import { Position, type NodeHandle } from "@xyflow/react";
 import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
 import type { Size } from "./useCanvasItems";
@@ -14,6 +15,9 @@ import { PORT_TOP } from "./cables/route";
 
 /** The least size of a block. */
 export const PLAIN_BLOCK: Size = { width: 140, height: 52 };
+/** The least width of an end of the graph, and its border (`.ov-node.io`). */
+const END_WIDTH = 104;
+const END_BORDER = 1.5;
 /** Beside the title: the padding (14 a side), the icon (30) and the gap (10). */
 const BESIDE_TITLE = 14 * 2 + 30 + 10;
 /** The browser lays text out in 64ths of a px. */
@@ -21,6 +25,15 @@ const layoutUnits = (px: number) => Math.ceil(px * 64) / 64;
 const PORT = 10;
 const MOD = 6;
 const IO_TYPES = new Set(["input", "output", "sidechain"]);
+
+/**
+ * A border's width as the browser draws it: whole device pixels, at least one
+ * (so a 1.5 px border is 1 px wide on a screen of one device pixel per px).
+ */
+export function drawnBorder(px: number, pixelRatio: number): number {
+  const device = px * pixelRatio;
+  return (device < 1 ? 1 : Math.floor(device)) / pixelRatio;
+}
 
 /** A title's width in px, or null while it cannot be measured before it is drawn. */
 export type TitleWidth = (title: string) => number | null;
@@ -35,15 +48,23 @@ export interface BlockBox {
  * measured, else null. The size is in whole px, as the canvas component
  * measures it; the output sits on the block's exact edge.
  */
-export function plainBlockBox(data: BlockData, titleWidth: TitleWidth): BlockBox | null {
-  if (IO_TYPES.has(data.type) || data.modulator || data.subtitle !== null) return null;
+export function plainBlockBox(
+  data: BlockData,
+  titleWidth: TitleWidth,
+  pixelRatio = 1,
+): BlockBox | null {
+  if (data.modulator || data.subtitle !== null) return null;
   if (data.inputs.length > 1 || data.outputs.length > 1) return null;
   const title = titleWidth(data.title);
   if (title === null) return null;
-  const w = Math.max(PLAIN_BLOCK.width, BESIDE_TITLE + layoutUnits(title));
-  const top = PORT_TOP - PORT / 2;
+  const end = IO_TYPES.has(data.type);
+  const border = end ? drawnBorder(END_BORDER, pixelRatio) : 0;
+  const least = end ? END_WIDTH : PLAIN_BLOCK.width;
+  const w = Math.max(least, 2 * border + BESIDE_TITLE + layoutUnits(title));
+  // An end's ports are drawn as if its border were 1.5 px wide (`.ov-node.io .ov-port`).
+  const top = border + PORT_TOP - PORT / 2 - (end ? END_BORDER : 0);
   const handles: NodeHandle[] = [];
-  if (data.modulated)
+  if (data.modulated && !end)
     handles.push({
       id: MOD_HANDLE,
       type: "target",
@@ -58,7 +79,7 @@ export function plainBlockBox(data: BlockData, titleWidth: TitleWidth): BlockBox
       id: data.inputs[0]!,
       type: "target",
       position: Position.Left,
-      x: -PORT / 2,
+      x: border - PORT / 2,
       y: top,
       width: PORT,
       height: PORT,
@@ -68,7 +89,7 @@ export function plainBlockBox(data: BlockData, titleWidth: TitleWidth): BlockBox
       id: MAIN_OUTPUT,
       type: "source",
       position: Position.Right,
-      x: w - PORT / 2,
+      x: w - border - PORT / 2,
       y: top,
       width: PORT,
       height: PORT,

@@ -88,12 +88,57 @@ describe("a drag frame", () => {
     expect(third.lines.get("c -> d")?.lane).toBe(0);
   });
 
+  it("leaves the routes of cables on routes the drag neither leaves nor joins as they are", () => {
+    const base = canvasItems().result.current;
+    // d moves down along its own route: a -> b and e -> f keep their routes, the same objects.
+    const frame = dragFrame(base, new Map([["d", { x: 500, y: 340 }]]), none, null);
+    expect(frame.placed[0]).toBe(base.placed[0]);
+    expect(frame.placed[2]).toBe(base.placed[2]);
+    expect(frame.placed[1]?.points.at(-1)).toEqual({ x: 500, y: 368 });
+    expect([...frame.lines.keys()]).toEqual(["c -> d", "mod:lfo:d"]);
+  });
+
   it("moves a cable's port points with the measured width of a dragged source", () => {
     const base = canvasItems().result.current;
     const sizes = new Map([["c", { width: 150, height: 56 }]]);
     const frame = dragFrame(base, new Map([["c", { x: 10, y: 200 }]]), sizes, null);
     expect(frame.placed[1]?.points[0]).toEqual({ x: 160, y: 228 });
     expect(frame.lines.get("c -> d")?.source).toEqual({ x: 10, y: 0 });
+  });
+});
+
+describe("the drag's shifts", () => {
+  it("wake only the lines whose shift changed, and the lines a step leaves alone again", () => {
+    const shifts = createDragShifts();
+    const woken: string[] = [];
+    for (const line of ["a -> b", "c -> d", "e -> f"])
+      shifts.subscribe(line, () => woken.push(line));
+    const kept = { source: still, target: still, lane: 5.5 };
+    shifts.setState({ lines: new Map([["a -> b", kept]]) });
+    expect(woken).toEqual(["a -> b"]);
+    woken.length = 0;
+    // a -> b keeps its very shift: only c -> d, which starts moving, wakes.
+    const moving = { source: still, target: { x: 10, y: 0 } };
+    shifts.setState({
+      lines: new Map([
+        ["a -> b", kept],
+        ["c -> d", moving],
+      ]),
+    });
+    expect(woken).toEqual(["c -> d"]);
+    woken.length = 0;
+    // The drop: both go back to where the canvas draws them; e -> f never woke.
+    shifts.setState({ lines: new Map() });
+    expect(woken.sort()).toEqual(["a -> b", "c -> d"]);
+  });
+
+  it("stop waking a line once it stops listening", () => {
+    const shifts = createDragShifts();
+    let woken = 0;
+    const stop = shifts.subscribe("a -> b", () => woken++);
+    stop();
+    shifts.setState({ lines: new Map([["a -> b", { source: still, target: still }]]) });
+    expect(woken).toBe(0);
   });
 });
 

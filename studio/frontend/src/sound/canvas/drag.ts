@@ -2,13 +2,12 @@
 // canvas component's store until it is dropped: each step moves the block's
 // element by hand and hands the lines that move (its cables and modulation
 // lines, and the cables whose lane changes) their shifted ends, through a small
-// store each line reads on its own. The rest of the graph is left alone.
-import type { Edge } from "@xyflow/react";
-import { useStore } from "zustand";
-import { createStore, type StoreApi } from "zustand/vanilla";
+// store that wakes only the lines whose shift changed. The rest of the graph is
+// left alone, and so are the routes of cables on lanes the drag does not touch.
+import { useCallback, useSyncExternalStore } from "react";
 import type { CableData } from "./items";
-import { layCables, placeEnds } from "./cables/placing";
-import type { PlacedCable, Point } from "./cables/route";
+import { placeEnds, type CableGeometry } from "./cables/placing";
+import { cableLanes, cableRoute, type PlacedCable, type Point } from "./cables/route";
 import type { CanvasItems, Size } from "./useCanvasItems";
 
 /** How far a line's two ends moved, and the cable's lane while the drag lasts. */
@@ -53,26 +52,47 @@ export function dragFrame(
     return at && drawn ? { x: at.x - drawn.x, y: at.y - drawn.y } : STILL;
   };
   const width = (id: string) => sizes.get(id)?.width;
-  const cables = items.cables.map((cable) =>
-    moved.has(cable.from) || moved.has(cable.to) ? placeEnds(cable, place, width) : cable,
-  );
-  const { lanes, placed } = layCables(cables);
+  const touches = (line: { source: string; target: string }) =>
+    moved.has(line.source) || moved.has(line.target);
+  // The moved cables at their new ends, and the automatic routes they leave or join: only
+  // the cables on those routes can change lanes.
+  const cables: CableGeometry[] = items.cables.slice();
+  const changed = new Set<number>();
+  const routes = new Set<string>();
+  items.cables.forEach((cable, i) => {
+    if (!moved.has(cable.from) && !moved.has(cable.to)) return;
+    const now = placeEnds(cable, place, width);
+    cables[i] = now;
+    changed.add(i);
+    if (cable.lane !== undefined) routes.add(cable.lane);
+    if (now.lane !== undefined) routes.add(now.lane);
+  });
+  cables.forEach((cable, i) => {
+    if (cable.lane !== undefined && routes.has(cable.lane)) changed.add(i);
+  });
+  const lanes = cableLanes([...changed].map((i) => cables[i] as CableGeometry));
+  const placed = items.placed.slice();
   const lines = new Map<string, LineShift>();
   const keep = (id: string, shift: LineShift) => {
     const before = previous?.lines.get(id);
     lines.set(id, before && sameShift(before, shift) ? before : shift);
   };
-  items.edges.forEach((edge: Edge, i) => {
-    const cable = cables[i];
-    const ends = moved.has(edge.source) || moved.has(edge.target);
-    if (cable === undefined) {
-      if (ends) keep(edge.id, { source: offset(edge.source), target: offset(edge.target) });
-      return;
-    }
+  for (const i of [...changed].sort((a, b) => a - b)) {
+    const cable = cables[i] as CableGeometry;
+    const edge = items.edges[i];
     const lane = lanes.get(cable.id) ?? 0;
-    if (ends || (edge.data as CableData | undefined)?.lane !== lane)
+    placed[i] = {
+      id: cable.id,
+      from: cable.from,
+      to: cable.to,
+      points: cableRoute(cable.s, cable.t, cable.bend, cable.bend ? 0 : lane).points,
+    };
+    if (edge && (touches(edge) || (edge.data as CableData | undefined)?.lane !== lane))
       keep(edge.id, { source: offset(edge.source), target: offset(edge.target), lane });
-  });
+  }
+  // Modulation lines follow the cables in the canvas's list of lines.
+  for (const edge of items.edges.slice(items.cables.length))
+    if (touches(edge)) keep(edge.id, { source: offset(edge.source), target: offset(edge.target) });
   return { lines, placed };
 }
 
@@ -81,12 +101,49 @@ export interface DragShifts {
   lines: ReadonlyMap<string, LineShift>;
 }
 
-export const createDragShifts = () =>
-  createStore<DragShifts>()(() => ({ lines: new Map<string, LineShift>() }));
+/** The drag's shifts, each line listening to its own. */
+export interface DragShiftStore {
+  getState(): DragShifts;
+  /** Wakes the lines whose shift is another object than before (or gone). */
+  setState(next: DragShifts): void;
+  subscribe(line: string, listener: () => void): () => void;
+}
+
+export function createDragShifts(): DragShiftStore {
+  let state: DragShifts = { lines: new Map() };
+  const listeners = new Map<string, Set<() => void>>();
+  const wake = (line: string) => {
+    const waiting = listeners.get(line);
+    if (waiting) for (const listener of [...waiting]) listener();
+  };
+  return {
+    getState: () => state,
+    setState(next) {
+      const before = state.lines;
+      state = next;
+      for (const [line, shift] of next.lines) if (before.get(line) !== shift) wake(line);
+      for (const line of before.keys()) if (!next.lines.has(line)) wake(line);
+    },
+    subscribe(line, listener) {
+      let waiting = listeners.get(line);
+      if (!waiting) listeners.set(line, (waiting = new Set()));
+      waiting.add(listener);
+      return () => {
+        waiting.delete(listener);
+        if (waiting.size === 0) listeners.delete(line);
+      };
+    },
+  };
+}
 
 /** This line's shift while a drag moves it. */
-export const useLineShift = (shifts: StoreApi<DragShifts>, id: string) =>
-  useStore(shifts, (s) => s.lines.get(id));
+export function useLineShift(shifts: DragShiftStore, id: string): LineShift | undefined {
+  const subscribe = useCallback(
+    (listener: () => void) => shifts.subscribe(id, listener),
+    [shifts, id],
+  );
+  return useSyncExternalStore(subscribe, () => shifts.getState().lines.get(id));
+}
 
 /** Where a line's ends are drawn: where the canvas component puts them, shifted by the drag. */
 export function shiftedEnds(

@@ -42,3 +42,21 @@ export async function openCanvas(project: Project, modules: ModuleDescriptor[]) 
   if (flow === null) throw new Error("no canvas store");
   return { store, flow: flow as CanvasStore };
 }
+
+/** A gain block, the one module most canvas tests need. */
+export const GAIN_MODULES: ModuleDescriptor[] = [
+  { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },
+];
+
+/**
+ * jsdom has no canvas to measure text with: every block title measures 40 px,
+ * so plain blocks are drawn with their cables at once.
+ */
+export function titlesMeasureForty() {
+  class TextCanvas {
+    getContext() {
+      return { font: "", measureText: () => ({ width: 40 }) };
+    }
+  }
+  (globalThis as { OffscreenCanvas?: unknown }).OffscreenCanvas = TextCanvas;
+}

@@ -150,7 +150,7 @@ export function useCanvasItems(
         // item; a plain block's size and handles go along from the start, so that the canvas
         // draws it and its cables without measuring it first.
         const size = sizes.current.get(id);
-        const box = size ? null : plainBlockBox(data, titleWidth);
+        const box = size ? null : plainBlockBox(data, titleWidth, globalThis.devicePixelRatio || 1);
         item = {
           id,
           type: "block",
@@ -229,6 +229,7 @@ export function useCanvasItems(
           : ({
               id: cable.id,
               type: "cable",
+              className: "ov-edge",
               source: link.from,
               target: link.to,
               ...handles,

@@ -21,6 +21,10 @@ function iconAt(icon: string, k: number): string {
   return d;
 }
 
+/** A block type's icon path for a badge of `size`, drawn in a box of 60 % of it. */
+export const blockIconPath = (type: string, size: number) =>
+  iconAt(CATALOGUE[type]?.icon ?? PLAIN_LINE, (size * 0.6) / GRID);
+
 export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) {
   const row = CATALOGUE[type];
   const style = {
@@ -43,7 +47,7 @@ export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) 
         strokeLinecap="round"
         strokeLinejoin="round"
       >
-        <path d={iconAt(row?.icon ?? PLAIN_LINE, k)} />
+        <path d={blockIconPath(type, size)} />
       </svg>
     </span>
   );

@@ -3,5 +3,5 @@
 export * from "./rows";
 export * from "./labels";
 export * from "./format";
-export { BlockIcon } from "./BlockIcon";
+export { BlockIcon, blockIconPath } from "./BlockIcon";
 export { registerSynthLabels, type SynthLabelRules } from "./synthLabels";

@@ -1,5 +1,5 @@
-// One cable: its route with lanes and a stored bend, the flow of dots while
-// the preview plays, the grip that moves its run and the remove button.
+// One cable: its route with lanes and a stored bend, the flow of dots once
+// the preview has played, the grip that moves its run and the remove button.
 import {
   BaseEdge,
   EdgeLabelRenderer,
@@ -29,6 +29,14 @@ export type CableEdgeType = Edge<CableData, "cable">;
 
 const CORNER_DOT = 2.6;
 
+/**
+ * The canvas component measures the handles on screen and divides by the zoom,
+ * which leaves a rounding error when it measures at another zoom than 1: back
+ * to the 64ths of a px the browser lays them out in, so that a cable's route
+ * (straight or not, for one) does not depend on the zoom it was measured at.
+ */
+const laidOut = (px: number) => Math.round(px * 64) / 64;
+
 /** Stores a cable's hand-moved route; none brings back the automatic route. */
 function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, bend: Bend | null) {
   const key = canonicalConnection(text);
@@ -44,10 +52,16 @@ function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, 
 }
 
 function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType>) {
-  const { marks, shifts } = useContext(CanvasContext);
+  const { marks, shifts, dots } = useContext(CanvasContext);
   const { lit, hovered } = useCableMarks(marks, id);
   const shift = useLineShift(shifts, id);
-  const { sourceX, sourceY, targetX, targetY } = shiftedEnds(shift, drawn);
+  const ends = shiftedEnds(shift, drawn);
+  const [sourceX, sourceY, targetX, targetY] = [
+    ends.sourceX,
+    ends.sourceY,
+    ends.targetX,
+    ends.targetY,
+  ].map(laidOut) as [number, number, number, number];
   const setHovered = (on: string | null) => marks.setState({ hovered: on });
   const [bending, setBending] = useState<Bend | null>(null);
   const stored = data?.bend ?? null;
@@ -63,27 +77,23 @@ function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType
   const stroke = lit ? "var(--lamp)" : (data?.color ?? "var(--text-3)");
   const grip = route.grip;
 
+  // Drawn inside the canvas component's group of the cable (class "ov-edge"), which
+  // reports the pointer entering and leaving it to the canvas.
   return (
     <>
-      <g
-        className={lit ? "ov-edge lit" : "ov-edge"}
-        onMouseEnter={() => setHovered(id)}
-        onMouseLeave={() => setHovered(null)}
-      >
-        <BaseEdge
-          id={id}
-          path={path}
-          interactionWidth={24}
-          style={{ stroke, strokeWidth: lit ? 4.5 : active ? 4.2 : 2.5 }}
-        />
-        <path className="flow" d={path} fill="none" />
-        {route.points.length > 2 && (
-          <path className="corner" d={cornerDots(route.points, CORNER_DOT)} fill={stroke} />
-        )}
-        {grip && (active || stored !== null) && (
-          <Grip id={id} grip={grip} bending={bending} onBend={setBending} />
-        )}
-      </g>
+      <BaseEdge
+        path={path}
+        interactionWidth={24}
+        {...(lit ? { className: "lit" } : {})}
+        style={{ stroke, strokeWidth: lit ? 4.5 : active ? 4.2 : 2.5 }}
+      />
+      {dots && <path className="flow" d={path} fill="none" />}
+      {route.points.length > 2 && (
+        <path className="corner" d={cornerDots(route.points, CORNER_DOT)} fill={stroke} />
+      )}
+      {grip && (active || stored !== null) && (
+        <Grip id={id} grip={grip} bending={bending} onBend={setBending} />
+      )}
       {(selected || hovered) && !lit && bending === null && (
         <EdgeLabelRenderer>
           <RemoveButton id={id} at={removeButtonPoint(route.points, grip)} onHover={setHovered} />
