@@ -6,8 +6,8 @@
 // left alone, and so are the routes of cables on lanes the drag does not touch.
 import { useCallback, useSyncExternalStore } from "react";
 import type { CableData } from "./items";
-import { placeEnds, type CableGeometry } from "./cables/placing";
-import { cableLanes, cableRoute, type PlacedCable, type Point } from "./cables/route";
+import { placeCable, placeEnds, type CableGeometry } from "./cables/placing";
+import { cableLanes, type PlacedCable, type Point } from "./cables/route";
 import type { CanvasItems, Size } from "./useCanvasItems";
 
 /** How far a line's two ends moved, and the cable's lane while the drag lasts. */
@@ -81,12 +81,7 @@ export function dragFrame(
     const cable = cables[i] as CableGeometry;
     const edge = items.edges[i];
     const lane = lanes.get(cable.id) ?? 0;
-    placed[i] = {
-      id: cable.id,
-      from: cable.from,
-      to: cable.to,
-      points: cableRoute(cable.s, cable.t, cable.bend, cable.bend ? 0 : lane).points,
-    };
+    placed[i] = placeCable(cable, lane);
     if (edge && (touches(edge) || (edge.data as CableData | undefined)?.lane !== lane))
       keep(edge.id, { source: offset(edge.source), target: offset(edge.target), lane });
   }

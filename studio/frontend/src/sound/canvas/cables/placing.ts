@@ -38,17 +38,22 @@ export function placeEnds(
   return { ...ends, s, t, lane: ends.bend ? undefined : cableRoute(s, t).lane };
 }
 
+/** A cable's route in its lane (a stored bend takes none). */
+export function placeCable(g: CableGeometry, lane: number): PlacedCable {
+  return {
+    id: g.id,
+    from: g.from,
+    to: g.to,
+    points: cableRoute(g.s, g.t, g.bend, g.bend ? 0 : lane).points,
+  };
+}
+
 /** Each cable's lane offset, and its route with it. */
 export function layCables(cables: readonly CableGeometry[]): {
   lanes: Map<string, number>;
   placed: PlacedCable[];
 } {
   const lanes = cableLanes(cables);
-  const placed = cables.map((g) => ({
-    id: g.id,
-    from: g.from,
-    to: g.to,
-    points: cableRoute(g.s, g.t, g.bend, g.bend ? 0 : (lanes.get(g.id) ?? 0)).points,
-  }));
+  const placed = cables.map((g) => placeCable(g, lanes.get(g.id) ?? 0));
   return { lanes, placed };
 }
