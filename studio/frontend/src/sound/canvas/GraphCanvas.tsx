@@ -29,7 +29,7 @@ import {
 import { useStore } from "zustand";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
-import type { Project } from "../../model/types";
+import { connectionsOf, type Project } from "../../model/types";
 import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./cables/CableEdge";
 import { CanvasContext, createCableMarks } from "./cables/context";
@@ -224,7 +224,9 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
               ...project,
               graph: {
                 ...project.graph,
-                connections: project.graph.connections.filter((text: string) => text !== picked),
+                connections: connectionsOf(project).filter(
+                  (entry) => canonicalConnection(entry) !== picked,
+                ),
               },
             };
       return !wouldLoop(graph, c.source, c.target);
@@ -236,7 +238,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (c: Connection) => {
       const text = connectionText(c, typeOf, store.getState().modules);
       const existing = store.getState().project?.graph?.connections ?? [];
-      if (existing.some((t: string) => canonicalConnection(t) === text)) return;
+      if (existing.some((t: unknown) => canonicalConnection(t) === text)) return;
       store.getState().edit((project) => {
         project.graph.connections = [...(project.graph.connections ?? []), text];
       });
@@ -249,7 +251,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       if (reconnecting.current) reconnecting.current.done = true;
       const text = connectionText(c, typeOf, store.getState().modules);
       store.getState().edit((project) => {
-        const kept = (project.graph.connections as string[]).filter((t) => t !== old.id);
+        const kept = connectionsOf(project).filter((t) => canonicalConnection(t) !== old.id);
         if (!kept.some((t) => canonicalConnection(t) === text)) kept.push(text);
         project.graph.connections = kept;
       });
@@ -264,8 +266,8 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       setPicked(null);
       if (picked?.done) return;
       store.getState().edit((project) => {
-        project.graph.connections = (project.graph.connections as string[]).filter(
-          (t) => t !== edge.id,
+        project.graph.connections = connectionsOf(project).filter(
+          (t) => canonicalConnection(t) !== edge.id,
         );
       });
     },
