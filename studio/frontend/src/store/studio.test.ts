@@ -94,6 +94,45 @@ describe("history", () => {
     expect(store.getState().project?.product.name).toBe("x");
   });
 
+  it("lets go of what an undo takes away, and keeps what stays", async () => {
+    const { store } = await opened({
+      ...baseProject(),
+      gui: { layers: [{ type: "rect" }, { type: "label", param: "drive" }] },
+    });
+    store.getState().edit((p) => {
+      p.graph.nodes.splice(1, 0, { id: "width", type: "width" });
+      p.parameters.push({ id: "mix" });
+      p.gui.layers.splice(1, 0, { type: "rect" });
+    });
+    store.setState({
+      selectedNode: "width",
+      selectedControl: "mix",
+      selectedLayer: "$.gui.layers[1]",
+      synthEditor: "width",
+    });
+    store.getState().undo();
+    expect(store.getState()).toMatchObject({
+      selectedNode: null,
+      selectedControl: "drive",
+      selectedLayer: null,
+      synthEditor: null,
+    });
+    store.setState({ selectedNode: "out", selectedLayer: "$.gui.layers[0]" });
+    store.getState().redo();
+    expect(store.getState()).toMatchObject({
+      selectedNode: "out",
+      selectedLayer: "$.gui.layers[0]",
+    });
+  });
+
+  it("drops a cable to a block the graph does not hold with the edit that wrote it", async () => {
+    const { store } = await opened();
+    store
+      .getState()
+      .edit((p) => void p.graph.connections.push("width -> out", { from: "in", to: "gone" }));
+    expect(store.getState().project?.graph.connections).toEqual(["in -> out"]);
+  });
+
   it.each([
     ["undo with empty past", (s: StudioStore) => s.getState().undo()],
     ["redo with empty future", (s: StudioStore) => s.getState().redo()],

@@ -1,0 +1,296 @@
+// The page as a musician meets it, in chromium on one real studio playing into
+// a PulseAudio null sink: the bundled examples, edits and undo that must keep
+// the graph sound, a closed editor that must leave nothing behind, double
+// clicks, the keyboard alone, places and sizes, and the page on Linux. Every
+// step reads what the studio wrote or what the engine answered.
+//
+//   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node --test e2e/walkthrough.test.mjs
+// ORVANE_SCREENSHOTS names a folder for the pictures.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, it } from "node:test";
+import {
+  commandCaller,
+  launchBrowser,
+  openPage,
+  startSoundServer,
+  startStudio,
+  waitFor,
+} from "./fixture.mjs";
+
+const studioPath = process.env.ORVANE_STUDIO_IPC;
+assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
+const repo = path.join(import.meta.dirname, "..", "..", "..");
+
+let browser;
+let sound;
+let studio;
+let page;
+let commands;
+let call;
+
+before(async () => {
+  sound = await startSoundServer();
+  [browser, studio] = await Promise.all([
+    launchBrowser(),
+    startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server }),
+  ]);
+  ({ page, commands } = await openPage(browser.context, studio));
+  call = commandCaller(page);
+  await page.waitForSelector(".library");
+});
+
+after(async () => {
+  await browser?.close();
+  await studio?.stop();
+  await sound?.stop();
+});
+
+async function screenshot(name) {
+  const folder = process.env.ORVANE_SCREENSHOTS;
+  if (folder) await page.screenshot({ path: path.join(folder, `${name}.png`) });
+}
+
+const readProject = (dir) => JSON.parse(fs.readFileSync(path.join(dir, "project.json"), "utf8"));
+
+/** Waits until the written project passes the check, and answers it. */
+const written = (dir, check, ms = 5000) =>
+  waitFor(
+    `the project file in ${dir}`,
+    () => {
+      try {
+        const project = readProject(dir);
+        return check(project) ? project : null;
+      } catch {
+        return null;
+      }
+    },
+    ms,
+  );
+
+/** A new project from a template, its file replaced by `project` when given. */
+async function newProject(template, name, project = null) {
+  const dir = await call("create_project", { template, name, vendor: "Ada" });
+  if (project) fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
+  return dir;
+}
+
+/** Opens a project from a fresh library, as a click on its card does. */
+async function openFromLibrary(name) {
+  await page.goto(studio.url);
+  await page.waitForSelector(".library");
+  await page.click(`.card:has-text("${name}"), .hero:has-text("${name}")`);
+  await page.waitForSelector(".editor");
+}
+
+/** The engine's answer to the next reload of the project. */
+const nextReload = () =>
+  page
+    .waitForResponse((r) => new URL(r.url()).pathname === "/ipc/update_project", {
+      timeout: 5000,
+    })
+    .then((r) => r.json());
+
+const node = (id) => `.react-flow__node[data-id="${id}"]`;
+const cableIds = () =>
+  page.$$eval(".react-flow__edge.ov-edge", (all) => all.map((e) => e.getAttribute("data-id")));
+const canonical = (entry) => {
+  const [from, to] = typeof entry === "string" ? entry.split("->") : [entry.from, entry.to];
+  const ref = (r) =>
+    r
+      .split(".")
+      .map((p) => p.trim())
+      .filter((p, i) => i === 0 || p !== "")
+      .join(".");
+  return `${ref(from)} -> ${ref(to)}`;
+};
+
+describe("the bundled examples", () => {
+  for (const example of ["effect", "instrument"])
+    it(`opens examples/${example} with every cable drawn, and a save keeps them`, async () => {
+      const source = readProject(path.join(repo, "examples", example));
+      const name = `Example ${example}`;
+      const dir = await newProject(example === "effect" ? "blank" : "empty-instrument", name, {
+        ...source,
+        product: { ...source.product, name },
+      });
+      const assets = path.join(repo, "examples", example, "assets");
+      if (fs.existsSync(assets)) fs.cpSync(assets, path.join(dir, "assets"), { recursive: true });
+      await openFromLibrary(name);
+      await page.waitForSelector(".sound-canvas .ov-node");
+      assert.equal(await page.locator(".page-error, .crash").count(), 0);
+      const expected = source.graph.connections.map(canonical).sort();
+      await waitFor("every cable", async () => (await cableIds()).length === expected.length);
+      assert.deepEqual((await cableIds()).sort(), expected);
+      // An edit elsewhere writes the project: every cable stays.
+      await page.click(node("out"));
+      await page.keyboard.press("Control+y");
+      const project = await written(dir, (p) => p.editor?.positions?.out?.[0] % 22 === 0);
+      assert.deepEqual(project.graph.connections.map(canonical).sort(), expected);
+    });
+
+  it("reads a project that mixes both forms and removes an object-form cable", async () => {
+    const dir = await newProject("blank", "Mixed forms");
+    const project = readProject(dir);
+    project.graph = {
+      nodes: [
+        { id: "in", type: "input" },
+        { id: "gain", type: "gain" },
+        { id: "mix", type: "mix" },
+        { id: "out", type: "output" },
+      ],
+      connections: [
+        "in->gain",
+        { from: "gain", to: "mix.wet" },
+        { from: " in ", to: "mix . dry" },
+        "mix -> out",
+      ],
+    };
+    project.parameters = [];
+    project.editor = { positions: { in: [0, 0], gain: [230, -200], mix: [460, 0], out: [690, 0] } };
+    delete project.gui;
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project));
+    await openFromLibrary("Mixed forms");
+    const all = ["gain -> mix.wet", "in -> gain", "in -> mix.dry", "mix -> out"];
+    await waitFor("four cables", async () => (await cableIds()).length === 4);
+    assert.deepEqual((await cableIds()).sort(), all);
+    // The object-form cable "gain -> mix.wet", picked on its path and deleted.
+    const at = await page.evaluate(() => {
+      const path = document.querySelector(
+        '.react-flow__edge[data-id="gain -> mix.wet"] .react-flow__edge-path',
+      );
+      const p = path.getPointAtLength(path.getTotalLength() / 2);
+      const m = path.getScreenCTM();
+      return { x: m.a * p.x + m.c * p.y + m.e, y: m.b * p.x + m.d * p.y + m.f };
+    });
+    await screenshot("walkthrough-mixed-forms");
+    await page.mouse.click(at.x, at.y);
+    await page.keyboard.press("Delete");
+    const saved = await written(dir, (p) => p.graph.connections.length === 3);
+    assert.deepEqual(saved.graph.connections.map(canonical).sort(), [
+      "in -> gain",
+      "in -> mix.dry",
+      "mix -> out",
+    ]);
+  });
+});
+
+describe("undo and removal keep the graph sound", () => {
+  it("adds after no ghost block once an undo took the selected one away", async () => {
+    const dir = await newProject("drive", "Ghost");
+    await openFromLibrary("Ghost");
+    await page.waitForSelector(".sound-canvas .ov-node");
+    await page.click('.palette-entry[data-type="width"], .palette-head[data-type="width"]');
+    await written(dir, (p) => p.graph.nodes.some((n) => n.type === "width"));
+    await page.keyboard.press("Control+z");
+    await written(dir, (p) => !p.graph.nodes.some((n) => n.type === "width"));
+    const reload = nextReload();
+    await page.click('.palette-entry[data-type="gain"]');
+    const project = await written(
+      dir,
+      (p) => p.graph.nodes.filter((n) => n.type === "gain").length === 2,
+    );
+    const ids = new Set(project.graph.nodes.map((n) => n.id));
+    for (const entry of project.graph.connections) {
+      const [from, to] = canonical(entry)
+        .split(" -> ")
+        .map((r) => r.split(".")[0]);
+      assert.ok(ids.has(from) && ids.has(to), `${entry} joins blocks of the graph`);
+    }
+    assert.equal(await reload, null);
+    await page.waitForSelector(
+      `${node("gain")} .ov-node.selected, ${node("gain2")} .ov-node.selected`,
+    );
+  });
+
+  it("lets a control an undo took away go, for one that is there", async () => {
+    await page.click('.tab:has-text("Controls")');
+    await page.waitForSelector(".controls-tab");
+    await page.click(".add-control");
+    await page.waitForSelector(".controls-main .control-editor, .controls-main input");
+    const rows = await page.locator(".controls-list [role=option]").count();
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press("Control+z");
+    await waitFor(
+      "the row to go",
+      async () => (await page.locator(".controls-list [role=option]").count()) === rows - 1,
+    );
+    assert.equal(await page.locator(".controls-main .empty").count(), 0);
+    assert.equal(await page.locator(".controls-list [aria-selected=true]").count(), 1);
+  });
+
+  it("lets a layer an undo replaced go: Delete then removes nothing", async () => {
+    await newProject("timbre", "Layers");
+    await openFromLibrary("Layers");
+    await page.click('.tab:has-text("Look")');
+    await page.waitForSelector(".gui-canvas");
+    const layers = () => page.locator(".layer-list .layer-row");
+    const count = await layers().count();
+    assert.ok(count >= 2, "the template has layers");
+    await page.click('.layer-row[data-path="$.gui.layers[0]"]');
+    await page.keyboard.press("Control+d");
+    await waitFor("the copy", async () => (await layers().count()) === count + 1);
+    await page.keyboard.press("Control+z");
+    await waitFor("the copy to go", async () => (await layers().count()) === count);
+    await page.keyboard.press("Delete");
+    await page.waitForTimeout(300);
+    assert.equal(await layers().count(), count);
+    await page.click('.tab:has-text("Sound")');
+  });
+
+  const templates = [
+    "blank",
+    "drive",
+    "glue",
+    "timbre",
+    "analog",
+    "fm",
+    "hybrid",
+    "sampler",
+    "wavetable",
+  ];
+  it("removes each block of every template in turn: the engine loads it, and it sounds as before", async () => {
+    await page.evaluate(() => document.activeElement?.blur());
+    for (const template of templates) {
+      const name = `Each ${template}`;
+      const dir = await newProject(template, name);
+      const blocks = readProject(dir)
+        .graph.nodes.filter((n) => n.type !== "input" && n.type !== "output")
+        .map((n) => n.id);
+      await openFromLibrary(name);
+      await page.waitForSelector(".sound-canvas .ov-node");
+      if (!(await page.locator(".transport .play.on, html.playing").count()))
+        await page.click(".transport .play");
+      // The output's peaks since the last read (the engine's, not the bar's held levels): any
+      // sound within two seconds, as a phrase of an instrument has rests.
+      const sounding = () =>
+        waitFor(
+          "sound",
+          async () => {
+            const { peaks } = await call("meters", { names: [] });
+            return peaks.slice(2).some((peak) => peak > 1e-4);
+          },
+          2000,
+        ).then(
+          () => true,
+          () => false,
+        );
+      const before = await sounding();
+      for (const id of blocks) {
+        const reload = nextReload();
+        await page.click(node(id));
+        await page.keyboard.press("Delete");
+        const error = await reload;
+        assert.equal(error, null, `${template} without ${id}: ${error}`);
+        const project = readProject(dir);
+        assert.ok(!project.graph.nodes.some((n) => n.id === id));
+        if (before) assert.ok(await sounding(), `${template} without ${id} is silent`);
+        const back = nextReload();
+        await page.keyboard.press("Control+z");
+        assert.equal(await back, null);
+      }
+      await page.click(".transport .play");
+    }
+  });
+});
