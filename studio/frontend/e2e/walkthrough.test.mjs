@@ -294,3 +294,72 @@ describe("undo and removal keep the graph sound", () => {
     }
   });
 });
+
+describe("double clicks on the stage", () => {
+  let dir;
+  const knobCentre = async () => {
+    const box = await page.locator(".gui-canvas").boundingBox();
+    // The knob: 120 px square at (20, 10) inside the cell at (100, 80), at 100 %.
+    return { x: box.x + 100 + 20 + 60, y: box.y + 80 + 10 + 60 };
+  };
+
+  before(async () => {
+    dir = await newProject("blank", "Cells");
+    const project = readProject(dir);
+    const control = project.parameters[0].id;
+    project.gui = {
+      size: [400, 300],
+      layers: [
+        {
+          type: "group",
+          x: 100,
+          y: 80,
+          w: 160,
+          h: 160,
+          children: [
+            { type: "knob", param: control, x: 20, y: 10, w: 120, h: 120 },
+            { type: "label", param: control, x: 20, y: 134, w: 120, h: 20 },
+          ],
+        },
+      ],
+    };
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
+    await openFromLibrary("Cells");
+    await page.click('.tab:has-text("Look")');
+    await page.waitForSelector(".gui-canvas");
+    await page.selectOption(".look-toolbar select.zoom", "1");
+  });
+
+  it("selects the cell with a click and its knob with a double click, at 100 %", async () => {
+    // Clicks pick once the stage has the layers' outlines at 100 %.
+    let at;
+    await waitFor("the cell picked", async () => {
+      at = await knobCentre();
+      await page.mouse.click(at.x, at.y);
+      await page.waitForTimeout(600);
+      return page.locator('.layer-row.selected[data-path="$.gui.layers[0]"]').count();
+    });
+    await page.mouse.move(at.x + 200, at.y);
+    await page.waitForTimeout(600);
+    await page.mouse.dblclick(at.x, at.y);
+    await page.waitForSelector('.layer-row.selected[data-path="$.gui.layers[0].children[0]"]');
+    await screenshot("walkthrough-cell");
+  });
+
+  it("sends a double click's second press in Try mode with clicks 2", async () => {
+    await page.click('.look-toolbar button:has-text("Try it")');
+    const at = await knobCentre();
+    await page.waitForTimeout(600);
+    commands.length = 0;
+    await page.mouse.dblclick(at.x, at.y);
+    const presses = await waitFor("two presses", () => {
+      const found = commands.filter((c) => c.command === "gui_mouse" && c.args.kind === 0);
+      return found.length >= 2 && found;
+    });
+    assert.deepEqual(
+      presses.map((c) => c.args.clicks),
+      [1, 2],
+    );
+    await page.click('.look-toolbar button:has-text("Design")');
+  });
+});
