@@ -363,3 +363,40 @@ describe("double clicks on the stage", () => {
     await page.click('.look-toolbar button:has-text("Design")');
   });
 });
+
+describe("the page on Linux", () => {
+  it("draws the Switch icon, not a missing glyph, and names the keys in the Look tab's hints", async () => {
+    await openFromLibrary("Cells");
+    await page.click('.tab:has-text("Look")');
+    await page.waitForSelector(".gui-canvas");
+    await page.click('.layer-row[data-path="$.gui.layers[0]"]');
+    await page.locator(".look-left").evaluate((e) => e.scrollTo(0, 0));
+    await screenshot("walkthrough-look-linux");
+    // The icon and the glyph it once was, each alone in the same spot and style (the glyph
+    // is a missing-glyph box on a stock Debian): their pixels differ.
+    const alone = async (html) => {
+      await page.evaluate((inner) => {
+        const spot = document.createElement("div");
+        spot.id = "icon-spot";
+        spot.style.cssText = "position:fixed;left:0;top:0;padding:4px;background:#000;z-index:99";
+        spot.innerHTML = inner;
+        document.body.append(spot);
+      }, html);
+      const shot = await page.locator("#icon-spot").screenshot();
+      await page.evaluate(() => document.getElementById("icon-spot").remove());
+      return shot;
+    };
+    const icon = await page
+      .locator('.look-left button[data-kind="switch"] .layer-icon')
+      .evaluate((e) => e.outerHTML);
+    const drawn = await alone(icon);
+    const box = await alone('<span class="layer-icon">\u23fb</span>');
+    assert.notDeepEqual(drawn, box, "the Switch icon is the missing glyph's box");
+    const hints = await page.locator(".look-toolbar .hint, .hint, .check-row").allTextContents();
+    const text = hints.join(" ");
+    assert.match(text, /Shift = free/);
+    assert.match(text, /Alt on a group/);
+    assert.match(text, /hold Alt while dragging/);
+    assert.doesNotMatch(text, /[⇧⌥⌘]/);
+  });
+});

@@ -1,7 +1,8 @@
 // The look section of each layer kind: shapes, pictures, animations, sliders,
 // meters, drop-downs and number boxes, options, XY pads, preset buttons,
 // groups, text, knobs and switches or buttons.
-import { useStudio } from "../../frame/context";
+import { useServices, useStudio } from "../../frame/context";
+import { keyNames } from "../../frame/platform";
 import { translate } from "../../i18n/language";
 import type { Layer } from "../../model/gui/paths";
 import { controlsOf, isObject, type Json } from "../../model/types";
@@ -586,6 +587,7 @@ function PresetButtonLook({ layer, change }: EditorProps) {
 }
 
 function GroupLook({ layer, change }: EditorProps) {
+  const { platform } = useServices();
   const scaled = groupScaled(layer);
   return (
     <InspectorSection title="Group">
@@ -606,8 +608,11 @@ function GroupLook({ layer, change }: EditorProps) {
         </div>
       )}
       <p className="hint">
-        {translate(
-          "Layers inside a group move together and resize together; hold ⌥ while dragging a handle to resize the frame only. Drag layers onto the group in the list to put them inside.",
+        {keyNames(
+          translate(
+            "Layers inside a group move together and resize together; hold ⌥ while dragging a handle to resize the frame only. Drag layers onto the group in the list to put them inside.",
+          ),
+          platform,
         )}
       </p>
     </InspectorSection>
