@@ -400,3 +400,39 @@ describe("the page on Linux", () => {
     assert.doesNotMatch(text, /[⇧⌥⌘]/);
   });
 });
+
+describe("a closed editor", () => {
+  it("leaves nothing behind: each open and close adds fewer than 50 nodes and listeners", async () => {
+    await newProject("timbre", "Kept alive");
+    await page.goto(studio.url);
+    // Locators only: an element handle (as waitForSelector answers) keeps its node alive.
+    const shown = (selector) => page.locator(selector).first().waitFor();
+    await shown(".library .card");
+    const cdp = await browser.context.newCDPSession(page);
+    const counts = async () => {
+      await cdp.send("HeapProfiler.collectGarbage");
+      await cdp.send("HeapProfiler.collectGarbage");
+      return cdp.send("Memory.getDOMCounters");
+    };
+    const round = async () => {
+      await page.click('.card:has-text("Kept alive")');
+      await shown(".sound-canvas .ov-node");
+      await page.click('.react-flow__node[data-id="comp"]');
+      await shown(".inspector .remove-block");
+      await page.click('.tab:has-text("Look")');
+      await shown(".gui-canvas");
+      await page.click(".editor .back");
+      await shown(".library .card");
+    };
+    await round();
+    const first = await counts();
+    for (let n = 0; n < 10; n++) await round();
+    const last = await counts();
+    await cdp.detach();
+    const perRound = {
+      nodes: (last.nodes - first.nodes) / 10,
+      listeners: (last.jsEventListeners - first.jsEventListeners) / 10,
+    };
+    assert.ok(perRound.nodes < 50 && perRound.listeners < 50, JSON.stringify({ first, last }));
+  });
+});
