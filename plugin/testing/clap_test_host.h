@@ -82,6 +82,9 @@ struct StereoOutputBlock {
 struct HostOptions {
     std::set<std::string> refusedExtensions;  // asked ids answered with null
     bool refuseTimers = false;                // register_timer answers false
+    // latency.changed deactivates and activates the plug-in again at once,
+    // inside the call, as some DAWs do.
+    bool restartOnLatencyChange = false;
 };
 
 class TestHost {
@@ -159,6 +162,11 @@ private:
     bool entryInitialised_ = false;
     const ClapPlugin* plugin_ = nullptr;
     bool active_ = false;
+    struct ActivateArgs {
+        double rate = 48000;
+        std::uint32_t minFrames = 1, maxFrames = 4096;
+    } activateArgs_;
+    int latencyDepth_ = 0;  // latency.changed calls in progress
     std::string error_;
     mutable std::mutex callsMutex_;
     std::vector<std::string> calls_;

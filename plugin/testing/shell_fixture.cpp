@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "plugin/payload/payload_format.h"
 #include "plugin/testing/file_text.h"
 
 #if defined(ORVANE_SANITIZED)
@@ -57,6 +58,16 @@ std::string ShellFixture::makeClap(const std::vector<PayloadEntry>& files) {
 
 std::string ShellFixture::makeClap(const std::string& projectJson) {
     return makeClap(std::vector<PayloadEntry>{{"project.json", projectJson}});
+}
+
+std::string ShellFixture::makeClapOf(const std::string& folder) {
+    std::error_code error;
+    fs::path failedAt;
+    std::vector<PayloadEntry> files;
+    for (PayloadFile& file : payloadFiles(folder, leftOutOfProjectCopy, error, failedAt))
+        files.push_back({std::move(file.name), readText(file.path)});
+    EXPECT_FALSE(error) << failedAt << ": " << error.message();
+    return makeClap(files);
 }
 
 std::string ShellFixture::exampleClap(const std::string& name) {

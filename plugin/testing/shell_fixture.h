@@ -27,6 +27,8 @@ protected:
     std::string makeClap(const std::vector<PayloadEntry>& files);
     // The same with one project.json.
     std::string makeClap(const std::string& projectJson);
+    // The same with every file of a project folder, as a project copy takes them.
+    std::string makeClapOf(const std::string& folder);
     // A copy of a .clap made by the build (examples/<name>).
     std::string exampleClap(const std::string& name);
     // A copy of the bare shell, without a project.
