@@ -33,21 +33,11 @@ bool plays(TestHost& host, float& peak) {
     bool finite = true;
     peak = 0;
     for (int b = 0; b < 20; ++b) {
-        TestHost::Block block;
-        block.frames = 256;
-        block.outputs = {{{}, {}}};
+        TestHost::Block block = TestHost::noiseBlock(256, inputs, seed);
         InputEvents events;
         if (instrument && b == 0)
             for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOn, 0, key, 0.8));
         block.events = &events;
-        for (std::uint32_t k = 0; k < inputs; ++k) {
-            block.inputs.push_back({std::vector<float>(256), std::vector<float>(256)});
-            for (std::uint32_t i = 0; i < 256; ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                block.inputs.back()[0][i] = block.inputs.back()[1][i] =
-                    static_cast<float>(seed >> 8) / 16777216.0f * 0.5f - 0.25f;
-            }
-        }
         if (host.process(block) != kClapProcessContinue) return false;
         for (const auto& channel : block.outputs[0])
             for (float v : channel) {

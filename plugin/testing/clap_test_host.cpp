@@ -340,6 +340,22 @@ std::int32_t TestHost::process(Block& block) {
     return plugin_->process(plugin_, &p);
 }
 
+TestHost::Block TestHost::noiseBlock(std::uint32_t frames, std::uint32_t inputs,
+                                     std::uint32_t& seed) {
+    Block block;
+    block.frames = frames;
+    block.outputs = {{{}, {}}};
+    for (std::uint32_t k = 0; k < inputs; ++k) {
+        std::vector<float> noise(frames);
+        for (float& sample : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            sample = static_cast<float>(seed >> 8) / 16777216.0f * 0.5f - 0.25f;
+        }
+        block.inputs.push_back({noise, noise});
+    }
+    return block;
+}
+
 namespace {
 
 struct ChunkStream {

@@ -129,6 +129,10 @@ public:
         OutputEvents* out = nullptr;
     };
     std::int32_t process(Block& block);
+    // A block of `frames` with one stereo output and `inputs` stereo inputs
+    // of quiet noise (within ±0.25, the same on both channels) drawn from
+    // `seed`, as a DAW plays a track into an effect.
+    static Block noiseBlock(std::uint32_t frames, std::uint32_t inputs, std::uint32_t& seed);
 
     // State through streams that move at most `chunk` bytes per call.
     bool saveState(std::string& text, std::size_t chunk = 7);

@@ -27,17 +27,6 @@ constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
 
 }  // namespace
 
-const char* const kRecorderProject = R"({
-  "orvane": 0,
-  "product": { "id": "com.example.runs", "name": "Runs", "vendor": "Ex" },
-  "graph": {
-    "nodes": [ { "id": "in", "type": "input" }, { "id": "rec", "type": "chorus" },
-               { "id": "out", "type": "output" } ],
-    "connections": [ "in -> rec", "rec -> out" ]
-  },
-  "parameters": [ { "id": "p", "min": 0, "max": 10, "default": 1 } ]
-})";
-
 ShellFixture::ShellFixture() {
     for (const char* name : kVariables) env_.set(name, nullptr);
     fs::create_directories(home());

@@ -11,13 +11,10 @@
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/product/payload.h"
+#include "plugin/testing/recorder_project.h"
 #include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin::testing {
-
-// A project whose only module, "rec", is the run-recording test pack's
-// "chorus" between input and output, with one parameter "p" (0 to 10).
-extern const char* const kRecorderProject;
 
 class ShellFixture : public ::testing::Test {
 protected:

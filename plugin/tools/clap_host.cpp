@@ -126,23 +126,13 @@ int run(const std::vector<std::string>& args) {
     double peak = 0, energy = 0;
     std::uint32_t seed = 1;
     for (int b = 0; b < 48000 / 480; ++b) {
-        TestHost::Block block;
-        block.frames = 480;
-        block.outputs = {{{}, {}}};
+        TestHost::Block block = TestHost::noiseBlock(480, inputs, seed);
         InputEvents events;
         if (instrument && b == 0)
             for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOn, 0, key, 0.8));
         if (instrument && b == 60)
             for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOff, 0, key, 0));
         block.events = &events;
-        for (std::uint32_t k = 0; k < inputs; ++k) {
-            block.inputs.push_back({std::vector<float>(480), std::vector<float>(480)});
-            for (std::uint32_t i = 0; i < 480; ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                block.inputs.back()[0][i] = block.inputs.back()[1][i] =
-                    static_cast<float>(seed >> 8) / 16777216.0f * 0.5f - 0.25f;
-            }
-        }
         host.process(block);
         for (const auto& channel : block.outputs[0])
             for (float v : channel) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/packs/packs.h"
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
 #include "gui/testing/picture_agreement.h"
@@ -17,6 +18,7 @@
 #include "plugin/payload/payload_format.h"
 #include "plugin/testing/clap_test_host.h"
 #include "plugin/testing/file_text.h"
+#include "plugin/testing/recorder_project.h"
 
 namespace orvane::plugin::testing {
 namespace {
@@ -164,21 +166,12 @@ TEST_F(WindowsShell, OpensItsEditorInTheHostsWindow) {
 // "packs" folder: the plug-in plays them on a PC whose user has no packs.
 TEST_F(WindowsShell, PlaysAPackModuleThatCameInItsOwnPayload) {
     fs::create_directories(pathFromUtf8(temp.file("roaming/Orvane/Packs")));
-    const std::string project = R"({
-      "orvane": 0,
-      "product": { "id": "com.example.marked", "name": "Marked", "vendor": "Ex" },
-      "graph": {
-        "nodes": [ { "id": "in", "type": "input" }, { "id": "rec", "type": "chorus" },
-                   { "id": "out", "type": "output" } ],
-        "connections": [ "in -> rec", "rec -> out" ]
-      }
-    })";
     const std::string shell = readText(ORVANE_WIN_CLAP);
     const std::string marked = temp.file("Pl\u00fcg-ins \u2603/Marked.clap");
     writeText(pathFromUtf8(marked),
               std::string(withoutPayload(shell)) +
-                  encodePayload({{"project.json", project},
-                                 {"packs/chorus-marker-898378978c23a3cc.dll",
+                  encodePayload({{"project.json", kRecorderProject},
+                                 {std::string("packs/chorus-marker-") + packAbi() + ".dll",
                                   readText(ORVANE_TEST_PACK_CHORUS_MARKER)}}));
     TestHost host;
     ASSERT_TRUE(host.load(marked)) << host.error();

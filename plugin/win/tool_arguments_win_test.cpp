@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/project/file_read.h"
+#include "engine/testing/run_program.h"
 #include "engine/testing/temp_folder.h"
 
 namespace orvane::plugin {
@@ -20,22 +21,6 @@ std::wstring quoted(const std::string& utf8) {
     return L"\"" + pathFromUtf8(utf8).wstring() + L"\"";
 }
 
-// Runs the wide command line and waits; the exit code, or -1 when it did not start.
-int run(std::wstring line) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 120000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
-}
-
 TEST(ToolArguments, EveryToolTakesANonAsciiFolderAndOutput) {
     orvane::testing::TempFolder temp;
     // The payload cache and the log of the loaded plug-in stay in the test's folder.
@@ -46,15 +31,18 @@ TEST(ToolArguments, EveryToolTakesANonAsciiFolderAndOutput) {
              fs::copy_options::recursive);
 
     const std::string clap = temp.file(kName + ".clap");
-    EXPECT_EQ(run(quoted(ORVANE_MAKE_CLAP_EXE) + L" " + quoted(ORVANE_WIN_SHELL) + L" " +
-                  quoted(project) + L" " + quoted(clap)),
-              0);
+    EXPECT_EQ(
+        orvane::testing::runProgram(quoted(ORVANE_MAKE_CLAP_EXE) + L" " + quoted(ORVANE_WIN_SHELL) +
+                                    L" " + quoted(project) + L" " + quoted(clap)),
+        0);
     EXPECT_TRUE(fs::is_regular_file(pathFromUtf8(clap)));
 
-    EXPECT_EQ(run(quoted(ORVANE_CLAP_HOST_EXE) + L" " + quoted(clap)), 0);
+    EXPECT_EQ(orvane::testing::runProgram(quoted(ORVANE_CLAP_HOST_EXE) + L" " + quoted(clap)), 0);
 
     const std::string png = temp.file(kName + ".png");
-    EXPECT_EQ(run(quoted(ORVANE_SNAPSHOT_EXE) + L" " + quoted(project) + L" -o " + quoted(png)), 0);
+    EXPECT_EQ(orvane::testing::runProgram(quoted(ORVANE_SNAPSHOT_EXE) + L" " + quoted(project) +
+                                          L" -o " + quoted(png)),
+              0);
     std::error_code error;
     EXPECT_GT(fs::file_size(pathFromUtf8(png), error), 1000u) << error.message();
 
