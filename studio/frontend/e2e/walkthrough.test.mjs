@@ -436,3 +436,147 @@ describe("a closed editor", () => {
     assert.ok(perRound.nodes < 50 && perRound.listeners < 50, JSON.stringify({ first, last }));
   });
 });
+
+describe("the keyboard alone", () => {
+  // `selector` with an optional text after "|": ".tab|Controls" is the tab that reads Controls.
+  const active = (selector) =>
+    page.evaluate((wanted) => {
+      const [s, text] = wanted.split("|");
+      const at = document.activeElement;
+      return (at?.matches(s) && (text === undefined || at.textContent.includes(text))) ?? false;
+    }, selector);
+  const inside = (selector) =>
+    page.evaluate((s) => document.activeElement?.closest(s) !== null, selector);
+  /** Presses Tab (Shift+Tab backwards) until the focus is on an element matching `selector`. */
+  async function tabTo(selector, { back = false, most = 200 } = {}) {
+    for (let n = 0; n < most; n++) {
+      if (await active(selector)) return;
+      await page.keyboard.press(back ? "Shift+Tab" : "Tab");
+    }
+    throw new Error(`Tab never reached ${selector}`);
+  }
+  let pointer = 0;
+
+  before(async () => {
+    await newProject("drive", "By keys");
+    await newProject("blank", "By keys too");
+    await page.goto(studio.url);
+    await page.waitForSelector(".library .card");
+    await page.evaluate(() => {
+      for (const type of ["pointerdown", "mousedown", "click"])
+        window.addEventListener(
+          type,
+          (event) => {
+            // A click the keyboard makes (Enter on a button) has no pointer position.
+            if (event.detail > 0 || event.type !== "click")
+              window.__pointer = (window.__pointer ?? 0) + 1;
+          },
+          true,
+        );
+    });
+    pointer = 0;
+  });
+
+  it("creates a plug-in, closing the dialog once with Escape", async () => {
+    await tabTo(".new-plugin-button");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".new-plugin");
+    assert.ok(await inside(".new-plugin"), "the dialog has the focus");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector(".new-plugin", { state: "detached" });
+    assert.ok(await active(".new-plugin-button"), "the focus is back on the button");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".new-plugin");
+    // Tab stays in the dialog.
+    for (let n = 0; n < 12; n++) await page.keyboard.press("Tab");
+    assert.ok(await inside(".new-plugin"));
+    await tabTo(".kind|Effect");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".template.chosen");
+    await tabTo(".plugin-name");
+    await page.keyboard.type("Keys only");
+    await tabTo("button.create");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".editor .sound-canvas .ov-node");
+  });
+
+  it("opens a plug-in from its library card with Enter", async () => {
+    await tabTo(".editor .back");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".library .card");
+    await tabTo('.card[aria-label="By keys"]');
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".editor .title-input");
+    assert.equal(await page.inputValue(".editor .title-input"), "By keys");
+  });
+
+  it("turns a block's knob with the arrow keys, Shift, Home and End", async () => {
+    await tabTo('.react-flow__node[data-id="tube"]');
+    await page.keyboard.press("Enter");
+    await tabTo('.inspector [role="slider"]');
+    const now = () =>
+      page.evaluate(() => Number(document.activeElement.getAttribute("aria-valuenow")));
+    const [min, max] = await page.evaluate(() => [
+      Number(document.activeElement.getAttribute("aria-valuemin")),
+      Number(document.activeElement.getAttribute("aria-valuemax")),
+    ]);
+    await page.keyboard.press("Home");
+    await waitFor("the knob at its start", async () => (await now()) === min);
+    await page.keyboard.press("ArrowUp");
+    await waitFor("a step up", async () => (await now()) > min);
+    const step = (await now()) - min;
+    await page.keyboard.press("Shift+ArrowUp");
+    await waitFor("a fine step up", async () => (await now()) > min + step);
+    assert.ok((await now()) - min - step < step, "Shift makes a finer step");
+    await page.keyboard.press("End");
+    await waitFor("the knob at its end", async () => (await now()) === max);
+    assert.ok(
+      await page.evaluate(() => document.activeElement.getAttribute("aria-valuetext") !== null),
+      "the value is read out",
+    );
+  });
+
+  it("selects a control and a layer from their lists", async () => {
+    await tabTo(".tab|Controls");
+    await page.keyboard.press("Enter");
+    await tabTo(".controls-list .control-row");
+    const first = await page.evaluate(() => document.activeElement.textContent);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector('.controls-list .control-row[aria-selected="true"]');
+    const chosen = await page.textContent('.controls-list .control-row[aria-selected="true"]');
+    assert.notEqual(chosen, first);
+    await tabTo(".tab|Look", { back: true });
+    await page.keyboard.press("Enter");
+    await tabTo('.look-left button[data-kind="rect"]');
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".layer-list .layer-row");
+    await page.keyboard.press("Escape");
+    await tabTo(".layer-list .layer-row");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector('.layer-list .layer-row[aria-selected="true"]');
+  });
+
+  it("opens and closes each modal, which holds the focus and gives it back", async () => {
+    const modal = async (open, selector, back = false) => {
+      await tabTo(open, { back });
+      await page.keyboard.press("Enter");
+      await page.waitForSelector(selector);
+      assert.ok(await inside(selector), `${selector} has the focus`);
+      for (let n = 0; n < 25; n++) await page.keyboard.press("Tab");
+      assert.ok(await inside(selector), `${selector} keeps the focus`);
+      await page.keyboard.press("Escape");
+      await page.waitForSelector(selector, { state: "detached" });
+      assert.ok(await active(open), `the focus is back on ${open}`);
+    };
+    await modal(".settings-button", ".settings-sheet");
+    await tabTo(".tab|Sound", { back: true });
+    await page.keyboard.press("Enter");
+    await tabTo('.palette-entry[data-type="dsp"]');
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(".dsp-enlarge");
+    // Backwards: the code editor before the button keeps Tab for indenting.
+    await modal(".dsp-enlarge", ".dsp-dialog", true);
+    assert.equal(await page.evaluate(() => window.__pointer ?? 0), pointer, "no pointer event");
+  });
+});

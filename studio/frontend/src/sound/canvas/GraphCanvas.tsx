@@ -25,6 +25,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type KeyboardEvent,
 } from "react";
 import { useStore } from "zustand";
 import { useServices, useStudio } from "../../frame/context";
@@ -362,6 +363,19 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     },
     [store],
   );
+  // A block that has the keyboard's focus is selected with Enter or Space, as a click does.
+  const onKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLDivElement>) => {
+      if (event.key !== "Enter" && event.key !== " ") return;
+      const target = event.target as HTMLElement;
+      if (!target.classList.contains("react-flow__node")) return;
+      const id = target.getAttribute("data-id");
+      if (id === null) return;
+      store.getState().selectNode(id);
+      setSelectedEdges(new Set());
+    },
+    [store],
+  );
   const onEdgeClick = useCallback(() => store.getState().selectNode(null), [store]);
   const onPaneClick = useCallback(() => {
     store.getState().selectNode(null);
@@ -399,6 +413,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onReconnectEnd={onReconnectEnd}
         onDelete={onDelete}
         onNodeClick={onNodeClick}
+        onKeyDown={onKeyDown}
         onNodeDoubleClick={onNodeDoubleClick}
         onEdgeClick={onEdgeClick}
         onEdgeMouseEnter={onEdgeMouseEnter}
