@@ -12,6 +12,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
   commandCaller,
+  dropFiles,
   launchBrowser,
   openPage,
   startSoundServer,
@@ -578,5 +579,72 @@ describe("the keyboard alone", () => {
     // Backwards: the code editor before the button keeps Tab for indenting.
     await modal(".dsp-enlarge", ".dsp-dialog", true);
     assert.equal(await page.evaluate(() => window.__pointer ?? 0), pointer, "no pointer event");
+  });
+});
+
+describe("places and sizes", () => {
+  const within = (inner, outer) =>
+    inner.x >= outer.x - 1 &&
+    inner.y >= outer.y - 1 &&
+    inner.x + inner.width <= outer.x + outer.width + 1 &&
+    inner.y + inner.height <= outer.y + outer.height + 1;
+
+  it("opens a new Timbre readable, and pans to a block added after the last", async () => {
+    const dir = await newProject("timbre", "Long chain");
+    await openFromLibrary("Long chain");
+    await page.waitForSelector(".sound-canvas .ov-node");
+    await page.waitForTimeout(400);
+    const zoom = await page.evaluate(() => {
+      const t = document.querySelector(".react-flow__viewport").style.transform;
+      return Number(/scale\(([\d.]+)\)/.exec(t)[1]);
+    });
+    assert.ok(zoom >= 0.6, `the first view's zoom is ${zoom}`);
+    await screenshot("walkthrough-timbre");
+    await page.click('.react-flow__node[data-id="trim"]');
+    await page.click('.palette-entry[data-type="gain"]');
+    const project = await written(dir, (p) => p.graph.nodes.some((n) => n.id === "gain"));
+    assert.ok(project.graph.connections.includes("trim -> gain"));
+    const pane = await page.locator(".sound-canvas .react-flow").boundingBox();
+    await waitFor("the new block in view", async () => {
+      const box = await page.locator('.react-flow__node[data-id="gain"]').boundingBox();
+      return box && within(box, pane);
+    });
+  });
+
+  it("keeps the last name when the field is left empty, and takes at most 64 characters", async () => {
+    const dir = await newProject("blank", "Named");
+    await openFromLibrary("Named");
+    await page.fill(".editor .title-input", "");
+    await page.locator(".editor .title-input").blur();
+    assert.equal(await page.inputValue(".editor .title-input"), "Named");
+    await page.fill(".editor .title-input", "x".repeat(330));
+    assert.equal((await page.inputValue(".editor .title-input")).length, 64);
+    await written(dir, (p) => p.product.name === "x".repeat(64));
+    await page.click(".editor .back");
+    await page.waitForSelector(".library .card");
+    // The long name is cut short on its card and leaves the last edited's Open button on screen.
+    const open = await page.locator(".hero .primary").boundingBox();
+    const screen = page.viewportSize();
+    assert.ok(open && open.x + open.width <= screen.width, "Open is on screen");
+    await screenshot("walkthrough-long-name");
+  });
+
+  it("shows a failed audio file whole at the smallest window, naming the file", async () => {
+    await newProject("blank", "Message");
+    await page.setViewportSize({ width: 1080, height: 680 });
+    try {
+      await openFromLibrary("Message");
+      const bad = path.join(studio.home, "broken-take.wav");
+      fs.writeFileSync(bad, "not a wave file");
+      await dropFiles(browser.context, studio, [bad]);
+      const message = page.locator(".transport .drop-hint.message");
+      await message.waitFor();
+      const box = await message.boundingBox();
+      assert.ok(box.width >= 300 && box.height >= 16, JSON.stringify(box));
+      assert.match(await message.textContent(), /broken-take\.wav/);
+      await screenshot("walkthrough-message-1080");
+    } finally {
+      await page.setViewportSize({ width: 1360, height: 860 });
+    }
   });
 });

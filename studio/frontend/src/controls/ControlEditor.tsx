@@ -4,6 +4,7 @@ import type { Draft } from "immer";
 import { useRef } from "react";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
+import { NAME_MAX } from "../model/ids";
 import { addLayer, syncVisibleBinding } from "../model/gui/edit";
 import { unplacedControls } from "../model/gui/paths";
 import { controlCellGroup } from "../model/gui/templates";
@@ -254,6 +255,7 @@ export function ControlEditor({ control }: { control: Control }) {
         <input
           className="control-name"
           aria-label={translate("Name")}
+          maxLength={NAME_MAX}
           value={control.name ?? ""}
           onChange={(e) =>
             change(

@@ -7,6 +7,7 @@ import { writeText } from "../bridge/storage";
 import { useServices } from "../frame/context";
 import { Modal } from "../frame/Modal";
 import { translate } from "../i18n/language";
+import { NAME_MAX } from "../model/ids";
 import { PREF, preferences } from "../store/preferences";
 import {
   entriesOf,
@@ -203,6 +204,7 @@ function TextField({
       <input
         className={className}
         type="text"
+        maxLength={NAME_MAX}
         autoFocus={autoFocus}
         value={value}
         placeholder={placeholder}

@@ -9,6 +9,7 @@ import { removeKey, writeText } from "../bridge/storage";
 import { activeLanguage, chooseLanguage } from "../i18n/language";
 import { layoutDefault, pruneCableBends, pruneDanglingConnections } from "../model/graph";
 import { pathIndices, slotOf, type Layer } from "../model/gui/paths";
+import { tidyUp } from "../sound/graph/tidy";
 import { pruneGuiReferences } from "../model/gui/repair";
 import { migrateInstruments, migrateLogTargets } from "../model/migrate";
 import { prunePresetValues } from "../model/presets";
@@ -22,6 +23,8 @@ export type SaveState = "saved" | "saving" | "error";
 export const HISTORY_LIMIT = 200;
 export const SAVE_DELAY_MS = 250;
 export const COALESCE_MS = 1000;
+/** The most columns of blocks side by side in a new project's first layout. */
+const FIRST_VIEW_COLUMNS = 4;
 
 export const signedOutStatus: AccountStatus = {
   signedIn: false,
@@ -328,7 +331,12 @@ export function createStudioStore(api: StudioApi): StudioStore {
       async open(dir) {
         const answer = await api.openProject(dir);
         const project = JSON.parse(answer.json) as Project;
-        layoutDefault(project);
+        // A project no block of which has a place yet (a new one) is laid out in bands, as
+        // "Tidy up" does but narrower, so that a long chain opens readable in the canvas; else
+        // the missing places are added.
+        if (nodesOf(project).some((node) => Array.isArray(project.editor?.positions?.[node?.id])))
+          layoutDefault(project);
+        else tidyUp(project, FIRST_VIEW_COLUMNS);
         let repaired = false;
         for (const repair of openRepairs) repaired = repair(project) || repaired;
         // Changes still waiting belong to the project shown until now.

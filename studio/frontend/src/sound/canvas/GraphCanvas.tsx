@@ -42,6 +42,7 @@ import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
 import { useHasPlayed } from "./hasPlayed";
+import { usePanToAdded } from "./panToAdded";
 import { FIT_VIEW, fittedView, ZOOM } from "./view";
 
 const nodeTypes = { block: GraphNode };
@@ -94,6 +95,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   }, [firstView]);
 
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
+  usePanToAdded(items.positions, items.sizes, selectedNode);
   const latest = useRef(items);
   latest.current = items;
 
