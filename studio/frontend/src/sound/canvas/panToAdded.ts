@@ -3,7 +3,7 @@
 import { useReactFlow, useStoreApi } from "@xyflow/react";
 import { useEffect, useRef } from "react";
 import { BLOCK_SIZE, type Point } from "./cables/route";
-import type { Size } from "./useCanvasItems";
+import type { Size } from "./sizes";
 
 const MARGIN = 24;
 

@@ -28,8 +28,9 @@ import {
   storedPosition,
 } from "./items";
 import { plainBlockBox, titleWidth } from "./blockBox";
-import { layCables, placeEnds, type CableGeometry } from "./cables/placing";
-import { BLOCK_SIZE, type PlacedCable, type Point } from "./cables/route";
+import type { CanvasItems, Size } from "./sizes";
+import { layCables, placeEnds } from "./cables/placing";
+import { BLOCK_SIZE, type Point } from "./cables/route";
 
 interface StoredLink {
   link: Connection;
@@ -40,24 +41,6 @@ const storedLink = (entry: unknown): StoredLink => {
   const link = parseConnection(entry);
   return { link, text: formatConnection(link) };
 };
-
-export interface Size {
-  width: number;
-  height: number;
-}
-
-export interface CanvasItems {
-  nodes: BlockNode[];
-  edges: Edge[];
-  /** Cables with their routes from the port points, for drop detection. */
-  placed: PlacedCable[];
-  /** Each cable's ends and port points, in the order of the cables in `edges`. */
-  cables: CableGeometry[];
-  /** Where each block is drawn now. */
-  positions: Map<string, Point>;
-  /** Each block's size, measured or known before it was drawn (a block missing here is not measured yet). */
-  sizes: ReadonlyMap<string, Size>;
-}
 
 interface Cached<T> {
   key: string;
