@@ -98,22 +98,20 @@ std::int32_t Plugin::process(const ClapProcess& block) {
 
     const ClapInputEvents* in = block.inEvents;
     const std::uint32_t eventCount = in && in->size && in->get ? in->size(in) : 0;
-    auto eventAt = [&](std::uint32_t e) { return in->get(in, e); };
+    // Each event's header is fetched once: `next` is event e's, or none past the list.
+    auto eventAt = [&](std::uint32_t e) { return e < eventCount ? in->get(in, e) : nullptr; };
 
     const std::uint32_t frames = block.framesCount;
     std::uint32_t e = 0;
+    const ClapEventHeader* next = eventAt(0);
     std::uint32_t start = 0;
     while (start < frames) {
-        for (; e < eventCount; ++e) {
-            const ClapEventHeader* event = eventAt(e);
-            if (event && event->time > start) break;
-            if (event) handleEvent(*event);
+        for (; e < eventCount; next = eventAt(++e)) {
+            if (next && next->time > start) break;
+            if (next) handleEvent(*next);
         }
-        std::uint32_t end = frames;
-        if (e < eventCount) {
-            const ClapEventHeader* next = eventAt(e);
-            end = std::min(std::max(next->time, start + 1), frames);
-        }
+        const std::uint32_t end =
+            e < eventCount ? std::min(std::max(next->time, start + 1), frames) : frames;
         input.point(start);
         sidechain.point(start);
         output.point(start);
@@ -124,8 +122,8 @@ std::int32_t Plugin::process(const ClapProcess& block) {
         noteCount_ = 0;
         start = end;
     }
-    for (; e < eventCount; ++e)
-        if (const ClapEventHeader* event = eventAt(e)) handleEvent(*event);
+    for (; e < eventCount; next = eventAt(++e))
+        if (next) handleEvent(*next);
     noteCount_ = 0;
     return kClapProcessContinue;
 }
