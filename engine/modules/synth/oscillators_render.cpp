@@ -480,14 +480,18 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
     const int frames = run.frames;
     const int n = unison[o];
     bool loops = kind[o] != kSample;
-    for (int f = 0; f < frames && loops; ++f) loops = run.value(r.level, f) > 0.0f;
+    if (loops && run.steady(r.level))
+        loops = run.value(r.level, 0) > 0.0f;
+    else
+        for (int f = 0; f < frames && loops; ++f) loops = run.value(r.level, f) > 0.0f;
     if (!loops) {
         for (int f = 0; f < frames; ++f)
             sampleOne(voice, i, run.at(f), 0.0f, rate, left[f], right[f]);
         return;
     }
 
-    // Per-frame frequencies and increments, converted once when the pitch holds.
+    // Per-frame frequencies and increments, converted once when the pitch holds (then
+    // only the first entries are set, and read).
     std::array<double, VoiceRun::kMaxFrames> frequencies;  // the first `frames` are set
     std::array<double, VoiceRun::kMaxFrames> increments;
     auto pitchAt = [&](int f) {
@@ -497,9 +501,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
     };
     const bool pitchHolds = run.pitchSteady && run.steady(r.semi) && run.steady(r.fine);
     if (pitchHolds) {
-        const double frequency = frequencyAt(voice, o, pitchAt(0));
-        std::fill_n(frequencies.begin(), frames, frequency);
-        std::fill_n(increments.begin(), frames, std::min(frequency / rate, 0.49));
+        frequencies[0] = frequencyAt(voice, o, pitchAt(0));
+        increments[0] = std::min(frequencies[0] / rate, 0.49);
     } else {
         for (int f = 0; f < frames; ++f) {
             const auto at = static_cast<size_t>(f);
@@ -525,7 +528,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
         for (int j = 0; j < n; ++j) {
             const auto c = static_cast<size_t>(j);
             copyIncrements[c] = std::min(increments[0] * ratios[c], 0.49);
-            copyLevels[c] = Wavetable::levelFor(frequencies[0] * ratios[c], rate);
+            if (kind[o] == kWavetable)
+                copyLevels[c] = Wavetable::levelFor(frequencies[0] * ratios[c], rate);
         }
     }
 
@@ -539,7 +543,7 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
             for (int f = 0; f < frames; ++f) {
                 const auto at = static_cast<size_t>(f);
                 frame(f);
-                const double increment = increments[at];
+                const double increment = holds ? 0.0 : increments[at];
                 float leftSum = 0.0f, rightSum = 0.0f;
                 monoSum = 0.0f;
                 for (int j = 0; j < copies; ++j) {
@@ -654,7 +658,9 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
             right[at] += std::min(1.0f + pan, 1.0f) * rightSums[at] * k;
         }
     }
-    if (i == 0) voice.firstWrapped = increments[static_cast<size_t>(frames - 1)] > phases[0];
+    if (i == 0)
+        voice.firstWrapped =
+            increments[pitchHolds ? 0 : static_cast<size_t>(frames - 1)] > phases[0];
 }
 
 bool Oscillators::oneShotPlaying(const Voice& voice) const {
