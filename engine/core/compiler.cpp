@@ -356,8 +356,9 @@ void listRuns(Graph& g) {
         if (tap.kind == detail::TapKind::ModuleMeter)
             g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});
         else
-            g.peakTaps.push_back({tap.slot, static_cast<int>(tap.kind)});
+            g.peakSlots[static_cast<size_t>(tap.kind)] = tap.slot;
     }
+    g.hasPeaks = std::any_of(g.peakSlots.begin(), g.peakSlots.end(), [](int s) { return s >= 0; });
 }
 
 }  // namespace

@@ -152,12 +152,6 @@ struct ModuleTap {
     int slot = -1;
 };
 
-// A peak meter and the slot it raises; `kind` indexes the block's peak values.
-struct PeakTap {
-    int slot = -1;
-    int kind = 0;
-};
-
 struct Graph {
     std::vector<Node> nodes;
     std::vector<int> order;
@@ -195,7 +189,10 @@ struct Graph {
     Node* outputSummed = nullptr;
     std::vector<Node*> settlingNodes;
     std::vector<ModuleTap> moduleTaps;
-    std::vector<PeakTap> peakTaps;
+    // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
+    // when any is set.
+    std::array<int, 7> peakSlots{-1, -1, -1, -1, -1, -1, -1};
+    bool hasPeaks = false;
 
     Graph* next = nullptr;  // link in the engine's retired list; not owning
 };

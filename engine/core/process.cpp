@@ -427,17 +427,18 @@ void Engine::writeMeters(const Graph& g) {
     for (const detail::ModuleTap& tap : g.moduleTaps)
         meterValues_[tap.slot].store(std::bit_cast<std::uint32_t>(tap.module->meter(tap.meter)),
                                      std::memory_order_relaxed);
-    if (g.peakTaps.empty()) return;
+    if (!g.hasPeaks) return;
     // The block's peaks by tap kind (a module meter's kind holds no peak).
     const float inL = inPeakL_.value(), inR = inPeakR_.value();
     const float outL = outPeakL_.value(), outR = outPeakR_.value();
     const float peaks[7] = {0.0f, inL, inR, std::max(inL, inR), outL, outR, std::max(outL, outR)};
-    for (const detail::PeakTap& tap : g.peakTaps) {
+    for (size_t kind = 1; kind < 7; ++kind) {
+        const int slot = g.peakSlots[kind];
+        if (slot < 0) continue;
         // Peaks are held until read: store only a larger value.
-        const float v = peaks[tap.kind];
-        std::atomic<std::uint32_t>& word = meterValues_[tap.slot];
-        if (v > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
-            word.store(std::bit_cast<std::uint32_t>(v), std::memory_order_relaxed);
+        std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(slot)];
+        if (peaks[kind] > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
+            word.store(std::bit_cast<std::uint32_t>(peaks[kind]), std::memory_order_relaxed);
     }
 }
 
