@@ -164,14 +164,17 @@ void engineAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// Whether the shell started; the benchmark is skipped when not.
+bool ready(benchmark::State& state, const Shell& shell) {
+    if (!shell.started()) state.SkipWithError("the plug-in did not start");
+    return shell.started();
+}
+
 void shell(benchmark::State& state) {
     Audio audio;
     const Events events(static_cast<int>(state.range(0)));
     Shell shell(audio, events);
-    if (!shell.started()) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
+    if (!ready(state, shell)) return;
     for (auto _ : state) {
         shell.block();
         benchmark::DoNotOptimize(audio.outL.data());
@@ -196,10 +199,7 @@ void ShellOverheadRatio(benchmark::State& state) {
     Audio audio;
     const Events events(static_cast<int>(state.range(0)));
     Shell shell(audio, events);
-    if (!shell.started()) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
+    if (!ready(state, shell)) return;
     EngineAlone engine(shell.engine(), events);
     double shellNs = 0, engineNs = 0;
     for (auto _ : state) {
