@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/dsp/audio_file.h"
 #include "engine/packs/packs.h"
 #include "studio/cabi/c_text.h"
 #include "studio/cabi/dsp_service.h"
@@ -151,6 +152,10 @@ char* ov_dsp_check(const char* source) {
         if (!service) return std::string("unavailable");
         return service->check(source ? source : "");
     });
+}
+
+char* ov_audio_file_check(const char* path) {
+    return error_text_of([&] { (void)orvane::dsp::loadAudioFile(path ? path : ""); });
 }
 
 }  // extern "C"

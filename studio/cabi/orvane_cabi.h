@@ -124,6 +124,12 @@ const char* ov_pack_abi(void);
  * report; else its message. */
 char* ov_dsp_check(const char* source);
 
+/* Reads an audio file (UTF-8 path; null means "") with the engine's own reader,
+ * as a sample zone, wavetable or impulse response of a project is read. Null
+ * when the engine can read it; else the reader's message, which begins with the
+ * path. */
+char* ov_audio_file_check(const char* path);
+
 /* Every module type of the engine's registry as compact JSON (keys ascending,
  * 32-bit floats widened to doubles). Null only when memory is exhausted. */
 char* ov_modules_json(void);

@@ -1,7 +1,10 @@
 // Downloading one pack, proven before it replaces anything.
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "studio/src/account/sha256.h"
+#include "studio/src/folders/replace_file.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/packs/packs.h"
 
@@ -19,6 +22,11 @@ library::Failure fetch(const std::string& key, const std::string& platform, cons
     if (!listed.ok()) return listed.error();
 
     const std::filesystem::path part = std::filesystem::path(dest).replace_extension("part");
+    // The download lands in a file made afresh here, never through a link or
+    // a leftover under the temporary name.
+    const CreatedFile created = create_fresh(part);
+    if (created.fd < 0) return created.error;
+    ::close(created.fd);
     const std::string path = "/v1/packs/" + key + "?platform=" + platform + "&abi=" + abi;
     if (std::string code = account::download(path, part, setup.call); !code.empty()) return code;
 

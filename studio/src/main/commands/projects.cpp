@@ -65,12 +65,16 @@ std::filesystem::path folder_of(const std::string& dir) {
     return path;
 }
 
-// Writes project.json of a project folder of the projects folder; any other
-// folder is refused before anything is written.
-void save(const std::string& dir, const std::string& json) {
+// A project folder of the projects folder, which the command may write into;
+// any other folder rejects the call before anything is written.
+std::filesystem::path writable_folder_of(const std::string& dir) {
     const std::filesystem::path folder = folder_of(dir);
     reject_on(library::check_project_dir(folder));
-    reject_on(library::write_atomic(folder / "project.json", json));
+    return folder;
+}
+
+void save(const std::string& dir, const std::string& json) {
+    reject_on(library::write_atomic(writable_folder_of(dir) / "project.json", json));
 }
 
 Reply error_or_null(const std::optional<std::string>& error) {
@@ -118,13 +122,13 @@ Reply delete_project(const Args& args, App&) {
 
 Reply import_asset(const Args& args, App&) {
     library::Result<std::string> stored =
-        library::import_asset(folder_of(args.text("dir")), args.text("source"));
+        library::import_asset(writable_folder_of(args.text("dir")), args.text("source"));
     return Reply::value(value_or_reject(stored));
 }
 
 Reply import_sample(const Args& args, App&) {
     library::Result<samples::ImportedFile> stored =
-        samples::import(folder_of(args.text("dir")), args.text("source"));
+        samples::import(writable_folder_of(args.text("dir")), args.text("source"));
     return Reply::json(value_or_reject(stored).to_json());
 }
 
