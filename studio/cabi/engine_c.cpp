@@ -4,6 +4,7 @@
 #include <array>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/dsp/audio_file.h"
@@ -49,7 +50,18 @@ char* ov_engine_load(ov_engine* engine, const char* project_json, const char* ba
     return error_text_of([&] {
         const orvane::Project project =
             orvane_studio::cabi::project_from_text(project_json, base_folder);
-        engineOf(engine).load(project);
+        Engine& e = engineOf(engine);
+        const std::vector<orvane::ParameterSpec> before = e.parameters();
+        e.load(project);
+        // The engine keeps the value of a control that keeps its id; one whose
+        // range or start value the designer changed starts at its new start
+        // value, so that what it moves sounds as it did when it was bound.
+        const auto& after = e.parameters();
+        for (std::size_t i = 0; i < after.size(); ++i)
+            for (const orvane::ParameterSpec& old : before)
+                if (old.id == after[i].id && (old.min != after[i].min || old.max != after[i].max ||
+                                              old.defaultValue != after[i].defaultValue))
+                    e.setParameter(static_cast<int>(i), after[i].defaultValue);
     });
 }
 
@@ -111,6 +123,14 @@ int ov_engine_param_index(ov_engine* engine, const char* id) {
 
 void ov_engine_set_param(ov_engine* engine, int index, double value) {
     engineOf(engine).setParameter(index, value);
+}
+
+void ov_engine_reset_param(ov_engine* engine, int index) {
+    Engine& e = engineOf(engine);
+    const auto& controls = e.parameters();
+    for (int i = 0; i < static_cast<int>(controls.size()); ++i)
+        if (index == -1 || index == i)
+            e.setParameter(i, controls[static_cast<std::size_t>(i)].defaultValue);
 }
 
 double ov_engine_param(ov_engine* engine, int index) { return engineOf(engine).parameter(index); }

@@ -20,15 +20,33 @@
 
 namespace orvane_studio {
 
+namespace {
+
+// After a load the engine keeps the values of the controls whose ids it knew:
+// right when the same project reloads, wrong when another one opens, which
+// then starts at its own start values.
+void settle_values(AppState& state, ov_engine* engine, std::string_view folder) {
+    if (state.loaded_folder != folder) ov_engine_reset_param(engine, -1);
+    state.loaded_folder = folder;
+}
+
+}  // namespace
+
 std::optional<std::string> load_project(AppState& state, std::string_view folder,
                                         std::string_view json) {
-    if (state.engine.audio) return load_engine(state.engine, folder, json);
+    if (state.engine.audio) {
+        std::optional<std::string> error = load_engine(state.engine, folder, json);
+        if (!error) settle_values(state, state.engine.audio->shared->engine, folder);
+        return error;
+    }
     // Without audio the project is checked on the preview's own engine, so
     // that the GUI preview plays with what the page opened.
     std::optional<std::optional<std::string>> checked =
         with_preview(state.engine, state.preview, [&](Preview& preview) {
-            return preview.own_engine ? preview.own_engine->load(json, folder)
-                                      : engine::Engine().load(json, folder);
+            if (!preview.own_engine) return engine::Engine().load(json, folder);
+            std::optional<std::string> error = preview.own_engine->load(json, folder);
+            if (!error) settle_values(state, preview.own_engine->handle(), folder);
+            return error;
         });
     if (checked) return *checked;
     return engine::Engine().load(json, folder);

@@ -52,7 +52,7 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 std::string unzipped(const fs::path& zip) {
     if (!fs::exists(zip)) return {};
     const std::string command =
-        "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+        "cd / && /usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
         "sys.stdout.buffer.write(b\"\".join(z.read(i) for i in z.infolist()))' '" +
         zip.string() + "'";
     std::FILE* pipe = ::popen(command.c_str(), "r");
