@@ -2,9 +2,14 @@
 // threads on a real sound server and without one, the plug-in link shared by
 // two studios, a failing context, and the adapter's access rules.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "engine/testing/temp_folder.h"
 #include "studio/src/audio/pulse_server.h"
@@ -327,6 +332,41 @@ TEST_F(Adapter, EventsStreamAsJsonLines) {
     EXPECT_EQ(received,
               "{\"event\":\"open-settings\",\"payload\":null}\n"
               "{\"event\":\"open-about\",\"payload\":null}\n");
+}
+
+// Clients that drip the head of a request without ever finishing it hold the
+// adapter's workers only until the head's time is up: the page is answered.
+TEST_F(Adapter, ClientsThatDripTheirHeadCannotHoldTheWorkers) {
+    std::vector<int> drips;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(studio_->port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        drips.push_back(fd);
+    }
+    std::atomic<bool> dripping{true};
+    std::thread dripper([&] {
+        const std::string head = "GET /x HTTP/1.1\r\nX-Slow: ";
+        for (std::size_t at = 0; dripping; at = (at + 1) % head.size()) {
+            for (const int fd : drips) (void)::send(fd, &head[at], 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    std::this_thread::sleep_for(500ms);  // every worker holds a dripping client
+    auto c = studio_->client();
+    c.set_read_timeout(std::chrono::seconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = c.Post("/ipc/app_info", "{}", "application/json");
+    const auto took = std::chrono::steady_clock::now() - start;
+    dripping = false;
+    dripper.join();
+    for (const int fd : drips) ::close(fd);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_LT(took, 9s) << "answered once the dripping heads' time is up";
 }
 
 }  // namespace
