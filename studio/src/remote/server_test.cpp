@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -12,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +249,7 @@ TEST_F(SocketServer, ClientsThatNeverReadNeverHoldASend) {
                   static_cast<ssize_t>(hello.size()));
     }
     ASSERT_TRUE(eventually([&] { return client_count(*remote) == Remote::kMaxClientsPerProduct; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every greeting is read
     const std::string lines = set_line("cutoff", 0.5) + std::string(2000, '#') + "\n";
     for (int i = 0; i < 200; ++i) {
         const auto start = Clock::now();
@@ -262,6 +263,8 @@ TEST_F(SocketServer, ClientsThatNeverReadNeverHoldASend) {
 TEST_F(SocketServer, ThousandsOfConnectionsLeaveDescriptorsFree) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit more{std::min<rlim_t>(8192, limit.rlim_max), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &more), 0);
     auto remote = Remote::start();
     const auto open_descriptors = [] {
         std::size_t n = 0;
@@ -269,32 +272,18 @@ TEST_F(SocketServer, ThousandsOfConnectionsLeaveDescriptorsFree) {
         return n;
     };
     const std::size_t before = open_descriptors();
-    // The plug-in ends live in a child of their own, 3000 of them.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit more{8192, 8192};
-        if (::setrlimit(RLIMIT_NOFILE, &more) != 0) ::_exit(2);
-        std::vector<Fd> ends;
-        for (int i = 0; i < 3000; ++i) {
-            ends.push_back(connect_to(socket_));
-            const std::string hello = "hello p" + std::to_string(i % 100) + "\n";
-            if (!ends.back() || ::send(ends.back().get(), hello.data(), hello.size(), 0) < 0)
-                ::_exit(3);
-        }
-        (void)::write(ready[1], "x", 1);
-        char byte;
-        (void)::read(ready[0], &byte, 1);  // until the test ends
-        ::_exit(0);
+    std::vector<Fd> ends;
+    for (int i = 0; i < 3000; ++i) {
+        ends.push_back(connect_to(socket_));
+        ASSERT_TRUE(ends.back()) << i;
+        const std::string hello = "hello p" + std::to_string(i % 100) + "\n";
+        ASSERT_GT(::send(ends.back().get(), hello.data(), hello.size(), MSG_NOSIGNAL), 0);
     }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ASSERT_TRUE(eventually([&] { return client_count(*remote) == Remote::kMaxClients; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_LE(open_descriptors(), before + Remote::kMaxClients + Remote::kMaxWaitingGreetings);
+    // The test's own 3000 ends aside, the studio keeps a bounded number.
+    EXPECT_LE(open_descriptors(),
+              before + ends.size() + Remote::kMaxClients + Remote::kMaxWaitingGreetings);
     // A real plug-in still gets in.
     orvane::plugin::StudioRemote plugin;
     ASSERT_TRUE(plugin.connect("com.example.synth"));
@@ -303,9 +292,8 @@ TEST_F(SocketServer, ThousandsOfConnectionsLeaveDescriptorsFree) {
             if (c.id == "com.example.synth") return true;
         return false;
     }));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
+    ends.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
 TEST(PeerCheck, APeerOfAnotherUserIsClosed) {
