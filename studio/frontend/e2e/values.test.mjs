@@ -14,6 +14,7 @@ import path from "node:path";
 import { after, before, describe, it } from "node:test";
 import zlib from "node:zlib";
 import {
+  commandCaller,
   dropFiles,
   launchBrowser,
   openPage,
@@ -102,14 +103,7 @@ describe("preview values", () => {
       soundServer: sound.server,
     });
     ({ page } = await openPage(browser.context, studio));
-    call = (name, args) =>
-      page.evaluate(
-        async ([n, a]) => {
-          const r = await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
-          return r.json();
-        },
-        [name, args],
-      );
+    call = commandCaller(page);
     assert.equal((await call("app_info", {})).audioError, null);
     for (const name of ["First", "Second"])
       dirs[name] = await call("create_project", { template: "drive", name, vendor: "" });
