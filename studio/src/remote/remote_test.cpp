@@ -189,7 +189,8 @@ TEST(Admitting, ClientsAreBoundedPerProductAndInAll) {
     };
     const auto count = [&](const std::string& id) {
         std::size_t n = 0;
-        for (const Client& c : remote.lock_clients().clients) n += c.id == id;
+        const auto locked = remote.lock_clients();
+        for (const Client& c : locked.clients) n += c.id == id;
         return n;
     };
     add("real");

@@ -288,7 +288,8 @@ TEST_F(SocketServer, ThousandsOfConnectionsLeaveDescriptorsFree) {
     orvane::plugin::StudioRemote plugin;
     ASSERT_TRUE(plugin.connect("com.example.synth"));
     EXPECT_TRUE(eventually([&] {
-        for (const Client& c : remote->lock_clients().clients)
+        const auto locked = remote->lock_clients();
+        for (const Client& c : locked.clients)
             if (c.id == "com.example.synth") return true;
         return false;
     }));
