@@ -43,6 +43,23 @@ public:
     orvane::testing::TempFolder folder;
 };
 
+// A plug-in's end of the studio socket, greeted with the product `id`; -1
+// when it cannot connect or greet.
+int greeted_plugin(const std::string& socket, const std::string& id) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    const std::string hello = "hello " + id + "\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(hello.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool has_thread(const StudioProcess& studio, const std::string& name) {
     return studio.threads().count(name) > 0;
 }
@@ -97,15 +114,9 @@ TEST(StudioProcess, ThousandsOfPluginConnectionsLeaveTheCommandsWorking) {
     ASSERT_GT(studio.port(), 0) << studio.errors();
     std::vector<int> plugins;
     for (int i = 0; i < 3000; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", folders.socket().c_str());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
-        const std::string hello = "hello com.example.p" + std::to_string(i % 200) + "\n";
-        ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(hello.size()));
-        plugins.push_back(fd);
+        plugins.push_back(
+            greeted_plugin(folders.socket(), "com.example.p" + std::to_string(i % 200)));
+        ASSERT_GE(plugins.back(), 0) << i;
     }
     std::this_thread::sleep_for(1s);
     const auto made =
@@ -144,15 +155,8 @@ TEST(StudioProcess, PluginsThatNeverReadLeaveSetParamQuick) {
     const std::string product = project["product"]["id"];
     std::vector<int> plugins;
     for (int i = 0; i < 300; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", folders.socket().c_str());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        const std::string hello = "hello " + product + "\n";
-        ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(hello.size()));
-        plugins.push_back(fd);
+        plugins.push_back(greeted_plugin(folders.socket(), product));
+        ASSERT_GE(plugins.back(), 0) << i;
     }
     std::this_thread::sleep_for(500ms);
     auto slowest = 0ms;
