@@ -13,6 +13,10 @@ using library::or_throw;
 
 void add_font_commands(CommandTable& table, fonts::FontService service) {
     using T = ArgType;
+    // The style sheets' service, which the page's content policy allows too.
+    table.add({"font_service", {}, Kind::sync, [service](const Args&, App&) {
+                   return Reply::value(service.css_base);
+               }});
     table.add({"google_fonts", {}, Kind::async, [service](const Args&, App&) {
                    return Reply::json(fonts::catalogue_json(or_throw(fonts::catalogue(service))));
                }});

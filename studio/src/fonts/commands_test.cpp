@@ -102,6 +102,12 @@ TEST_F(FontCommands, AnswersOfTheThreeCommands) {
     EXPECT_EQ(bad_dir.text, "Invalid argument (os error 22)");
 }
 
+TEST_F(FontCommands, TheFontServiceIsTheStyleSheetsAddress) {
+    const Reply answer = call("font_service");
+    ASSERT_EQ(answer.kind, Reply::Kind::json);
+    EXPECT_EQ(Json::parse(answer.text), stand_in_.base());
+}
+
 TEST_F(FontCommands, ASyncCommandAnswersWhileTheCatalogueWaits) {
     stand_in_.set_delay(2s);
     auto list = start("google_fonts");

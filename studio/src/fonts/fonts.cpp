@@ -99,7 +99,7 @@ library::Result<std::filesystem::path> font_file(const FontService& service,
         curl(service,
              service.css_base + "/css2?family=" + query_family(family) + ":ital,wght@" +
                  (key.italic ? "1" : "0") + "," + std::to_string(key.weight),
-             scheme);
+             scheme, kFontNotDownloaded);
     if (!sheet.ok()) return R::failed(sheet.error());
     const auto url = first_url(orvane::lossyUtf8(sheet.value()));
     // Only an address of the style sheet's own kind is fetched: a file: or
@@ -108,7 +108,7 @@ library::Result<std::filesystem::path> font_file(const FontService& service,
     if (!url || scheme.empty() || !url->starts_with(scheme + "://") || holds_control(*url))
         return R::failed("Google Fonts has no file for " + std::string(family) + " " +
                          std::string(variant));
-    const auto body = curl(service, *url, scheme);
+    const auto body = curl(service, *url, scheme, kFontNotDownloaded);
     if (!body.ok()) return R::failed(body.error());
     if (body.value().size() < kSmallestFontFile)
         return R::failed("the download of " + std::string(family) + " failed");

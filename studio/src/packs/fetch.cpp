@@ -1,10 +1,4 @@
 // Downloading one pack, proven before it replaces anything.
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "studio/src/account/sha256.h"
-#include "studio/src/folders/replace_file.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/packs/packs.h"
 
@@ -22,21 +16,11 @@ library::Failure fetch(const std::string& key, const std::string& platform, cons
     if (!listed.ok()) return listed.error();
 
     const std::filesystem::path part = std::filesystem::path(dest).replace_extension("part");
-    // The download lands in a file made afresh here, never through a link or
-    // a leftover under the temporary name.
-    const CreatedFile created = create_fresh(part);
-    if (created.fd < 0) return created.error;
-    ::close(created.fd);
     const std::string path = "/v1/packs/" + key + "?platform=" + platform + "&abi=" + abi;
-    if (std::string code = account::download(path, part, setup.call); !code.empty()) return code;
-
-    int failure = 0;
-    const auto digest = account::sha256_file(part, &failure);
-    if (!digest) {
-        std::filesystem::remove(part, error);
-        return system_error_text(failure);
-    }
-    if (*digest != listed.value()) {
+    // Hashed as it was written: the file is never read back whole.
+    const account::Downloaded downloaded = account::download(path, part, setup.call);
+    if (!downloaded.error.empty()) return downloaded.error;
+    if (downloaded.sha256 != listed.value()) {
         std::filesystem::remove(part, error);
         return "the downloaded pack is damaged: try again";
     }
