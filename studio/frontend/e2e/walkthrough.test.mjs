@@ -15,6 +15,8 @@ import {
   dropFiles,
   launchBrowser,
   openPage,
+  projectWritten,
+  readProject,
   startSoundServer,
   startStudio,
   waitFor,
@@ -53,22 +55,7 @@ async function screenshot(name) {
   if (folder) await page.screenshot({ path: path.join(folder, `${name}.png`) });
 }
 
-const readProject = (dir) => JSON.parse(fs.readFileSync(path.join(dir, "project.json"), "utf8"));
-
-/** Waits until the written project passes the check, and answers it. */
-const written = (dir, check, ms = 5000) =>
-  waitFor(
-    `the project file in ${dir}`,
-    () => {
-      try {
-        const project = readProject(dir);
-        return check(project) ? project : null;
-      } catch {
-        return null;
-      }
-    },
-    ms,
-  );
+const written = projectWritten;
 
 /** A new project from a template, its file replaced by `project` when given. */
 async function newProject(template, name, project = null) {
@@ -265,14 +252,14 @@ describe("undo and removal keep the graph sound", () => {
         await page.click(".transport .play");
       // The output's peaks since the last read (the engine's, not the bar's held levels): any
       // sound within two seconds, as a phrase of an instrument has rests.
-      const sounding = () =>
+      const sounding = (ms = 2000) =>
         waitFor(
           "sound",
           async () => {
             const { peaks } = await call("meters", { names: [] });
             return peaks.slice(2).some((peak) => peak > 1e-4);
           },
-          2000,
+          ms,
         ).then(
           () => true,
           () => false,
@@ -286,7 +273,8 @@ describe("undo and removal keep the graph sound", () => {
         assert.equal(error, null, `${template} without ${id}: ${error}`);
         const project = readProject(dir);
         assert.ok(!project.graph.nodes.some((n) => n.id === id));
-        if (before) assert.ok(await sounding(), `${template} without ${id} is silent`);
+        // A reloaded instrument starts its phrase again: a longer wait for its first note.
+        if (before) assert.ok(await sounding(4000), `${template} without ${id} is silent`);
         const back = nextReload();
         await page.keyboard.press("Control+z");
         assert.equal(await back, null);
