@@ -2,6 +2,7 @@
 // select, lock, hide, and move by drag and drop (into a group or above a layer).
 import { memo, useMemo, useRef, useState, type DragEvent } from "react";
 import { useServices, useStudio } from "../frame/context";
+import { rowKeys } from "../frame/rowKeys";
 import { translate } from "../i18n/language";
 import { moveLayerTo } from "../model/gui/edit";
 import { findLayer, layerPath, type Layer } from "../model/gui/paths";
@@ -82,6 +83,10 @@ const Row = memo(function Row(props: {
         .filter(Boolean)
         .join(" ")}
       style={{ paddingLeft: 6 + props.depth * 14 }}
+      role="option"
+      aria-selected={props.selected}
+      tabIndex={0}
+      onKeyDown={(event) => rowKeys(event, () => on.select(path))}
       draggable
       data-path={path}
       onClick={() => on.select(path)}
@@ -198,6 +203,8 @@ export function LayerList() {
   return (
     <ul
       className="layer-list"
+      role="listbox"
+      aria-label={translate("Layers")}
       onDragEnd={() => {
         dragged.current = null;
         setDrop(null);

@@ -30,6 +30,12 @@ const ignore = () => undefined;
 const START_VOLUME = 0.8;
 const SAVE_TEXTS = { saved: "Saved", saving: "Saving…", error: "Not saved" } as const;
 
+/** A failure with the file it is about named first, unless its text names it already. */
+export function namingFile(path: string, reason: string): string {
+  const name = path.split(/[\\/]/).pop() ?? path;
+  return reason.includes(name) ? reason : `${name}: ${reason}`;
+}
+
 export function TransportBar() {
   const { api, shell, store } = useServices();
   const info = useStudio((s) => s.info);
@@ -105,7 +111,7 @@ export function TransportBar() {
           setSource("file");
           setPlay(true);
         },
-        (error: unknown) => setMessage(errorText(error)),
+        (error: unknown) => setMessage(namingFile(path, errorText(error))),
       );
     },
     [api, setPlay],
@@ -210,7 +216,7 @@ export function TransportBar() {
       <option value="pick">{translate("Your audio file…")}</option>
     </select>
   );
-  // The message place shrinks to the room left; its tooltip holds the whole text.
+  // The hint shrinks to the room left; its tooltip holds the whole text.
   const dropText =
     message ?? translate("Drop an audio file anywhere to hear it through the plugin");
 
@@ -273,7 +279,13 @@ export function TransportBar() {
             {dawStatus(dawCount)}
           </span>
         )}
-        <span className="drop-hint" title={dropText}>
+        {/* A message stands above the bar, whole at any width; a press on it puts it away. */}
+        <span
+          className={message === null ? "drop-hint" : "drop-hint message"}
+          role={message === null ? undefined : "alert"}
+          title={dropText}
+          onClick={() => setMessage(null)}
+        >
           {dropText}
         </span>
         <span className="levels">

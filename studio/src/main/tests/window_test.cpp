@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -103,6 +104,28 @@ protected:
         ASSERT_EQ(studio->built, std::nullopt);
     }
 };
+
+// First, before the page draws: the first frame the view paints (the X
+// server shows black before any) has the page's colour, not white.
+TEST_F(StudioWindow, TheFirstFrameHasThePagesColour) {
+    GtkWidget* view = GTK_WIDGET(studio->view());
+    std::array<int, 3> rgb{};
+    auto painted = [&] {
+        GdkWindow* window = gtk_widget_get_window(view);
+        if (window == nullptr || gtk_widget_get_mapped(view) == 0) return false;
+        GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 4, 4, 1, 1);
+        if (picture == nullptr) return false;
+        const guchar* pixel = gdk_pixbuf_get_pixels(picture);
+        rgb = {pixel[0], pixel[1], pixel[2]};
+        g_object_unref(picture);
+        return rgb != std::array<int, 3>{};
+    };
+    ASSERT_TRUE(pump_until(painted));
+    // The page's #1c1e22 (the test page's own is a shade lighter).
+    const std::array<int, 3> page{0x1c, 0x1e, 0x22};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(rgb[i], page[i], 3) << rgb[0] << "," << rgb[1] << "," << rgb[2];
+}
 
 TEST_F(StudioWindow, MapsTheWindowAtItsSizes) {
     GtkWindow* window = studio->shell.window();
@@ -332,6 +355,9 @@ TEST_F(StudioWindow, SetLanguageRelabelsTheInstalledMenu) {
     ASSERT_GE(english.size(), 5u);
     EXPECT_EQ(english[0], "Orvane Studio");
     EXPECT_EQ(english[1], "About Orvane Studio");
+    // Nothing only macOS has.
+    for (const char* mac : {"Services", "Hide Orvane Studio", "Hide Others", "Show All"})
+        EXPECT_EQ(std::find(english.begin(), english.end(), mac), english.end()) << mac;
 
     EXPECT_EQ(studio->js("return await window.orvane.invoke('set_language', {lang: 'de'})"),
               "null");

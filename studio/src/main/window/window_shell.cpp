@@ -360,8 +360,22 @@ struct WindowShell::Impl final : FacilityHost {
             G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) { self->quit(); }));
     }
 
+    // The window and the view show the page's colour from their first frame, not white.
+    void paint_background(const std::string& colour) {
+        GdkRGBA rgba{};
+        if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
+        webkit_web_view_set_background_color(view, &rgba);
+        GtkCssProvider* css = gtk_css_provider_new();
+        const std::string rule = "window { background-color: " + colour + "; }";
+        if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
+            gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                           GTK_STYLE_PROVIDER(css),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+    }
+
     std::optional<std::string> install_menu(const std::string& lang) {
-        const MenuBar bar = app_menu(lang);
+        const MenuBar bar = without_mac_items(app_menu(lang));
         GMenu* menu = gmenu_from(bar);
         gtk_application_set_menubar(app, G_MENU_MODEL(menu));
         g_object_unref(menu);
@@ -473,6 +487,7 @@ struct WindowShell::Impl final : FacilityHost {
         gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
         set_icon();
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+        paint_background(config.background);
         // The view asks for the starting size until the window is mapped,
         // then only for the smallest one, which the window keeps as its minimum.
         gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
