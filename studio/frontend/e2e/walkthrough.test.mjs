@@ -599,6 +599,64 @@ describe("places and sizes", () => {
     });
   });
 
+  it("pans to a block added after the last one when the view leaves its place outside", async () => {
+    const dir = await newProject("blank", "Near the edge");
+    const project = readProject(dir);
+    project.graph = {
+      nodes: [
+        { id: "in", type: "input" },
+        { id: "trim", type: "gain" },
+        { id: "out", type: "output" },
+      ],
+      connections: ["in -> trim", "trim -> out"],
+    };
+    project.parameters = [];
+    project.editor = { positions: { in: [0, 0], trim: [230, 0], out: [460, 0] } };
+    delete project.gui;
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project));
+    await openFromLibrary("Near the edge");
+    await page.waitForSelector(node("trim"));
+    await page.waitForTimeout(300);
+    const pane = await page.locator(".sound-canvas .react-flow").boundingBox();
+    // The user drags the canvas until the last block before the output stands at its right edge.
+    const start = await page.evaluate(({ x, y, width, height }) => {
+      for (let dy = 0.15; dy < 1; dy += 0.1)
+        for (let dx = 0.1; dx < 0.5; dx += 0.1) {
+          const at = { x: x + width * dx, y: y + height * dy };
+          if (document.elementFromPoint(at.x, at.y)?.classList.contains("react-flow__pane"))
+            return at;
+        }
+      return null;
+    }, pane);
+    assert.ok(start, "an empty place on the canvas");
+    const trim = await page.locator(node("trim")).boundingBox();
+    const shift = pane.x + pane.width - 40 - (trim.x + trim.width);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    for (let step = 1; step <= 8; step++)
+      await page.mouse.move(start.x + (shift * step) / 8, start.y);
+    await page.mouse.up();
+    const before = await page.locator(node("trim")).boundingBox();
+    assert.ok(before.x + before.width > pane.x + pane.width - 60, JSON.stringify({ before, pane }));
+    await page.click(node("trim"));
+    const panned = await page.evaluate(
+      () => document.querySelector(".react-flow__viewport").style.transform,
+    );
+    await page.click('.palette-entry[data-type="gain"]');
+    const saved = await written(dir, (p) => p.graph.nodes.some((n) => n.id === "gain"));
+    assert.ok(saved.graph.connections.includes("trim -> gain"));
+    // The new block took a place right of the last one, outside the view as it was.
+    const zoom = Number(/scale\(([\d.]+)\)/.exec(panned)[1]);
+    const left =
+      before.x + (saved.editor.positions.gain[0] - saved.editor.positions.trim[0]) * zoom;
+    assert.ok(left > pane.x + pane.width, `the new block's place starts at ${left}`);
+    await waitFor("the new block in view", async () => {
+      const box = await page.locator(node("gain")).boundingBox();
+      return box && within(box, pane);
+    });
+    await screenshot("walkthrough-added-in-view");
+  });
+
   it("keeps the last name when the field is left empty, and takes at most 64 characters", async () => {
     const dir = await newProject("blank", "Named");
     await openFromLibrary("Named");
