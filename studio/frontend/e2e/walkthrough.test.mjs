@@ -675,6 +675,85 @@ describe("places and sizes", () => {
     await screenshot("walkthrough-long-name");
   });
 
+  it("cuts 300-character names with an ellipsis wherever they are shown", async () => {
+    const long = (kind) => `${kind} ${"wide name ".repeat(40)}`.slice(0, 300);
+    const source = readProject(path.join(repo, "examples", "effect"));
+    const dir = await newProject("blank", "Long names");
+    const project = structuredClone(source);
+    project.product = { ...project.product, name: long("Plugin") };
+    for (const control of project.parameters) control.name = long("Control");
+    for (const preset of project.presets) Object.assign(preset, { name: long("Preset") });
+    for (const block of project.graph.nodes) block.label = long("Block");
+    let bound = null;
+    const name = (layers, at) =>
+      layers.forEach((layer, i) => {
+        layer.name = long("Layer");
+        const where = at === "" ? `$.gui.layers[${i}]` : `${at}.children[${i}]`;
+        if (typeof layer.param === "string") bound ??= where;
+        if (Array.isArray(layer.children)) name(layer.children, where);
+      });
+    name(project.gui.layers, "");
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project));
+    fs.cpSync(path.join(repo, "examples", "effect", "assets"), path.join(dir, "assets"), {
+      recursive: true,
+    });
+    // Each place: how to bring it on screen, the element, the box it must stay in, and how it
+    // is cut: on one line with an ellipsis, at its last line (clamp), or as a field whose text
+    // ends in an ellipsis.
+    const tab = (label) => () => page.click(`.tab:has-text("${label}")`);
+    const places = [
+      { show: () => page.click(node("wide")), at: ".editor .title-input", kind: "field" },
+      { at: `${node("wide")} .ov-node-title`, box: node("wide") },
+      { at: ".inspector .controlled-by", box: ".inspector", kind: "clamp" },
+      { show: tab("Controls"), at: ".control-row-name", box: ".controls-list" },
+      { at: ".picker-button .block-title", box: ".destination-row" },
+      { at: ".shown-row select", box: ".controls-main", kind: "field" },
+      { show: () => page.click(".picker-button"), at: ".picker-heading .block-title" },
+      { show: tab("Presets"), at: ".preset-row-name", box: ".presets-list" },
+      { at: ".preset-value .k-label", box: ".preset-value", kind: "clamp" },
+      { at: ".preset-value .face-label", box: ".preset-values" },
+      { show: tab("Look"), at: ".layer-row .layer-title", box: ".layer-list" },
+      {
+        show: () => page.click(`.layer-row[data-path="${bound}"]`),
+        at: ".look-right select",
+        box: ".look-right",
+        kind: "field",
+      },
+    ];
+    await openFromLibrary(long("Plugin"));
+    await page.waitForSelector(".sound-canvas .ov-node");
+    const failures = [];
+    for (const place of places) {
+      if (place.show) {
+        await place.show();
+        await page.waitForTimeout(300);
+        await screenshot(`walkthrough-long-names-${places.indexOf(place)}`);
+      }
+      const element = page.locator(place.at).first();
+      if (await element.waitFor({ timeout: 3000 }).catch(() => true)) {
+        failures.push({ at: place.at, missing: true });
+        continue;
+      }
+      const found = await element.evaluate(
+        (e, { box, kind }) => {
+          const style = getComputedStyle(e);
+          const cut =
+            kind === "clamp"
+              ? e.scrollHeight > e.clientHeight && style.webkitLineClamp !== "none"
+              : (kind === "field" || e.scrollWidth > e.clientWidth) &&
+                style.textOverflow === "ellipsis";
+          const own = e.getBoundingClientRect();
+          const outer = box ? e.closest(box)?.getBoundingClientRect() : null;
+          const right = Math.min(innerWidth, outer?.right ?? innerWidth);
+          return { cut, inside: own.right <= right + 1, right: own.right, room: right };
+        },
+        { box: place.box ?? null, kind: place.kind ?? "line" },
+      );
+      if (!found.cut || !found.inside) failures.push({ at: place.at, ...found });
+    }
+    assert.deepEqual(failures, []);
+  });
+
   it("shows a failed audio file whole at the smallest window, naming the file", async () => {
     await newProject("blank", "Message");
     await page.setViewportSize({ width: 1080, height: 680 });
