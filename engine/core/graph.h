@@ -152,6 +152,12 @@ struct ModuleTap {
     int slot = -1;
 };
 
+// A block peak and the slot it raises.
+struct PeakTap {
+    int slot = -1;
+    TapKind kind = TapKind::InputPeak;
+};
+
 struct Graph {
     std::vector<Node> nodes;
     std::vector<int> order;
@@ -187,12 +193,17 @@ struct Graph {
     std::vector<RunStep> runs;
     const PortInputs* outputPorts = nullptr;
     Node* outputSummed = nullptr;
+    // Whether the output node's port 0 is the last run's single output, alone
+    // and undelayed, so that run may write the host output itself; and whether
+    // that run reads the host input where it lies (then only when the two do
+    // not share memory).
+    bool lastRunFeedsOutput = false;
+    bool lastRunReadsInput = false;
     std::vector<Node*> settlingNodes;
     std::vector<ModuleTap> moduleTaps;
-    // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
-    // when any is set.
-    std::array<int, 7> peakSlots{-1, -1, -1, -1, -1, -1, -1};
-    bool hasPeaks = false;
+    // The peak taps with a slot: the slot and the peak kind it holds.
+    std::array<PeakTap, 6> peakTaps{};
+    int peakTapCount = 0;
 
     Graph* next = nullptr;  // link in the engine's retired list; not owning
 };

@@ -12,10 +12,13 @@ struct PeakLanes {
     alignas(16) float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     void clear() { lanes[0] = lanes[1] = lanes[2] = lanes[3] = 0.0f; }
+    // Lanes hold no NaN (a sample that is not a number never raises one), so
+    // the order of the comparisons does not matter: pairs first, then the two.
     float value() const {
-        float m = 0.0f;
-        for (float lane : lanes) m = lane > m ? lane : m;
-        return m;
+        const float a = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+        const float b = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
+        const float m = a > b ? a : b;
+        return m > 0.0f ? m : 0.0f;
     }
 };
 
