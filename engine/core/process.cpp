@@ -472,13 +472,33 @@ void Engine::writeMeters(const Graph& g) {
         meterValues_[tap.slot].store(std::bit_cast<std::uint32_t>(tap.module->meter(tap.meter)),
                                      std::memory_order_relaxed);
     if (g.peakTapCount == 0) return;
-    // The block's peaks by tap kind (a module meter's kind holds no peak).
-    const float inL = inPeakL_.value(), inR = inPeakR_.value();
-    const float outL = outPeakL_.value(), outR = outPeakR_.value();
-    const float peaks[7] = {0.0f, inL, inR, std::max(inL, inR), outL, outR, std::max(outL, outR)};
+    // The block's peaks by kind, taken from the lanes with wide reads and kept
+    // out of memory.
+    const dsp::PeakValues v = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
+    const float inL = v.a[0], inR = v.b[0], outL = v.c[0], outR = v.d[0];
     for (int t = 0; t < g.peakTapCount; ++t) {
         const detail::PeakTap& tap = g.peakTaps[static_cast<size_t>(t)];
-        const float peak = peaks[static_cast<size_t>(tap.kind)];
+        float peak;
+        switch (tap.kind) {
+            case detail::TapKind::InputPeakLeft:
+                peak = inL;
+                break;
+            case detail::TapKind::InputPeakRight:
+                peak = inR;
+                break;
+            case detail::TapKind::InputPeak:
+                peak = std::max(inL, inR);
+                break;
+            case detail::TapKind::OutputPeakLeft:
+                peak = outL;
+                break;
+            case detail::TapKind::OutputPeakRight:
+                peak = outR;
+                break;
+            default:
+                peak = std::max(outL, outR);
+                break;
+        }
         // Peaks are held until read: store only a larger value.
         std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(tap.slot)];
         if (peak > std::bit_cast<float>(word.load(std::memory_order_relaxed)))

@@ -601,6 +601,25 @@ TEST(ProcessInput, CrossedInPlaceBuffersKeepBothChannels) {
     EXPECT_EQ(outs[1][1], outs[0][1]);
 }
 
+// Finite samples pass unchanged however large: a block of the largest floats
+// on both channels, whose magnitudes add up past the float range.
+TEST(ProcessInput, TheLargestFiniteSamplesPassUnchanged) {
+    constexpr int kFrames = 64;
+    const float big = std::numeric_limits<float>::max();
+    std::vector<float> l(kFrames, big), r(kFrames, -big);
+    EngineHarness h;
+    h.start(
+        ProjectBuilder().node("g", "gain", {{"gain", 0.0}}).connect("in", "g").connect("g", "out"));
+    std::vector<float> outL(kFrames, 7.0f), outR(kFrames, 7.0f);
+    const float* ins[2] = {l.data(), r.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    h.engine.process(ins, 2, outs, 2, kFrames, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(outL, l);
+    EXPECT_EQ(outR, r);
+    EXPECT_EQ(h.engine.readMeter(h.engine.meterSlot("in.peak")), big);
+    EXPECT_EQ(h.engine.readMeter(h.engine.meterSlot("out.peakR")), big);
+}
+
 TEST(ProcessMeters, TheTwoHundredFiftySeventhNameGetsNoSlot) {
     Engine engine;
     for (int i = 0; i < 256; ++i)
