@@ -28,6 +28,8 @@ const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 
 const ROUNDS = Number(process.env.ORVANE_BENCH_ROUNDS ?? 3);
+// ORVANE_BENCH_ONLY: a comma-separated choice of "sound", "look" and "controls".
+const only = process.env.ORVANE_BENCH_ONLY?.split(",") ?? ["sound", "look", "controls"];
 const MOVES = 90;
 const COLUMNS = 20;
 const median = (list) => {
@@ -162,163 +164,166 @@ try {
     return { hover: hover.task, drag: drag.task };
   };
 
-  // The Sound tab.
-  const blocksReady = () => {
-    const nodes = document.querySelectorAll(".react-flow__node");
-    return (
-      nodes.length > 0 &&
-      document.querySelectorAll(".react-flow__edge-path").length > 0 &&
-      [...nodes].every((n) => n.style.visibility !== "hidden")
-    );
-  };
-  const soundFigures = { 3: [], 200: [] };
-  await page.reload();
-  await page.waitForSelector(".library .card");
-  for (let round = 0; round < ROUNDS; round++)
-    for (const n of [3, 200]) {
-      soundFigures[n].push(await opening(`Blocks${n}`, blocksReady));
-      await toLibrary();
-    }
-  const soundWork = { 3: [], 200: [] };
-  for (let round = 0; round < ROUNDS; round++)
-    for (const n of [3, 200]) {
-      await open(`Blocks${n}`);
-      await page.waitForSelector(".react-flow__node");
-      await page.waitForTimeout(500);
-      const block = await page.locator('.react-flow__node[data-id="b0"]').boundingBox();
-      const from = { x: block.x + block.width / 2, y: block.y + block.height / 2 };
-      soundWork[n].push(
-        await hoverAndDrag(from, (i) => [from.x + i * 3, from.y + Math.sin(i / 8) * 40]),
-      );
-    }
-
-  // The Look tab.
-  const lookFigures = { 8: [], 500: [] };
-  const lookWork = { 8: [], 500: [] };
-  for (let round = 0; round < ROUNDS; round++)
-    for (const n of [8, 500]) {
-      await open(`Layers${n}`);
-      await page.waitForTimeout(300);
-      const time = await page.evaluate(async (count) => {
-        const start = performance.now();
-        [...document.querySelectorAll('[role="tab"]')]
-          .find((e) => e.textContent.includes("Look"))
-          .click();
-        for (;;) {
-          await new Promise((r) => requestAnimationFrame(r));
-          if (
-            document.querySelectorAll(".layer-row").length === count &&
-            document.querySelector(".gui-canvas")
-          ) {
-            await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-            return performance.now() - start;
-          }
-        }
-      }, n);
-      lookFigures[n].push(time);
-      await page.waitForTimeout(500);
-      const canvas = await page.locator(".gui-canvas").boundingBox();
-      const scale = canvas.width / 1200;
-      const from = { x: canvas.x + 600 * scale, y: canvas.y + 400 * scale };
-      lookWork[n].push(
-        await hoverAndDrag(from, (i) => [from.x + (i % 40) * 2, from.y + Math.sin(i / 8) * 30]),
-      );
-    }
-
-  // The Controls tab: idle with the meters polled while the preview plays, and the face.
-  await open("Knobs");
-  await page.click('.tab:has-text("Controls")');
-  await page.click('.control-row:has-text("Control 8")');
-  await page.waitForSelector(".control-face-big .knob svg");
-  await page.unroute(/\/ipc\/meters$/);
-  const metrics = await browser.context.newCDPSession(page);
-  await metrics.send("Performance.enable");
-  await metrics.send("Profiler.enable");
-  /** Shares of the wall time: all main-thread work, and the page's own script without the adapter's fetches. */
-  const busy = async (wait) => {
-    const read = async () =>
-      Object.fromEntries(
-        (await metrics.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
-      );
-    await metrics.send("Profiler.start");
-    const before = await read();
-    const start = performance.now();
-    await page.waitForTimeout(wait);
-    const after = await read();
-    const wall = performance.now() - start;
-    const { profile } = await metrics.send("Profiler.stop");
-    const script = (after.ScriptDuration - before.ScriptDuration) * 1000;
-    return {
-      task: ((after.TaskDuration - before.TaskDuration) * 1000) / wall,
-      page: (script - fetchTime(profile)) / wall,
-    };
-  };
-  const idleStopped = [];
-  const idlePlaying = [];
-  for (let round = 0; round < ROUNDS; round++) {
-    idleStopped.push(await busy(2000));
-    await page.click(".transport .play");
-    await page.waitForTimeout(300);
-    idlePlaying.push(await busy(2000));
-    await page.click(".transport .play");
-    await page.waitForTimeout(300);
-  }
-  await page.route(/\/ipc\/meters$/, () => undefined);
-  await page.waitForTimeout(300);
-  await figures.background(2000);
-  const knob = await page.locator(".control-face-big .knob svg").boundingBox();
-  const centre = { x: knob.x + knob.width / 2, y: knob.y + knob.height / 2 };
-  const faceWork = [];
-  for (let round = 0; round < ROUNDS; round++) {
-    const hover = await figures.perMove(MOVES, async () => {
-      for (let i = 1; i <= MOVES; i++) {
-        await page.mouse.move(centre.x - 30 + (i % 60), centre.y - 20 + (i % 40));
-        await page.waitForTimeout(16);
-      }
-    });
-    await page.mouse.move(centre.x, centre.y);
-    await page.mouse.down();
-    const move = await pressedMover(browser.context, page);
-    const turn = await figures.perMove(MOVES, async () => {
-      for (let i = 1; i <= MOVES; i++) {
-        await move(centre.x, centre.y - (i % 60) * 1.5);
-        await page.waitForTimeout(16);
-      }
-    });
-    await page.mouse.up();
-    faceWork.push({ hover: hover.task, drag: turn.task });
-  }
-
   const work = (list, key) => median(list.map((f) => f[key]));
-  const [open3, open200] = [median(soundFigures[3]), median(soundFigures[200])];
-  console.log(
-    `Sound tab opened from the library: 3 blocks ${ms(open3)}, 200 blocks ${ms(open200)} (${ratio(open200, open3)})`,
-  );
-  for (const n of [3, 200])
+  if (only.includes("sound")) {
+    // The Sound tab.
+    const blocksReady = () => {
+      const nodes = document.querySelectorAll(".react-flow__node");
+      return (
+        nodes.length > 0 &&
+        document.querySelectorAll(".react-flow__edge-path").length > 0 &&
+        [...nodes].every((n) => n.style.visibility !== "hidden")
+      );
+    };
+    const soundFigures = { 3: [], 200: [] };
+    await page.reload();
+    await page.waitForSelector(".library .card");
+    for (let round = 0; round < ROUNDS; round++)
+      for (const n of [3, 200]) {
+        soundFigures[n].push(await opening(`Blocks${n}`, blocksReady));
+        await toLibrary();
+      }
+    const soundWork = { 3: [], 200: [] };
+    for (let round = 0; round < ROUNDS; round++)
+      for (const n of [3, 200]) {
+        await open(`Blocks${n}`);
+        await page.waitForSelector(".react-flow__node");
+        await page.waitForTimeout(500);
+        const block = await page.locator('.react-flow__node[data-id="b0"]').boundingBox();
+        const from = { x: block.x + block.width / 2, y: block.y + block.height / 2 };
+        soundWork[n].push(
+          await hoverAndDrag(from, (i) => [from.x + i * 3, from.y + Math.sin(i / 8) * 40]),
+        );
+      }
+    const [open3, open200] = [median(soundFigures[3]), median(soundFigures[200])];
     console.log(
-      `Sound tab, ${n} blocks, main-thread work per move: hover ${ms(work(soundWork[n], "hover"))}, block drag ${ms(work(soundWork[n], "drag"))} (${ratio(work(soundWork[n], "drag"), work(soundWork[n], "hover"))} of the hover)`,
+      `Sound tab opened from the library: 3 blocks ${ms(open3)}, 200 blocks ${ms(open200)} (${ratio(open200, open3)})`,
     );
-  console.log(
-    `Sound tab, block drag at 200 blocks against 3: ${ratio(work(soundWork[200], "drag"), work(soundWork[3], "drag"))}`,
-  );
-  const [look8, look500] = [median(lookFigures[8]), median(lookFigures[500])];
-  console.log(
-    `Look tab opened: 8 layers ${ms(look8)}, 500 layers ${ms(look500)} (${ratio(look500, look8)})`,
-  );
-  for (const n of [8, 500])
+    for (const n of [3, 200])
+      console.log(
+        `Sound tab, ${n} blocks, main-thread work per move: hover ${ms(work(soundWork[n], "hover"))}, block drag ${ms(work(soundWork[n], "drag"))} (${ratio(work(soundWork[n], "drag"), work(soundWork[n], "hover"))} of the hover)`,
+      );
     console.log(
-      `Look tab, ${n} layers, main-thread work per move: hover ${ms(work(lookWork[n], "hover"))}, layer drag ${ms(work(lookWork[n], "drag"))} (${ratio(work(lookWork[n], "drag"), work(lookWork[n], "hover"))} of the hover)`,
+      `Sound tab, block drag at 200 blocks against 3: ${ratio(work(soundWork[200], "drag"), work(soundWork[3], "drag"))}`,
     );
-  console.log(
-    `Look tab, layer drag at 500 layers against 8: ${ratio(work(lookWork[500], "drag"), work(lookWork[8], "drag"))}`,
-  );
-  const share = (list, key) => `${(median(list.map((f) => f[key])) * 100).toFixed(1)} %`;
-  console.log(
-    `Controls tab idle with the meters polled, share of the main thread: stopped ${share(idleStopped, "task")} (the page's own script ${share(idleStopped, "page")}), playing ${share(idlePlaying, "task")} (the page's own script ${share(idlePlaying, "page")})`,
-  );
-  console.log(
-    `Controls tab face, main-thread work per move: hover ${ms(work(faceWork, "hover"))}, knob turn ${ms(work(faceWork, "drag"))} (${ratio(work(faceWork, "drag"), work(faceWork, "hover"))} of the hover)`,
-  );
+  }
+  if (only.includes("look")) {
+    // The Look tab.
+    const lookFigures = { 8: [], 500: [] };
+    const lookWork = { 8: [], 500: [] };
+    for (let round = 0; round < ROUNDS; round++)
+      for (const n of [8, 500]) {
+        await open(`Layers${n}`);
+        await page.waitForTimeout(300);
+        const time = await page.evaluate(async (count) => {
+          const start = performance.now();
+          [...document.querySelectorAll('[role="tab"]')]
+            .find((e) => e.textContent.includes("Look"))
+            .click();
+          for (;;) {
+            await new Promise((r) => requestAnimationFrame(r));
+            if (
+              document.querySelectorAll(".layer-row").length === count &&
+              document.querySelector(".gui-canvas")
+            ) {
+              await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+              return performance.now() - start;
+            }
+          }
+        }, n);
+        lookFigures[n].push(time);
+        await page.waitForTimeout(500);
+        const canvas = await page.locator(".gui-canvas").boundingBox();
+        const scale = canvas.width / 1200;
+        const from = { x: canvas.x + 600 * scale, y: canvas.y + 400 * scale };
+        lookWork[n].push(
+          await hoverAndDrag(from, (i) => [from.x + (i % 40) * 2, from.y + Math.sin(i / 8) * 30]),
+        );
+      }
+    const [look8, look500] = [median(lookFigures[8]), median(lookFigures[500])];
+    console.log(
+      `Look tab opened: 8 layers ${ms(look8)}, 500 layers ${ms(look500)} (${ratio(look500, look8)})`,
+    );
+    for (const n of [8, 500])
+      console.log(
+        `Look tab, ${n} layers, main-thread work per move: hover ${ms(work(lookWork[n], "hover"))}, layer drag ${ms(work(lookWork[n], "drag"))} (${ratio(work(lookWork[n], "drag"), work(lookWork[n], "hover"))} of the hover)`,
+      );
+    console.log(
+      `Look tab, layer drag at 500 layers against 8: ${ratio(work(lookWork[500], "drag"), work(lookWork[8], "drag"))}`,
+    );
+  }
+  if (only.includes("controls")) {
+    // The Controls tab: idle with the meters polled while the preview plays, and the face.
+    await open("Knobs");
+    await page.click('.tab:has-text("Controls")');
+    await page.click('.control-row:has-text("Control 8")');
+    await page.waitForSelector(".control-face-big .knob svg");
+    await page.unroute(/\/ipc\/meters$/);
+    const metrics = await browser.context.newCDPSession(page);
+    await metrics.send("Performance.enable");
+    await metrics.send("Profiler.enable");
+    /** Shares of the wall time: all main-thread work, and the page's own script without the adapter's fetches. */
+    const busy = async (wait) => {
+      const read = async () =>
+        Object.fromEntries(
+          (await metrics.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
+        );
+      await metrics.send("Profiler.start");
+      const before = await read();
+      const start = performance.now();
+      await page.waitForTimeout(wait);
+      const after = await read();
+      const wall = performance.now() - start;
+      const { profile } = await metrics.send("Profiler.stop");
+      const script = (after.ScriptDuration - before.ScriptDuration) * 1000;
+      return {
+        task: ((after.TaskDuration - before.TaskDuration) * 1000) / wall,
+        page: (script - fetchTime(profile)) / wall,
+      };
+    };
+    const idleStopped = [];
+    const idlePlaying = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      idleStopped.push(await busy(2000));
+      await page.click(".transport .play");
+      await page.waitForTimeout(300);
+      idlePlaying.push(await busy(2000));
+      await page.click(".transport .play");
+      await page.waitForTimeout(300);
+    }
+    await page.route(/\/ipc\/meters$/, () => undefined);
+    await page.waitForTimeout(300);
+    await figures.background(2000);
+    const knob = await page.locator(".control-face-big .knob svg").boundingBox();
+    const centre = { x: knob.x + knob.width / 2, y: knob.y + knob.height / 2 };
+    const faceWork = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      const hover = await figures.perMove(MOVES, async () => {
+        for (let i = 1; i <= MOVES; i++) {
+          await page.mouse.move(centre.x - 30 + (i % 60), centre.y - 20 + (i % 40));
+          await page.waitForTimeout(16);
+        }
+      });
+      await page.mouse.move(centre.x, centre.y);
+      await page.mouse.down();
+      const move = await pressedMover(browser.context, page);
+      const turn = await figures.perMove(MOVES, async () => {
+        for (let i = 1; i <= MOVES; i++) {
+          await move(centre.x, centre.y - (i % 60) * 1.5);
+          await page.waitForTimeout(16);
+        }
+      });
+      await page.mouse.up();
+      faceWork.push({ hover: hover.task, drag: turn.task });
+    }
+    const share = (list, key) => `${(median(list.map((f) => f[key])) * 100).toFixed(1)} %`;
+    console.log(
+      `Controls tab idle with the meters polled, share of the main thread: stopped ${share(idleStopped, "task")} (the page's own script ${share(idleStopped, "page")}), playing ${share(idlePlaying, "task")} (the page's own script ${share(idlePlaying, "page")})`,
+    );
+    console.log(
+      `Controls tab face, main-thread work per move: hover ${ms(work(faceWork, "hover"))}, knob turn ${ms(work(faceWork, "drag"))} (${ratio(work(faceWork, "drag"), work(faceWork, "hover"))} of the hover)`,
+    );
+  }
 } finally {
   await browser.close();
   await studio.stop();
