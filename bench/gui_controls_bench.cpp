@@ -4,7 +4,8 @@
 // so every control redraws, then renders at 1x or 2x. A frame at 60 Hz has 16.7 ms. The same
 // parameters also run in the layout generated for a project without a "gui" section. Last, the
 // bundled example effect's panel with a level meter added: one value change, or the meter moving,
-// redraws only what changed, beside the whole frame drawn again.
+// redraws only what changed, beside the whole frame drawn again. Then a value text of any
+// precision.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -256,5 +257,42 @@ void BM_TextAtTheLimit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextAtTheLimit)->Unit(benchmark::kMillisecond);
+
+// A label showing a parameter's value both ways ("{value}" and its parameter text) while the
+// value changes every frame, for a parameter with 2, 17, 100 million and 2^31 - 1 decimals: the
+// texts hold at most 31 and 63 characters, and a frame costs the same whatever the count.
+void BM_ValueTextPrecision(benchmark::State& state) {
+    BenchHost host;
+    ParameterSpec spec;
+    spec.id = spec.name = "p";
+    spec.decimals = static_cast<int>(state.range(0));
+    host.params = {spec};
+    host.values = {0.1};
+    orvane::Project project;
+    project.gui = {{"size", {400, 60}},
+                   {"layers", Json::array({Json{{"type", "label"},
+                                                {"param", "p"},
+                                                {"format", "{value} {text}"},
+                                                {"w", 400},
+                                                {"h", 60},
+                                                {"size", 10}}})}};
+    Gui gui(host);
+    gui.load(project);
+    gui.tick(0);
+    gui.render(400, 60);
+    int step = 0;
+    for (auto _ : state) {
+        host.values[0] = ++step % 2 ? 0.7 : 0.1;
+        if (!gui.tick(1.0 / 60)) state.SkipWithError("a new value did not ask for a redraw");
+        benchmark::DoNotOptimize(gui.render(400, 60));
+    }
+}
+BENCHMARK(BM_ValueTextPrecision)
+    ->ArgName("decimals")
+    ->Arg(2)
+    ->Arg(17)
+    ->Arg(100000000)
+    ->Arg(2147483647)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -335,5 +335,42 @@ TEST(DefaultLayout, APresetBarWithoutControlsLoadsAndDraws) {
     EXPECT_TRUE(testing::near(testing::pixelAt(px, 320, 160, 200, false), {0x1c, 0x1e, 0x22, 255}));
 }
 
+TEST(DefaultLayout, ALongPresetNameEndsInAnEllipsisBeforeTheButtons) {
+    testing::RecordingHost host;
+    Gui gui(host);
+    Project project = projectWith({}, true);
+    project.gui = Json();
+    gui.load(project);
+    auto frame = [&](const std::string& name) {
+        host.preset = name;
+        gui.tick(0);
+        const uint32_t* px = gui.render(320, 278);
+        return px ? std::vector<uint32_t>(px, px + 320 * 278) : std::vector<uint32_t>();
+    };
+    const std::vector<uint32_t> shortName = frame("Warm");
+    std::string longName;
+    while (longName.size() < 300) longName += "Wide Warm Drive ";
+    longName.resize(300);
+    const std::vector<uint32_t> longOne = frame(longName);
+    ASSERT_EQ(shortName.size(), longOne.size());
+    // The bar spans 20..300 by 54..84: "prev" at 20..50, the name at 50..240, "next" at
+    // 240..270 and "save" at 270..300.
+    int changedInButtons = 0, nameInk = 0;
+    for (int y = 54; y < 84; ++y) {
+        for (int x = 20; x < 300; ++x) {
+            const size_t i = static_cast<size_t>(y * 320 + x);
+            if (x < 50 || x >= 240) changedInButtons += shortName[i] != longOne[i];
+            if (x >= 50 && x < 240)
+                nameInk += testing::pixelAt(longOne.data(), 320, x, y, false).r > 150;
+        }
+    }
+    EXPECT_EQ(changedInButtons, 0) << "the name is drawn over the buttons";
+    EXPECT_GT(nameInk, 100) << "the name is drawn";
+    // Nothing of it outside the bar either.
+    for (int x = 0; x < 320; ++x)
+        EXPECT_EQ(shortName[static_cast<size_t>(40 * 320 + x)],
+                  longOne[static_cast<size_t>(40 * 320 + x)]);
+}
+
 }  // namespace
 }  // namespace orvane::gui

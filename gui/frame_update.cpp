@@ -3,8 +3,8 @@
 // layers' transforms. It sets `dirty` only for changes that are visible.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "engine/project/number_text.h"
 #include "gui/gui_impl.h"
 #include "gui/layout_limits.h"
 #include "gui/playback.h"
@@ -19,11 +19,8 @@ void replaceAll(std::string& s, const std::string& token, const std::string& wit
         s.replace(at, token.size(), with);
 }
 
-std::string printed(const char* format, int precision, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, precision, value);
-    return text;
-}
+// A number printed into a value text's 31 characters.
+std::string printed(int decimals, double value) { return formatFixedCut(value, decimals, 31); }
 
 // Layer box to parent coordinates: translate(x + ox, y + oy) ∘ rotate ∘ scale ∘ translate(-o).
 Affine localTransform(const Layer& l) {
@@ -138,11 +135,11 @@ void Gui::Impl::updateLayer(Layer& layer, const Affine& parent, double seconds) 
                 if (spec) {
                     replaceAll(s, "{name}", spec->name);
                     replaceAll(s, "{unit}", spec->unit);
-                    replaceAll(s, "{value}", printed("%.*f", std::max(0, spec->decimals), value));
+                    replaceAll(s, "{value}", printed(spec->decimals, value));
                     const double percent = spec->min < spec->max
                                                ? (value - spec->min) / (spec->max - spec->min) * 100
                                                : 0.0;
-                    replaceAll(s, "{percent}", printed("%.*f", 0, percent));
+                    replaceAll(s, "{percent}", printed(0, percent));
                 }
                 showText(s);
             }

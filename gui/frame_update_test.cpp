@@ -80,6 +80,37 @@ TEST_F(FrameUpdate, ValueAndPresetTexts) {
     EXPECT_TRUE(same(R"({"type": "presetName"})", "Warm"));
 }
 
+// A project's "decimals" can be any 32-bit number; the texts print as many as they hold,
+// the same as ever for small counts, and a huge count costs no more than a small one.
+TEST_F(FrameUpdate, ValueTextsOfAnyPrecision) {
+    width = 400;
+    height = 50;
+    struct Case {
+        int decimals;
+        const char* value;  // "{value}", 31 characters at most
+        const char* text;   // "{text}", the parameter text of 63 characters at most
+    } cases[] = {
+        {2, "0.10", "0.10"},
+        {17, "0.10000000000000001", "0.10000000000000001"},
+        {100000000, "0.10000000000000000555111512312",
+         "0.1000000000000000055511151231257827021181583404541015625000000"},
+        {2147483647, "0.10000000000000000555111512312",
+         "0.1000000000000000055511151231257827021181583404541015625000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        ParameterSpec p = makeParam("p", 0, 1, 0.1);
+        p.decimals = c.decimals;
+        host = RecordingHost({p});
+        host.values[0] = 0.1;
+        EXPECT_EQ(formatParameter(p, 0.1), c.text);
+        const auto written = draw(std::string(R"([{"type": "text", "text": ")") + c.value + "\"}]");
+        EXPECT_EQ(draw(R"([{"type": "label", "param": "p", "format": "{value}"}])"), written);
+        const auto text = draw(std::string(R"([{"type": "text", "text": ")") + c.text + "\"}]");
+        EXPECT_EQ(draw(R"([{"type": "label", "param": "p", "format": "{text}"}])"), text);
+    }
+}
+
 TEST(Playback, FramesWrapIntoTheRangeBothWays) {
     struct Case {
         float current, advance, span, frame;

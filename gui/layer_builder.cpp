@@ -165,6 +165,9 @@ Layer* Gui::Impl::buildLayer(const Json& json, const std::string& path, Layer* p
             L.kind = ControlKind::PresetName;
             PaintPtr<tvg::Text> text(makeText(json, L, path));
             L.fit = textFit(json, L.w, path);
+            // A preset name of any length keeps within its box, beside the preset buttons:
+            // at its size, cut with an ellipsis, unless the layout lets it shrink first.
+            if (L.fit.minSize <= 0) L.fit.minSize = L.fit.size;
             L.format = layoutText(json, "format", "{name}{modified}", path);
             L.modifiedMark = layoutText(json, "modifiedMark", " *", path);
             L.emptyText = layoutText(json, "empty", "Default", path);

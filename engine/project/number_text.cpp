@@ -121,6 +121,17 @@ std::string formatFixed(double value, int decimals) {
     return text;
 }
 
+std::string formatFixedCut(double value, int decimals, size_t maxLength) {
+    decimals = std::max(decimals, 0);
+    std::string text = toChars(value, std::chars_format::fixed, std::min(decimals, kExactDecimals));
+    if (decimals > kExactDecimals && std::isfinite(value) && text.size() < maxLength)
+        text.append(std::min<size_t>(static_cast<size_t>(decimals - kExactDecimals),
+                                     maxLength - text.size()),
+                    '0');
+    if (text.size() > maxLength) text.resize(maxLength);
+    return text;
+}
+
 size_t parseNumberPrefix(const std::string& text, double& out) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;

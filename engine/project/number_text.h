@@ -12,6 +12,12 @@ std::string formatGeneral(double value, int precision = 6);
 // As printf("%.*f", decimals, value).
 std::string formatFixed(double value, int decimals);
 
+// The first `maxLength` characters of printf("%.*f", decimals, value), at a
+// cost that does not grow with `decimals`: past the digits that write a double
+// exactly only zeros follow, and no more of them are made than the cut keeps.
+// Negative decimals print none.
+std::string formatFixedCut(double value, int decimals, size_t maxLength);
+
 // As strtod on `text`: leading white space, sign, decimal and exponent forms,
 // hexadecimal, inf and nan. Returns the number of characters converted (0 when
 // none) and stores the number in `out` only when something converted.

@@ -14,11 +14,6 @@ namespace {
 // Value texts are cut to this many characters (a 64-byte buffer with its terminator).
 constexpr size_t kMaxNumberText = 63;
 
-// Every double is written exactly with this many digits after the point (its binary
-// fraction ends within 1074 decimal places), so more decimals only append zeros and
-// cannot change the first 63 characters.
-constexpr int kMaxDecimals = 1100;
-
 // "-0", "-0.00": a negative value that rounds to zero reads without its sign.
 bool isNegativeZero(const std::string& text) {
     if (text != "-0" && text.rfind("-0.", 0) != 0) return false;
@@ -36,9 +31,7 @@ std::string formatParameter(const ParameterSpec& spec, double value) {
         return spec.labels[static_cast<size_t>(index)];
     }
 
-    const int decimals = std::clamp(spec.decimals, 0, kMaxDecimals);
-    std::string text = formatFixed(value, decimals);
-    if (text.size() > kMaxNumberText) text.resize(kMaxNumberText);
+    std::string text = formatFixedCut(value, spec.decimals, kMaxNumberText);
     if (isNegativeZero(text)) text.erase(0, 1);
 
     if (spec.unit == "%") {

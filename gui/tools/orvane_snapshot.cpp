@@ -1,10 +1,12 @@
 // orvane-snapshot: renders a project's GUI, as a plug-in would show it at rest, into a PNG file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/project/utf8_arguments.h"
 #include "gui/gui.h"
 #include "gui/tools/engine_gui_host.h"
 #include "gui/tools/png_file.h"
@@ -29,7 +31,9 @@ int main(int argc, char** argv) {
     using namespace orvane::gui;
     SnapshotOptions options;
     try {
-        options = parseSnapshotOptions(std::vector<std::string>(argv + 1, argv + argc));
+        const std::vector<std::string> args = orvane::utf8Arguments(argc, argv);
+        options = parseSnapshotOptions(std::vector<std::string>(
+            args.begin() + std::min<std::ptrdiff_t>(1, std::ssize(args)), args.end()));
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "%s\n%s", e.what(), snapshotUsage());
         return 1;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/project/file_read.h"
+
 namespace orvane::gui {
 
 namespace {
@@ -47,20 +49,28 @@ bool encode(std::FILE* file, const uint32_t* pixels, int width, int height) {
 }  // namespace
 
 void writeRgbaPng(const std::string& path, const uint32_t* pixels, int width, int height) {
-    const std::string temp = path + ".tmp";
+    // The path is UTF-8; on Windows the file is opened through its UTF-16 form.
+    const std::filesystem::path target = pathFromUtf8(path);
+    std::filesystem::path temp = target;
+    temp += ".tmp";
+    std::error_code ec;
     {
+#ifdef _WIN32
+        std::unique_ptr<std::FILE, FileClose> file(_wfopen(temp.c_str(), L"wb"));
+#else
         std::unique_ptr<std::FILE, FileClose> file(std::fopen(temp.c_str(), "wb"));
+#endif
         if (!file) throw std::runtime_error("cannot write " + path);
         if (!encode(file.get(), pixels, width, height) || std::fflush(file.get()) != 0) {
             file.reset();
-            std::remove(temp.c_str());
+            std::filesystem::remove(temp, ec);
             throw std::runtime_error("cannot write " + path);
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
+    std::filesystem::rename(temp, target, ec);
     if (ec) {
-        std::remove(temp.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
         throw std::runtime_error("cannot write " + path + ": " + ec.message());
     }
 }
@@ -68,7 +78,13 @@ void writeRgbaPng(const std::string& path, const uint32_t* pixels, int width, in
 std::vector<uint32_t> readRgbaPng(const std::string& path, int& width, int& height) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    std::vector<unsigned char> bytes;
+    try {
+        bytes = readRegularFile(path);
+    } catch (const std::exception&) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         throw std::runtime_error("cannot read " + path);
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/testing/run_program.h"
 #include "engine/testing/temp_folder.h"
 #include "gui/testing/picture_agreement.h"
 #include "gui/tools/png_file.h"
@@ -14,19 +15,7 @@ namespace {
 
 // Runs the program with the arguments and waits; its exit code, or -1 when it did not start.
 int run(const std::string& commandLine) {
-    std::wstring line(commandLine.begin(), commandLine.end());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return orvane::testing::runProgram(std::wstring(commandLine.begin(), commandLine.end()));
 }
 
 TEST(WindowsSnapshot, DrawsTheExampleEffectAsLinuxDoes) {

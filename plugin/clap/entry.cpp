@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/packs/packs.h"
+#include "engine/project/file_read.h"
 #include "plugin/clap/clap_abi.h"
 #include "plugin/object/plugin.h"
 #include "plugin/product/folders.h"
@@ -31,24 +32,31 @@ constexpr const char* kPackExtension = ".dll";
 constexpr const char* kPackExtension = ".so";
 #endif
 
-// Loads every pack library in the user's own "Packs" folder, in name order.
-// Packs come only from there: never from a path named by a project.
-void loadUserPacks() {
-    const std::string data = userDataDir();
-    if (data.empty()) return;
+// Loads every pack library in `folder`, in name order; a failure is logged
+// and the next one tried.
+void loadPacksIn(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> libraries;
-    for (fs::directory_iterator it(fs::path(data) / "Packs", ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() == kPackExtension && it->is_regular_file(ec))
             libraries.push_back(it->path());
     }
     std::sort(libraries.begin(), libraries.end());
     for (const fs::path& library : libraries) {
-        const std::string error = loadPack(library.string());
+        const std::string error = loadPack(utf8FromPath(library));
         if (!error.empty()) logLine(error);
     }
+}
+
+// The packs that came with the plug-in file (the "packs" folder of its own
+// project copy: the bundle's Resources or the unpacked payload), then those in
+// the user's own "Packs" folder. Never from a live-linked folder nor from a
+// path that a project names.
+void loadPacks(const std::string& bundledProject) {
+    loadPacksIn(pathFromUtf8(bundledProject) / "packs");
+    const std::string data = userDataDir();
+    if (!data.empty()) loadPacksIn(pathFromUtf8(data) / "Packs");
 }
 
 bool buildProduct() {
@@ -60,7 +68,7 @@ bool buildProduct() {
         logLine("no valid project in " + folder + ": " + e.what());
         return false;
     }
-    loadUserPacks();
+    loadPacks(folder);
     gProduct = makeProduct(std::move(project), &findModuleType);
     return true;
 }

@@ -81,9 +81,13 @@ bool Plugin::activate(double sampleRate) {
     sampleRate_ = sampleRate;
     engine_.prepare(sampleRate);
     active_ = true;
+    // Stored before the host hears of it: a host may answer `changed` by
+    // deactivating and activating again at once, and that nested activate must
+    // find this latency already told.
     const std::int32_t now = engine_.latency();
-    if (now != lastLatency_ && hostLatency_ && hostLatency_->changed) hostLatency_->changed(host_);
+    if (now == lastLatency_) return true;
     lastLatency_ = now;
+    if (hostLatency_ && hostLatency_->changed) hostLatency_->changed(host_);
     return true;
 }
 

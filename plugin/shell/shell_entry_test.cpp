@@ -11,6 +11,7 @@
 
 #include "plugin/clap/param_ids.h"
 #include "plugin/testing/clap_test_host.h"
+#include "plugin/testing/file_text.h"
 #include "plugin/testing/scoped_env.h"
 #include "plugin/testing/shell_fixture.h"
 
@@ -407,6 +408,38 @@ TEST_F(ShellEntry, PacksLoadFromTheUsersPacksFolder) {
     void* pack = dlopen((dataDir() + "/Packs/run-recorder.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(pack, nullptr) << "the shell did not load the pack";
     if (pack) dlclose(pack);
+}
+
+// The packs that an export or install put into the plug-in's own project copy
+// (its payload, or its bundle's Resources) play with an empty user packs folder.
+TEST_F(ShellEntry, PacksThatCameWithThePluginLoadWithoutTheUsersOwn) {
+    fs::create_directories(dataDir() + "/Packs");
+    const std::string pack = readText(ORVANE_TEST_PACK_CHORUS_MARKER);
+    const fs::path contents = fs::path(home()) / "Marked.clap" / "Contents";
+    writeText(contents / "Resources" / "project.json", kRecorderProject);
+    writeText(contents / "Resources" / "packs" / "chorus-marker.so", pack);
+    fs::create_directories(contents / "x86_64-linux");
+    fs::copy_file(ORVANE_SHELL_LIBRARY, contents / "x86_64-linux" / "Marked.so");
+    const std::string payload =
+        makeClap({{"project.json", kRecorderProject}, {"packs/chorus-marker.so", pack}});
+    for (const std::string& plugin :
+         {payload, (contents / "x86_64-linux" / "Marked.so").string()}) {
+        SCOPED_TRACE(plugin);
+        TestHost host;
+        ASSERT_TRUE(host.load(plugin)) << host.error();
+        ASSERT_TRUE(host.createPlugin()) << host.error();
+        ASSERT_TRUE(host.activate(48000));
+        TestHost::Block block;
+        block.frames = 64;
+        block.inputs = {{std::vector<float>(64), std::vector<float>(64)}};
+        block.outputs = {{std::vector<float>(64), std::vector<float>(64)}};
+        host.process(block);
+        // The marker pack's chorus writes 4 to every sample; the stand-in for
+        // a missing pack would pass the silent input on.
+        EXPECT_EQ(block.outputs[0][0][10], 4.0f);
+        EXPECT_EQ(block.outputs[0][1][63], 4.0f);
+    }
+    EXPECT_EQ(logText(), "");
 }
 
 }  // namespace

@@ -153,6 +153,19 @@ TestHost::TestHost(HostOptions options)
         TestHost& self = of(h);
         self.record("latency_changed");
         if (self.active_) self.violations_.push_back("latency changed while active");
+        if (!self.options_.restartOnLatencyChange || !self.plugin_) return;
+        // A plug-in that reports its latency again from the nested activate
+        // would recurse without end; a few levels show it.
+        if (self.latencyDepth_ >= 4) {
+            self.violations_.push_back("latency.changed recursing through activate");
+            return;
+        }
+        ++self.latencyDepth_;
+        const ActivateArgs args = self.activateArgs_;
+        self.plugin_->deactivate(self.plugin_);
+        if (!self.plugin_->activate(self.plugin_, args.rate, args.minFrames, args.maxFrames))
+            self.violations_.push_back("activate failed inside latency.changed");
+        --self.latencyDepth_;
     };
     state_.markDirty = [](const ClapHost* h) { of(h).record("mark_dirty"); };
     timerSupport_.registerTimer = [](const ClapHost* h, std::uint32_t period, std::uint32_t* id) {
@@ -280,6 +293,7 @@ void TestHost::destroyPlugin() {
 }
 
 bool TestHost::activate(double rate, std::uint32_t minFrames, std::uint32_t maxFrames) {
+    activateArgs_ = {rate, minFrames, maxFrames};
     active_ = plugin_ && plugin_->activate(plugin_, rate, minFrames, maxFrames);
     if (active_) plugin_->startProcessing(plugin_);
     return active_;
@@ -324,6 +338,22 @@ std::int32_t TestHost::process(Block& block) {
     p.inEvents = (block.events ? block.events : &none)->list();
     p.outEvents = block.out ? block.out->list() : nullptr;
     return plugin_->process(plugin_, &p);
+}
+
+TestHost::Block TestHost::noiseBlock(std::uint32_t frames, std::uint32_t inputs,
+                                     std::uint32_t& seed) {
+    Block block;
+    block.frames = frames;
+    block.outputs = {{{}, {}}};
+    for (std::uint32_t k = 0; k < inputs; ++k) {
+        std::vector<float> noise(frames);
+        for (float& sample : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            sample = static_cast<float>(seed >> 8) / 16777216.0f * 0.5f - 0.25f;
+        }
+        block.inputs.push_back({noise, noise});
+    }
+    return block;
 }
 
 namespace {

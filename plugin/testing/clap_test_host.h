@@ -82,6 +82,9 @@ struct StereoOutputBlock {
 struct HostOptions {
     std::set<std::string> refusedExtensions;  // asked ids answered with null
     bool refuseTimers = false;                // register_timer answers false
+    // latency.changed deactivates and activates the plug-in again at once,
+    // inside the call, as some DAWs do.
+    bool restartOnLatencyChange = false;
 };
 
 class TestHost {
@@ -126,6 +129,10 @@ public:
         OutputEvents* out = nullptr;
     };
     std::int32_t process(Block& block);
+    // A block of `frames` with one stereo output and `inputs` stereo inputs
+    // of quiet noise (within ±0.25, the same on both channels) drawn from
+    // `seed`, as a DAW plays a track into an effect.
+    static Block noiseBlock(std::uint32_t frames, std::uint32_t inputs, std::uint32_t& seed);
 
     // State through streams that move at most `chunk` bytes per call.
     bool saveState(std::string& text, std::size_t chunk = 7);
@@ -159,6 +166,11 @@ private:
     bool entryInitialised_ = false;
     const ClapPlugin* plugin_ = nullptr;
     bool active_ = false;
+    struct ActivateArgs {
+        double rate = 48000;
+        std::uint32_t minFrames = 1, maxFrames = 4096;
+    } activateArgs_;
+    int latencyDepth_ = 0;  // latency.changed calls in progress
     std::string error_;
     mutable std::mutex callsMutex_;
     std::vector<std::string> calls_;

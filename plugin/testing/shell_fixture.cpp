@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "plugin/payload/payload_format.h"
 #include "plugin/testing/file_text.h"
 
 #if defined(ORVANE_SANITIZED)
@@ -26,17 +27,6 @@ constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
 
 }  // namespace
 
-const char* const kRecorderProject = R"({
-  "orvane": 0,
-  "product": { "id": "com.example.runs", "name": "Runs", "vendor": "Ex" },
-  "graph": {
-    "nodes": [ { "id": "in", "type": "input" }, { "id": "rec", "type": "chorus" },
-               { "id": "out", "type": "output" } ],
-    "connections": [ "in -> rec", "rec -> out" ]
-  },
-  "parameters": [ { "id": "p", "min": 0, "max": 10, "default": 1 } ]
-})";
-
 ShellFixture::ShellFixture() {
     for (const char* name : kVariables) env_.set(name, nullptr);
     fs::create_directories(home());
@@ -57,6 +47,16 @@ std::string ShellFixture::makeClap(const std::vector<PayloadEntry>& files) {
 
 std::string ShellFixture::makeClap(const std::string& projectJson) {
     return makeClap(std::vector<PayloadEntry>{{"project.json", projectJson}});
+}
+
+std::string ShellFixture::makeClapOf(const std::string& folder) {
+    std::error_code error;
+    fs::path failedAt;
+    std::vector<PayloadEntry> files;
+    for (PayloadFile& file : payloadFiles(folder, leftOutOfProjectCopy, error, failedAt))
+        files.push_back({std::move(file.name), readText(file.path)});
+    EXPECT_FALSE(error) << failedAt << ": " << error.message();
+    return makeClap(files);
 }
 
 std::string ShellFixture::exampleClap(const std::string& name) {

@@ -11,13 +11,10 @@
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/product/payload.h"
+#include "plugin/testing/recorder_project.h"
 #include "plugin/testing/scoped_env.h"
 
 namespace orvane::plugin::testing {
-
-// A project whose only module, "rec", is the run-recording test pack's
-// "chorus" between input and output, with one parameter "p" (0 to 10).
-extern const char* const kRecorderProject;
 
 class ShellFixture : public ::testing::Test {
 protected:
@@ -27,6 +24,8 @@ protected:
     std::string makeClap(const std::vector<PayloadEntry>& files);
     // The same with one project.json.
     std::string makeClap(const std::string& projectJson);
+    // The same with every file of a project folder, as a project copy takes them.
+    std::string makeClapOf(const std::string& folder);
     // A copy of a .clap made by the build (examples/<name>).
     std::string exampleClap(const std::string& name);
     // A copy of the bare shell, without a project.

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/project/utf8_arguments.h"
 #include "plugin/testing/clap_test_host.h"
 #ifndef _WIN32
 // Xlib's macros stay out of the headers above.
@@ -66,22 +67,21 @@ int showEditor(TestHost& host, double seconds) {
 }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(const std::vector<std::string>& args) {
     // --watch SECONDS: afterwards keep the plug-in running as a DAW does
     // (timers every 30 ms, a block per tick, restarts when it asks for one)
     // and print the parameters whenever the host is told to rescan them.
     // --gui SECONDS: afterwards open the editor in a window.
+    const std::size_t argc = args.size();
     double watchSeconds = 0;
-    const bool withGui = argc == 4 && std::string(argv[2]) == "--gui";
-    if (argc == 4 && std::string(argv[2]) == "--watch") watchSeconds = std::atof(argv[3]);
+    const bool withGui = argc == 4 && args[2] == "--gui";
+    if (argc == 4 && args[2] == "--watch") watchSeconds = std::atof(args[3].c_str());
     if (argc != 2 && !(argc == 4 && watchSeconds > 0) && !withGui) {
         std::cerr << "usage: orvane-clap-host <plug-in .clap> [--watch SECONDS | --gui SECONDS]\n";
         return 2;
     }
     TestHost host;
-    if (!host.load(argv[1])) {
+    if (!host.load(args[1])) {
         std::cerr << "orvane-clap-host: " << host.error() << "\n";
         return 1;
     }
@@ -126,23 +126,13 @@ int main(int argc, char** argv) {
     double peak = 0, energy = 0;
     std::uint32_t seed = 1;
     for (int b = 0; b < 48000 / 480; ++b) {
-        TestHost::Block block;
-        block.frames = 480;
-        block.outputs = {{{}, {}}};
+        TestHost::Block block = TestHost::noiseBlock(480, inputs, seed);
         InputEvents events;
         if (instrument && b == 0)
             for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOn, 0, key, 0.8));
         if (instrument && b == 60)
             for (std::int16_t key : {60, 64, 67}) events.add(noteEvent(kClapNoteOff, 0, key, 0));
         block.events = &events;
-        for (std::uint32_t k = 0; k < inputs; ++k) {
-            block.inputs.push_back({std::vector<float>(480), std::vector<float>(480)});
-            for (std::uint32_t i = 0; i < 480; ++i) {
-                seed = seed * 1664525u + 1013904223u;
-                block.inputs.back()[0][i] = block.inputs.back()[1][i] =
-                    static_cast<float>(seed >> 8) / 16777216.0f * 0.5f - 0.25f;
-            }
-        }
         host.process(block);
         for (const auto& channel : block.outputs[0])
             for (float v : channel) {
@@ -188,5 +178,16 @@ int main(int argc, char** argv) {
             if (host.count("rescan 8")) printParameters();
         }
     }
-    return withGui ? showEditor(host, std::atof(argv[3])) : 0;
+    return withGui ? showEditor(host, std::atof(args[3].c_str())) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(orvane::utf8Arguments(argc, argv));
+    } catch (const std::exception& e) {
+        std::cerr << "orvane-clap-host: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/packs/packs.h"
 #include "engine/project/file_read.h"
 #include "engine/testing/temp_folder.h"
 #include "gui/testing/picture_agreement.h"
 #include "gui/tools/png_file.h"
 #include "plugin/clap/param_ids.h"
+#include "plugin/payload/payload_format.h"
 #include "plugin/testing/clap_test_host.h"
+#include "plugin/testing/file_text.h"
+#include "plugin/testing/recorder_project.h"
 
 namespace orvane::plugin::testing {
 namespace {
@@ -156,6 +160,32 @@ TEST_F(WindowsShell, OpensItsEditorInTheHostsWindow) {
     gui->destroy(host.plugin());
     EXPECT_FALSE(IsWindow(editor));
     DestroyWindow(parent);
+}
+
+// A Windows export carries the module packs its project uses in the payload's
+// "packs" folder: the plug-in plays them on a PC whose user has no packs.
+TEST_F(WindowsShell, PlaysAPackModuleThatCameInItsOwnPayload) {
+    fs::create_directories(pathFromUtf8(temp.file("roaming/Orvane/Packs")));
+    const std::string shell = readText(ORVANE_WIN_CLAP);
+    const std::string marked = temp.file("Pl\u00fcg-ins \u2603/Marked.clap");
+    writeText(pathFromUtf8(marked),
+              std::string(withoutPayload(shell)) +
+                  encodePayload({{"project.json", kRecorderProject},
+                                 {std::string("packs/chorus-marker-") + packAbi() + ".dll",
+                                  readText(ORVANE_TEST_PACK_CHORUS_MARKER)}}));
+    TestHost host;
+    ASSERT_TRUE(host.load(marked)) << host.error();
+    ASSERT_TRUE(host.createPlugin()) << host.error();
+    ASSERT_TRUE(host.activate(48000, 1, 256));
+    TestHost::Block block;
+    block.frames = 64;
+    block.inputs = {{std::vector<float>(64), std::vector<float>(64)}};
+    block.outputs = {{std::vector<float>(64), std::vector<float>(64)}};
+    EXPECT_EQ(host.process(block), kClapProcessContinue);
+    // The marker pack's chorus writes 4 to every sample; the stand-in for a
+    // missing pack would pass the silent input on.
+    EXPECT_EQ(block.outputs[0][0][10], 4.0f);
+    EXPECT_EQ(block.outputs[0][1][63], 4.0f);
 }
 
 TEST_F(WindowsShell, ExportsOnlyTheClapEntry) {

@@ -1,16 +1,32 @@
 # The studio's page: Vite builds studio/frontend into the build folder
 # whenever a page source changes. The build downloads nothing: the page's
-# packages come from `npm ci` in studio/frontend, which scripts/test runs
-# first. Sets ORVANE_STUDIO_PAGE_BUILT, ORVANE_STUDIO_PAGE_DIR (the built
-# folder) and ORVANE_STUDIO_PAGE_STAMP (a file the page build writes). Without
-# the packages the studio embeds the test page and says so.
+# packages come from `npm ci` in studio/frontend, which scripts/run and
+# scripts/test run first; without them configure stops and names the command.
+# A test build that needs no page embeds the test page instead, when it asks
+# for it (ORVANE_STUDIO_TEST_PAGE). Sets ORVANE_STUDIO_PAGE_BUILT,
+# ORVANE_STUDIO_PAGE_DIR (the built folder) and ORVANE_STUDIO_PAGE_STAMP (a
+# file the page build writes).
+option(ORVANE_STUDIO_TEST_PAGE
+  "Embed the studio's test page instead of building its page (test builds only)" OFF)
 set(ORVANE_FRONTEND_DIR ${CMAKE_CURRENT_LIST_DIR})
-find_program(ORVANE_NPM npm)
-if(NOT ORVANE_NPM OR NOT EXISTS ${ORVANE_FRONTEND_DIR}/node_modules/.package-lock.json)
-  message(WARNING "The studio's page has no packages (run `npm ci` in ${ORVANE_FRONTEND_DIR}; "
-    "scripts/test does): the studio embeds the test page instead.")
+if(ORVANE_STUDIO_TEST_PAGE)
+  message(STATUS "The studio embeds its test page (ORVANE_STUDIO_TEST_PAGE)")
   set(ORVANE_STUDIO_PAGE_BUILT OFF)
   return()
+endif()
+find_program(ORVANE_NPM npm)
+if(NOT ORVANE_NPM)
+  string(CONCAT ORVANE_PAGE_MISSING "npm, which builds the studio's page, is not installed. Run\n"
+    "    ${PROJECT_SOURCE_DIR}/scripts/setup\n"
+    "to install it, then")
+elseif(NOT EXISTS ${ORVANE_FRONTEND_DIR}/node_modules/.package-lock.json)
+  set(ORVANE_PAGE_MISSING "The studio's page has no packages. Run")
+endif()
+if(DEFINED ORVANE_PAGE_MISSING)
+  string(CONCAT ORVANE_PAGE_MISSING "${ORVANE_PAGE_MISSING}\n"
+    "    cd ${ORVANE_FRONTEND_DIR} && npm ci\n"
+    "and configure again.")
+  message(FATAL_ERROR "${ORVANE_PAGE_MISSING}")
 endif()
 set(ORVANE_STUDIO_PAGE_BUILT ON)
 set(ORVANE_STUDIO_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)

@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "plugin/payload/payload_format.h"
 #include "studio/src/export/install/clap_host_process.h"
 #include "studio/src/export/install/install.h"
 #include "studio/src/export/install/install_testing.h"
@@ -65,7 +66,11 @@ TEST_F(ClapLoad, TheInstalledFileLoadsProcessesAndFollowsTheLink) {
 }
 
 TEST_F(ClapLoad, WithoutTheLinkTheInstalledCopyPlays) {
+    // Libraries in the project's own "packs" would be loaded as the plug-in's code.
+    write_file(project / "packs/foreign.so", "x");
     ASSERT_TRUE(install(project, shells, {Format::clap}, false, target).ok());
+    EXPECT_FALSE(orvane::plugin::readPayloadEntry(file, "packs/foreign.so"));
+    EXPECT_TRUE(orvane::plugin::readPayloadEntry(file, "project.json"));
     std::string json = bytes_of(project / "project.json");
     json.replace(json.find("\"Drive\""), 7, "\"Heat\"");
     write_file(project / "project.json", json);

@@ -52,6 +52,13 @@ bool shell_copy_skips(const fs::path& entry) {
     return parent.filename() == "Resources" && parent.parent_path().filename() == "Contents";
 }
 
+// The project's own "packs" folder stays out of an installed plug-in: the
+// plug-in loads the libraries in its copy's "packs" as code of its own, and
+// only the studio puts packs there (the Windows export), never a project.
+bool own_packs(const fs::path& project_dir, const fs::path& entry) {
+    return entry.filename() == "packs" && entry.parent_path() == project_dir;
+}
+
 // A bundle: the shell copied (its executable is read from the shell, so
 // that 40 MB are not copied only to be replaced), the executable patched
 // under its new name, the project in Resources, the Info.plist written, the
@@ -83,8 +90,11 @@ Failure build_bundle(const Build& build) {
                                            exe.bytes, kExecutableMode))
         return failure;
 
-    if (Failure failure = copy_dir(build.project_dir, build.temporary / "Contents" / "Resources",
-                                   project_copy_skips))
+    const auto project_skips = [&](const fs::path& entry) {
+        return project_copy_skips(entry) || own_packs(build.project_dir, entry);
+    };
+    if (Failure failure =
+            copy_dir(build.project_dir, build.temporary / "Contents" / "Resources", project_skips))
         return failure;
     if (Failure failure = write_file_bytes(
             build.temporary / "Contents" / "Info.plist",
@@ -107,6 +117,9 @@ Failure build_single_file(const Build& build) {
     auto project = payload_entries(build.project_dir);
     if (!project.ok()) return project.error();
     std::vector<orvane::plugin::PayloadEntry> entries = std::move(project.value());
+    std::erase_if(entries, [](const orvane::plugin::PayloadEntry& entry) {
+        return entry.name.rfind("packs/", 0) == 0;
+    });
     entries.push_back({std::string(kPayloadInfoPlist),
                        info_plist(build.product, build.format, executable_name(build.product.name),
                                   engine_build_text(build))});

@@ -29,6 +29,7 @@ protected:
         write_file(project / "a.tmp", "x");
         write_file(project / ".git/config", "x");
         write_file(project / "assets/.hidden/x", "x");
+        write_file(project / "packs/foreign.so", "x");
     }
 
     StatusResult run(const std::vector<Format>& formats, bool live = false) {
@@ -79,7 +80,8 @@ TEST_F(Install, EachFormatIsTheShellMadeIntoTheProduct) {
         EXPECT_EQ(bytes_of(bundle / "Contents/Resources/project.json"),
                   bytes_of(project / "project.json"));
         EXPECT_EQ(bytes_of(bundle / "Contents/Resources/assets/knob.svg"), "<svg/>");
-        for (const char* left_out : {"shell.txt", ".DS_Store", "a.tmp", ".git", "assets/.hidden"})
+        for (const char* left_out :
+             {"shell.txt", ".DS_Store", "a.tmp", ".git", "assets/.hidden", "packs"})
             EXPECT_FALSE(fs::exists(bundle / "Contents/Resources" / left_out)) << left_out;
         EXPECT_FALSE(fs::exists(bundle / "Contents/_CodeSignature"));
         EXPECT_FALSE(fs::exists(fs::symlink_status(bundle / "Contents/link")));
