@@ -4,8 +4,9 @@
 // so that the machine's load cancels out:
 // - Sound tab, 3 and 200 blocks: opening from the library until every block is
 //   drawn, a hover over the blocks and a block drag;
-// - Look tab, 8 and 500 layers: opening the tab until every layer row is
-//   drawn, a hover over the stage and a layer drag on it;
+// - Look tab, 8 and 500 layers: opening the tab until the stage and the layer
+//   rows that fill the column are drawn, a hover over the stage and a layer
+//   drag on it;
 // - Controls tab: the main thread's share while idle with the meters polled
 //   (the preview playing), and a knob turn on the face against a hover over it.
 // Small and big projects take turns, each measured ROUNDS times (medians).
@@ -222,10 +223,15 @@ try {
             .click();
           for (;;) {
             await new Promise((r) => requestAnimationFrame(r));
-            if (
-              document.querySelectorAll(".layer-row").length === count &&
-              document.querySelector(".gui-canvas")
-            ) {
+            // Every layer's row, or as many as fill the column, and the stage.
+            const rows = document.querySelectorAll(".layer-row");
+            const column = document.querySelector(".look-left")?.getBoundingClientRect();
+            const filled =
+              rows.length === count ||
+              (rows.length > 0 &&
+                column &&
+                rows[rows.length - 1].getBoundingClientRect().top > column.bottom);
+            if (filled && document.querySelector(".gui-canvas")) {
               await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
               return performance.now() - start;
             }
