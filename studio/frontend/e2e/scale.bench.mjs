@@ -166,6 +166,22 @@ try {
   };
 
   const work = (list, key) => median(list.map((f) => f[key]));
+  /** The opening times and the work per move of a small and a big project, with their ratios. */
+  const report = (tab, unit, drag, [small, big], opens, works) => {
+    const [a, b] = [median(opens[small]), median(opens[big])];
+    console.log(
+      `${tab} opened: ${small} ${unit} ${ms(a)}, ${big} ${unit} ${ms(b)} (${ratio(b, a)})`,
+    );
+    for (const n of [small, big]) {
+      const [hover, moved] = [work(works[n], "hover"), work(works[n], "drag")];
+      console.log(
+        `${tab}, ${n} ${unit}, main-thread work per move: hover ${ms(hover)}, ${drag} ${ms(moved)} (${ratio(moved, hover)} of the hover)`,
+      );
+    }
+    console.log(
+      `${tab}, ${drag} at ${big} ${unit} against ${small}: ${ratio(work(works[big], "drag"), work(works[small], "drag"))}`,
+    );
+  };
   if (only.includes("sound")) {
     // The Sound tab.
     const blocksReady = () => {
@@ -196,17 +212,7 @@ try {
           await hoverAndDrag(from, (i) => [from.x + i * 3, from.y + Math.sin(i / 8) * 40]),
         );
       }
-    const [open3, open200] = [median(soundFigures[3]), median(soundFigures[200])];
-    console.log(
-      `Sound tab opened from the library: 3 blocks ${ms(open3)}, 200 blocks ${ms(open200)} (${ratio(open200, open3)})`,
-    );
-    for (const n of [3, 200])
-      console.log(
-        `Sound tab, ${n} blocks, main-thread work per move: hover ${ms(work(soundWork[n], "hover"))}, block drag ${ms(work(soundWork[n], "drag"))} (${ratio(work(soundWork[n], "drag"), work(soundWork[n], "hover"))} of the hover)`,
-      );
-    console.log(
-      `Sound tab, block drag at 200 blocks against 3: ${ratio(work(soundWork[200], "drag"), work(soundWork[3], "drag"))}`,
-    );
+    report("Sound tab", "blocks", "block drag", [3, 200], soundFigures, soundWork);
   }
   if (only.includes("look")) {
     // The Look tab.
@@ -246,17 +252,7 @@ try {
           await hoverAndDrag(from, (i) => [from.x + (i % 40) * 2, from.y + Math.sin(i / 8) * 30]),
         );
       }
-    const [look8, look500] = [median(lookFigures[8]), median(lookFigures[500])];
-    console.log(
-      `Look tab opened: 8 layers ${ms(look8)}, 500 layers ${ms(look500)} (${ratio(look500, look8)})`,
-    );
-    for (const n of [8, 500])
-      console.log(
-        `Look tab, ${n} layers, main-thread work per move: hover ${ms(work(lookWork[n], "hover"))}, layer drag ${ms(work(lookWork[n], "drag"))} (${ratio(work(lookWork[n], "drag"), work(lookWork[n], "hover"))} of the hover)`,
-      );
-    console.log(
-      `Look tab, layer drag at 500 layers against 8: ${ratio(work(lookWork[500], "drag"), work(lookWork[8], "drag"))}`,
-    );
+    report("Look tab", "layers", "layer drag", [8, 500], lookFigures, lookWork);
   }
   if (only.includes("controls")) {
     // The Controls tab: idle with the meters polled while the preview plays, and the face.
