@@ -162,22 +162,26 @@ try {
       }
     });
     await page.mouse.up();
-    return { hover: hover.task, drag: drag.task };
+    return { hover: hover.task, drag: drag.task, hoverPage: hover.page, dragPage: drag.page };
   };
 
   const work = (list, key) => median(list.map((f) => f[key]));
+  /** A hover's and a drag's work per move: all of the main thread's, and the page's own script. */
+  const perMove = (list, drag) => {
+    const [hover, moved] = [work(list, "hover"), work(list, "drag")];
+    const [hoverPage, movedPage] = [work(list, "hoverPage"), work(list, "dragPage")];
+    return (
+      `main-thread work per move: hover ${ms(hover)}, ${drag} ${ms(moved)} (${ratio(moved, hover)} of the hover); ` +
+      `the page's own script (the adapter's fetch left out): hover ${ms(hoverPage)}, ${drag} ${ms(movedPage)}`
+    );
+  };
   /** The opening times and the work per move of a small and a big project, with their ratios. */
   const report = (tab, unit, drag, [small, big], opens, works) => {
     const [a, b] = [median(opens[small]), median(opens[big])];
     console.log(
       `${tab} opened: ${small} ${unit} ${ms(a)}, ${big} ${unit} ${ms(b)} (${ratio(b, a)})`,
     );
-    for (const n of [small, big]) {
-      const [hover, moved] = [work(works[n], "hover"), work(works[n], "drag")];
-      console.log(
-        `${tab}, ${n} ${unit}, main-thread work per move: hover ${ms(hover)}, ${drag} ${ms(moved)} (${ratio(moved, hover)} of the hover)`,
-      );
-    }
+    for (const n of [small, big]) console.log(`${tab}, ${n} ${unit}, ${perMove(works[n], drag)}`);
     console.log(
       `${tab}, ${drag} at ${big} ${unit} against ${small}: ${ratio(work(works[big], "drag"), work(works[small], "drag"))}`,
     );
@@ -316,15 +320,18 @@ try {
         }
       });
       await page.mouse.up();
-      faceWork.push({ hover: hover.task, drag: turn.task });
+      faceWork.push({
+        hover: hover.task,
+        drag: turn.task,
+        hoverPage: hover.page,
+        dragPage: turn.page,
+      });
     }
     const share = (list, key) => `${(median(list.map((f) => f[key])) * 100).toFixed(1)} %`;
     console.log(
       `Controls tab idle with the meters polled, share of the main thread: stopped ${share(idleStopped, "task")} (the page's own script ${share(idleStopped, "page")}), playing ${share(idlePlaying, "task")} (the page's own script ${share(idlePlaying, "page")})`,
     );
-    console.log(
-      `Controls tab face, main-thread work per move: hover ${ms(work(faceWork, "hover"))}, knob turn ${ms(work(faceWork, "drag"))} (${ratio(work(faceWork, "drag"), work(faceWork, "hover"))} of the hover)`,
-    );
+    console.log(`Controls tab face, ${perMove(faceWork, "knob turn")}`);
   }
 } finally {
   await browser.close();
