@@ -326,6 +326,41 @@ void alignAndPrepare(Graph& g, double rate, std::uint64_t memoryLimit) {
     g.latency = g.nodes[g.outputNode].latency;
 }
 
+// The flat lists block processing walks: module runs in order, the output
+// node's ports, the nodes that start with settings to settle, taps by kind.
+void listRuns(Graph& g) {
+    g.settlingNodes.reserve(g.nodes.size());
+    for (int n : g.order) {
+        Node& node = g.nodes[n];
+        node.runs = true;
+        if (node.settling) g.settlingNodes.push_back(&node);
+        if (node.isInput || node.isSidechain) continue;
+        Node* summed = node.summedPorts ? &node : nullptr;
+        if (node.isOutput) {
+            g.outputPorts = &node.portView;
+            g.outputSummed = summed;
+            continue;
+        }
+        detail::RunStep step;
+        step.module = node.module.get();
+        step.in = &node.portView;
+        step.outputs = static_cast<int>(node.outputBuffers.size());
+        if (step.outputs == 1)
+            step.out = node.outputBuffers[0].ch;
+        else
+            step.outs = node.outputPtrs.data();
+        step.summed = summed;
+        g.runs.push_back(step);
+    }
+    for (const detail::MeterTap& tap : g.taps) {
+        if (tap.kind == detail::TapKind::ModuleMeter)
+            g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});
+        else
+            g.peakSlots[static_cast<size_t>(tap.kind)] = tap.slot;
+    }
+    g.hasPeaks = std::any_of(g.peakSlots.begin(), g.peakSlots.end(), [](int s) { return s >= 0; });
+}
+
 }  // namespace
 
 std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double rate) {
@@ -382,6 +417,7 @@ std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double ra
                     detail::MeterTap{slot, detail::TapKind::ModuleMeter, n, static_cast<int>(m)});
         }
     }
+    listRuns(g);
     return graph;
 }
 

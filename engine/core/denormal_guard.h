@@ -17,8 +17,10 @@ class DenormalGuard {
 public:
     DenormalGuard() noexcept {
 #if defined(ORVANE_DENORMAL_X86)
+        // Writing the control register stalls the pipeline: a caller that flushes
+        // already (most hosts do) pays for neither write.
         saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | kFlushBits);  // FTZ (bit 15) and DAZ (bit 6)
+        if ((saved_ & kFlushBits) != kFlushBits) _mm_setcsr(saved_ | kFlushBits);  // FTZ, DAZ
 #elif defined(ORVANE_DENORMAL_ARM64)
         std::uint64_t fpcr;
         asm volatile("mrs %0, fpcr" : "=r"(fpcr));
@@ -29,7 +31,7 @@ public:
     }
     ~DenormalGuard() {
 #if defined(ORVANE_DENORMAL_X86)
-        _mm_setcsr(saved_);
+        if ((saved_ & kFlushBits) != kFlushBits) _mm_setcsr(saved_);
 #elif defined(ORVANE_DENORMAL_ARM64)
         asm volatile("msr fpcr, %0" : : "r"(saved_));
 #endif

@@ -185,6 +185,9 @@ private:
     // node hands it on; a whole number of runs.
     static constexpr int kInputSpan = 32 * detail::kMaxRun;
     std::unique_ptr<float[]> inputSpan_ = std::make_unique<float[]>(2 * kInputSpan);
+    // Where the input node reads the current span, left and right: the host
+    // input itself, or the scrubbed copy in `inputSpan_`.
+    const float* inputAt_[2] = {nullptr, nullptr};
 };
 
 }  // namespace orvane

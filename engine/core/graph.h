@@ -127,8 +127,29 @@ struct Node {
     PortInputs portView;
     std::uint8_t summedPorts = 0;
     // whether any setting may need a setParam in the next run (a target moved,
-    // a value is still smoothing, or a route modulates it).
+    // a value is still smoothing, or a route modulates it), and whether the
+    // node runs at all (it is in `order`).
     bool settling = false;
+    bool runs = false;
+};
+
+// One module run of a sub-block, resolved when compiling: the audio thread
+// walks these without looking at the nodes. `summed` is the node whose summed
+// or delayed ports are made first, or none.
+struct RunStep {
+    Module* module = nullptr;
+    const PortInputs* in = nullptr;
+    float* const* out = nullptr;          // the single output's pair, or none
+    float* const* const* outs = nullptr;  // every output's pair when there are several
+    int outputs = 1;
+    Node* summed = nullptr;
+};
+
+// A module meter and the slot it overwrites.
+struct ModuleTap {
+    Module* module = nullptr;
+    int meter = 0;
+    int slot = -1;
 };
 
 struct Graph {
@@ -158,7 +179,30 @@ struct Graph {
     std::array<float, kMaxRun + 1> coefs{};
     std::uint32_t generation = 0;
     double tempo = 0;
+
+    // What block processing walks, derived from the lists above when compiling:
+    // the module runs in order; the output node's ports (and the node itself
+    // when they are summed); the nodes with settings to settle (room for every
+    // node reserved, so marking one never allocates); and the taps split by kind.
+    std::vector<RunStep> runs;
+    const PortInputs* outputPorts = nullptr;
+    Node* outputSummed = nullptr;
+    std::vector<Node*> settlingNodes;
+    std::vector<ModuleTap> moduleTaps;
+    // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
+    // when any is set.
+    std::array<int, 7> peakSlots{-1, -1, -1, -1, -1, -1, -1};
+    bool hasPeaks = false;
+
     Graph* next = nullptr;  // link in the engine's retired list; not owning
 };
+
+// Marks a node as having settings to settle in the next run and lists it, once,
+// when it runs.
+inline void markSettling(Graph& g, Node& node) {
+    if (node.settling) return;
+    node.settling = true;
+    if (node.runs) g.settlingNodes.push_back(&node);
+}
 
 }  // namespace orvane::detail

@@ -44,8 +44,8 @@ float modulatedSetting(const ParamState& st) {
 }
 
 // Moves the node's settings one run toward their targets and hands the module
-// those that moved; kept out of the node loop, which mostly skips it.
-[[gnu::noinline]] void settle(Node& node, float coef) {
+// those that moved; answers whether any still needs work in the next run.
+[[gnu::noinline]] bool settle(Node& node, float coef) {
     bool settling = false;
     for (size_t i = 0; i < node.states.size(); ++i) {
         ParamState& st = node.states[i];
@@ -65,6 +65,15 @@ float modulatedSetting(const ParamState& st) {
         settling = settling || st.modulated || st.current != st.target;
     }
     node.settling = settling;
+    return settling;
+}
+
+// Settles every listed node, keeping in the list those that still move.
+[[gnu::noinline]] void settleListed(Graph& g, float coef) {
+    size_t kept = 0;
+    for (Node* node : g.settlingNodes)
+        if (settle(*node, coef)) g.settlingNodes[kept++] = node;
+    g.settlingNodes.resize(kept);
 }
 
 // Delays one connection's signal through its ring into `out`.
@@ -136,7 +145,7 @@ void Engine::drainChanges() noexcept {
                 st.target = c.value;
                 if (st.stepped) st.current = c.value;
                 st.dirty = true;
-                g.nodes[c.node].settling = true;
+                detail::markSettling(g, g.nodes[c.node]);
             }
         }
         changeTail_.store(++tail, std::memory_order_release);
@@ -277,9 +286,22 @@ void Engine::takeInput(const float* const* input, int inputChannels, int start, 
         else
             r = l;
     }
+    // Finite host input is read where it lies: the scan that raises the peaks
+    // also answers whether it needs scrubbing. An in-place host's output
+    // overwrites a run's frames only after every module has read them.
+    if (l && r) {
+        const float* from[2] = {l, r};
+        if (dsp::raisePeakIfFinite(from, frames, inPeakL_, inPeakR_)) {
+            inputAt_[0] = l;
+            inputAt_[1] = r;
+            return;
+        }
+    }
     float* to[2] = {inputSpan_.get(), inputSpan_.get() + kInputSpan};
     const float* from[2] = {l, r};
     dsp::copyFinite(to, from, frames, inPeakL_, inPeakR_);
+    inputAt_[0] = to[0];
+    inputAt_[1] = to[1];
 }
 
 void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* output,
@@ -304,7 +326,7 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* o
             st.target = detail::bindingValue(b, v);
             if (st.stepped) st.current = st.target;
             st.dirty = true;
-            g.nodes[b.node].settling = true;
+            detail::markSettling(g, g.nodes[b.node]);
         }
     }
 
@@ -332,16 +354,17 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* o
             ParamState& st = g.nodes[b.node].states[b.param];
             st.target = st.current = detail::bindingValue(b, v);
             st.dirty = true;
-            g.nodes[b.node].settling = true;
+            detail::markSettling(g, g.nodes[b.node]);
         }
     }
 
     // The input node's output is this run of the host input as the span took
-    // it: its channel pointers point there, so the run needs no copy.
+    // it: its channel pointers point there, so the run needs no copy. Nothing
+    // writes through them (the input node has no module).
     {
         detail::StereoBuffer& buf = g.nodes[g.inputNode].outputBuffers[0];
-        buf.ch[0] = inputSpan_.get() + spanOffset;
-        buf.ch[1] = inputSpan_.get() + kInputSpan + spanOffset;
+        buf.ch[0] = const_cast<float*>(inputAt_[0] + spanOffset);
+        buf.ch[1] = const_cast<float*>(inputAt_[1] + spanOffset);
     }
     if (g.sidechainNode >= 0) {
         detail::StereoBuffer& buf = g.nodes[g.sidechainNode].outputBuffers[0];
@@ -355,29 +378,21 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* o
         dsp::copyFinite(buf.ch[1], r, n);
     }
 
-    for (int index : g.order) {
-        Node& node = g.nodes[index];
-        if (node.isInput || node.isSidechain) continue;
-
-        // Settled settings (target reached, not dirty, not modulated) need no
-        // work; `settling` says whether any setting of the node is otherwise.
-        if (node.settling) settle(node, coef);
-        // Unconnected and single undelayed ports were resolved when compiling;
-        // the others are summed here, with their alignment delays.
-        if (node.summedPorts) sumPorts(g, node, n);
-        const PortInputs& in = node.portView;
-
-        if (node.isOutput) {
-            writeOutput(in.ports[0][0], in.ports[0][1], s, n, output, outputChannels);
-            continue;
-        }
-
-        if (node.outputBuffers.size() == 1)
-            node.module->process(in, node.outputBuffers[0].ch, n);
+    // Settings first: a module's settings reach it before any module runs, and
+    // no module reads another's settings.
+    if (!g.settlingNodes.empty()) settleListed(g, coef);
+    // Unconnected and single undelayed ports were resolved when compiling;
+    // summed ports are made here, with their alignment delays.
+    for (const detail::RunStep& step : g.runs) {
+        if (step.summed) sumPorts(g, *step.summed, n);
+        if (step.out)
+            step.module->process(*step.in, step.out, n);
         else
-            node.module->processOutputs(in, node.outputPtrs.data(),
-                                        static_cast<int>(node.outputPtrs.size()), n);
+            step.module->processOutputs(*step.in, step.outs, step.outputs, n);
     }
+    if (g.outputSummed) sumPorts(g, *g.outputSummed, n);
+    writeOutput(g.outputPorts->ports[0][0], g.outputPorts->ports[0][1], s, n, output,
+                outputChannels);
 }
 
 void Engine::writeOutput(const float* l, const float* r, int s, int n, float* const* output,
@@ -409,38 +424,21 @@ void Engine::writeOutput(const float* l, const float* r, int s, int n, float* co
 }
 
 void Engine::writeMeters(const Graph& g) {
+    for (const detail::ModuleTap& tap : g.moduleTaps)
+        meterValues_[tap.slot].store(std::bit_cast<std::uint32_t>(tap.module->meter(tap.meter)),
+                                     std::memory_order_relaxed);
+    if (!g.hasPeaks) return;
+    // The block's peaks by tap kind (a module meter's kind holds no peak).
     const float inL = inPeakL_.value(), inR = inPeakR_.value();
     const float outL = outPeakL_.value(), outR = outPeakR_.value();
-    for (const detail::MeterTap& tap : g.taps) {
-        std::atomic<std::uint32_t>& word = meterValues_[tap.slot];
-        float v = 0.0f;
-        switch (tap.kind) {
-            case detail::TapKind::ModuleMeter:
-                word.store(std::bit_cast<std::uint32_t>(g.nodes[tap.node].module->meter(tap.meter)),
-                           std::memory_order_relaxed);
-                continue;
-            case detail::TapKind::InputPeakLeft:
-                v = inL;
-                break;
-            case detail::TapKind::InputPeakRight:
-                v = inR;
-                break;
-            case detail::TapKind::InputPeak:
-                v = std::max(inL, inR);
-                break;
-            case detail::TapKind::OutputPeakLeft:
-                v = outL;
-                break;
-            case detail::TapKind::OutputPeakRight:
-                v = outR;
-                break;
-            case detail::TapKind::OutputPeak:
-                v = std::max(outL, outR);
-                break;
-        }
+    const float peaks[7] = {0.0f, inL, inR, std::max(inL, inR), outL, outR, std::max(outL, outR)};
+    for (size_t kind = 1; kind < 7; ++kind) {
+        const int slot = g.peakSlots[kind];
+        if (slot < 0) continue;
         // Peaks are held until read: store only a larger value.
-        if (v > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
-            word.store(std::bit_cast<std::uint32_t>(v), std::memory_order_relaxed);
+        std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(slot)];
+        if (peaks[kind] > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
+            word.store(std::bit_cast<std::uint32_t>(peaks[kind]), std::memory_order_relaxed);
     }
 }
 

@@ -505,7 +505,10 @@ TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
 // samples that are not finite numbers read as +0 on either side of a span's end.
 TEST(ProcessInput, LongBlocksReachTheGraphFrameForFrame) {
     for (const int frames : {1, 31, 1024, 1025, 2500}) {
-        for (const bool inPlace : {false, true}) {
+        for (const int variant : {0, 1, 2}) {
+            // Separate buffers, in place, and in place with only finite samples.
+            const bool inPlace = variant > 0;
+            const bool poisoned = variant < 2;
             std::vector<float> l(static_cast<size_t>(frames)), r(l.size());
             for (int i = 0; i < frames; ++i) {
                 l[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 1000) - 0.5f;
@@ -513,7 +516,7 @@ TEST(ProcessInput, LongBlocksReachTheGraphFrameForFrame) {
             }
             std::vector<float> wantL = l, wantR = r;
             for (const int at : {0, 1023, 1024, 2047, 2499}) {
-                if (at >= frames) continue;
+                if (at >= frames || !poisoned) continue;
                 l[static_cast<size_t>(at)] = at % 2 ? kNaNf : -kInff;
                 r[static_cast<size_t>(at)] = at % 2 ? kInff : kNaNf;
                 wantL[static_cast<size_t>(at)] = wantR[static_cast<size_t>(at)] = 0.0f;
@@ -528,7 +531,8 @@ TEST(ProcessInput, LongBlocksReachTheGraphFrameForFrame) {
             float* outs[2] = {inPlace ? l.data() : outL.data(), inPlace ? r.data() : outR.data()};
             const float* ins[2] = {l.data(), r.data()};
             h.engine.process(ins, 2, outs, 2, frames, nullptr, 0, nullptr, 0);
-            const std::string name = std::to_string(frames) + (inPlace ? " in place" : "");
+            const std::string name = std::to_string(frames) + (inPlace ? " in place" : "") +
+                                     (poisoned ? "" : ", finite");
             for (int i = 0; i < frames; ++i) {
                 const size_t k = static_cast<size_t>(i);
                 // Both paths to the output carry the input: twice the input.

@@ -112,10 +112,45 @@ void stereoPass(float* const* dst, const float* const* src, int frames, PeakLane
 
 }  // namespace
 
-float PeakLanes::value() const {
-    float m = 0.0f;
-    for (float lane : lanes) m = larger(lane, m);
-    return m;
+bool raisePeakIfFinite(const float* const src[2], int frames, PeakLanes& left, PeakLanes& right) {
+    if (frames <= 0) return true;
+    const float* sl = src[0];
+    const float* sr = src[1];
+    Float4 l0, r0;
+    std::memcpy(&l0, left.lanes, sizeof l0);
+    std::memcpy(&r0, right.lanes, sizeof r0);
+    Float4 l1 = l0, r1 = r0;
+    // A magnitude's bits above those of the largest finite float mark an infinity or
+    // a NaN; with the sign cleared they compare as signed integers, one instruction.
+    constexpr std::int32_t kLargestFinite = 0x7f7fffff;
+    Int4 bad{};
+    int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const Uint4 a = load4<false>(sl + i) & kMagnitude,
+                    b = load4<false>(sl + i + 4) & kMagnitude;
+        const Uint4 c = load4<false>(sr + i) & kMagnitude,
+                    d = load4<false>(sr + i + 4) & kMagnitude;
+        bad |=
+            (std::bit_cast<Int4>(a) > kLargestFinite) | (std::bit_cast<Int4>(b) > kLargestFinite) |
+            (std::bit_cast<Int4>(c) > kLargestFinite) | (std::bit_cast<Int4>(d) > kLargestFinite);
+        l0 = larger(std::bit_cast<Float4>(a), l0);
+        l1 = larger(std::bit_cast<Float4>(b), l1);
+        r0 = larger(std::bit_cast<Float4>(c), r0);
+        r1 = larger(std::bit_cast<Float4>(d), r1);
+    }
+    std::uint32_t tailBad = 0;
+    for (; i < frames; ++i) {
+        const std::uint32_t a = std::bit_cast<std::uint32_t>(sl[i]);
+        const std::uint32_t c = std::bit_cast<std::uint32_t>(sr[i]);
+        tailBad |= ((a & kExponent) == kExponent) | ((c & kExponent) == kExponent);
+        l0[i & 3] = larger(std::bit_cast<float>(a & kMagnitude), l0[i & 3]);
+        r0[i & 3] = larger(std::bit_cast<float>(c & kMagnitude), r0[i & 3]);
+    }
+    if (tailBad | static_cast<std::uint32_t>(bad[0] | bad[1] | bad[2] | bad[3])) return false;
+    const Float4 l = larger(l1, l0), r = larger(r1, r0);
+    std::memcpy(left.lanes, &l, sizeof l);
+    std::memcpy(right.lanes, &r, sizeof r);
+    return true;
 }
 
 void copyFinite(float* dst, const float* src, int frames) {

@@ -12,7 +12,11 @@ struct PeakLanes {
     alignas(16) float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     void clear() { lanes[0] = lanes[1] = lanes[2] = lanes[3] = 0.0f; }
-    float value() const;
+    float value() const {
+        float m = 0.0f;
+        for (float lane : lanes) m = lane > m ? lane : m;
+        return m;
+    }
 };
 
 // Copies `frames` samples of `src` into `dst`, or writes zeros when `src` is
@@ -27,6 +31,11 @@ void copyFinite(float* dst, const float* src, int frames, PeakLanes& peak);
 // Both channels of a stereo run at once: the same as a call per channel.
 void copyFinite(float* const dst[2], const float* const src[2], int frames, PeakLanes& left,
                 PeakLanes& right);
+
+// Reads both channels of a stereo run (neither null): when every sample is a
+// finite number, raises the peaks as `copyRaisingPeak` would and answers true;
+// otherwise leaves the peaks as they are and answers false.
+bool raisePeakIfFinite(const float* const src[2], int frames, PeakLanes& left, PeakLanes& right);
 
 // Copies `frames` samples (`dst` may equal `src`) and raises `peak` to their
 // largest absolute value; samples that are not numbers leave the peak as it is,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -140,6 +141,41 @@ TEST(SampleScan, StereoFormsMatchOneCallPerChannel) {
     EXPECT_EQ(out2, std::vector<float>(3, 0.0f));
     EXPECT_EQ(pl.value(), 0.75f);
     EXPECT_EQ(pr.value(), 0.0f);
+}
+
+// The read-only scan raises the peaks as the copy does when every sample is
+// finite, and neither raises them nor answers true when any sample is not.
+TEST(SampleScan, RaisePeakIfFiniteScansWithoutCopying) {
+    for (int frames : kLengths) {
+        const std::vector<float> l = ramp(frames, 0.5f), r = ramp(frames, -2.0f);
+        {
+            const float* src[2] = {l.data(), r.data()};
+            PeakLanes pl, pr;
+            pl.lanes[1] = 0.25f;
+            ASSERT_TRUE(raisePeakIfFinite(src, frames, pl, pr)) << frames;
+            EXPECT_EQ(pl.value(), std::max(plainPeak(l, false), 0.25f)) << frames;
+            EXPECT_EQ(pr.value(), plainPeak(r, false)) << frames;
+        }
+        for (const Special& sp : kSpecials) {
+            for (int at = 0; at < frames; ++at) {
+                for (const int side : {0, 1}) {
+                    std::vector<float> pl2 = l, pr2 = r;
+                    (side ? pr2 : pl2)[static_cast<size_t>(at)] = std::bit_cast<float>(sp.bits);
+                    const float* src[2] = {pl2.data(), pr2.data()};
+                    PeakLanes a, b;
+                    a.lanes[2] = 0.125f;
+                    const bool finite = raisePeakIfFinite(src, frames, a, b);
+                    const std::string where = std::string(sp.name) + " at " + std::to_string(at) +
+                                              " of " + std::to_string(frames);
+                    ASSERT_EQ(finite, sp.finite) << where;
+                    if (!finite) {
+                        EXPECT_EQ(a.value(), 0.125f) << where;
+                        EXPECT_EQ(b.value(), 0.0f) << where;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Runs of any lengths raise one peak; `clear` starts a new one.

@@ -12,26 +12,26 @@
 namespace orvane::plugin {
 namespace {
 
-// Channel pointers of one host buffer advanced to a run's start.
+// Channel pointers of one host buffer advanced to a run's start. Only the
+// first `count` pointers are ever set or read.
 struct Channels {
-    const ClapAudioBuffer* buffer = nullptr;
+    float* const* data = nullptr;  // the host's channel list, may be null
     std::uint32_t count = 0;
-    float* at[Plugin::kMaxChannels] = {};
+    bool given = false;  // the host gave the buffer
+    float* at[Plugin::kMaxChannels];
 
+    void take(const ClapAudioBuffer& buffer) {
+        given = true;
+        data = buffer.data32;
+        count = std::min(buffer.channelCount, Plugin::kMaxChannels);
+    }
     void point(std::uint32_t start) {
         for (std::uint32_t c = 0; c < count; ++c) {
-            float* base = buffer && buffer->data32 ? buffer->data32[c] : nullptr;
+            float* base = data ? data[c] : nullptr;
             at[c] = base ? base + start : nullptr;
         }
     }
 };
-
-Channels channelsOf(const ClapAudioBuffer* buffer) {
-    Channels channels;
-    channels.buffer = buffer;
-    channels.count = buffer ? std::min(buffer->channelCount, Plugin::kMaxChannels) : 0;
-    return channels;
-}
 
 }  // namespace
 
@@ -89,43 +89,40 @@ std::int32_t Plugin::process(const ClapProcess& block) {
 
     Channels input, sidechain, output;
     if (!product_.instrument && block.audioInputsCount > 0 && block.audioInputs)
-        input = channelsOf(&block.audioInputs[0]);
+        input.take(block.audioInputs[0]);
     const std::uint32_t sidechainIndex = product_.instrument ? 0 : 1;
     if (product_.hasSidechain && block.audioInputs && block.audioInputsCount > sidechainIndex)
-        sidechain = channelsOf(&block.audioInputs[sidechainIndex]);
-    if (block.audioOutputsCount > 0 && block.audioOutputs)
-        output = channelsOf(&block.audioOutputs[0]);
+        sidechain.take(block.audioInputs[sidechainIndex]);
+    if (block.audioOutputsCount > 0 && block.audioOutputs) output.take(block.audioOutputs[0]);
 
     const ClapInputEvents* in = block.inEvents;
     const std::uint32_t eventCount = in && in->size && in->get ? in->size(in) : 0;
-    auto eventAt = [&](std::uint32_t e) { return in->get(in, e); };
+    // Each event's header is fetched once: `next` is event e's, or none past the list.
+    auto eventAt = [&](std::uint32_t e) { return e < eventCount ? in->get(in, e) : nullptr; };
 
     const std::uint32_t frames = block.framesCount;
     std::uint32_t e = 0;
+    const ClapEventHeader* next = eventAt(0);
     std::uint32_t start = 0;
     while (start < frames) {
-        for (; e < eventCount; ++e) {
-            const ClapEventHeader* event = eventAt(e);
-            if (event && event->time > start) break;
-            if (event) handleEvent(*event);
+        for (; e < eventCount; next = eventAt(++e)) {
+            if (next && next->time > start) break;
+            if (next) handleEvent(*next);
         }
-        std::uint32_t end = frames;
-        if (e < eventCount) {
-            const ClapEventHeader* next = eventAt(e);
-            end = std::min(std::max(next->time, start + 1), frames);
-        }
+        const std::uint32_t end =
+            e < eventCount ? std::min(std::max(next->time, start + 1), frames) : frames;
         input.point(start);
         sidechain.point(start);
         output.point(start);
         engine_.process(
             input.at, static_cast<int>(input.count), output.at, static_cast<int>(output.count),
             static_cast<int>(end - start), notes_.data(), static_cast<int>(noteCount_),
-            sidechain.buffer ? sidechain.at : nullptr, static_cast<int>(sidechain.count));
+            sidechain.given ? sidechain.at : nullptr, static_cast<int>(sidechain.count));
         noteCount_ = 0;
         start = end;
     }
-    for (; e < eventCount; ++e)
-        if (const ClapEventHeader* event = eventAt(e)) handleEvent(*event);
+    for (; e < eventCount; next = eventAt(++e))
+        if (next) handleEvent(*next);
     noteCount_ = 0;
     return kClapProcessContinue;
 }

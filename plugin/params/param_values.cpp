@@ -1,7 +1,5 @@
 #include "plugin/params/param_values.h"
 
-#include <cmath>
-
 #include "plugin/clap/clap_abi.h"
 #include "plugin/clap/param_ids.h"
 
@@ -28,21 +26,6 @@ std::uint32_t ParamValues::clapId(int index) const {
     return index >= 0 && static_cast<size_t>(index) < clapIds_.size()
                ? clapIds_[static_cast<size_t>(index)]
                : kClapInvalidId;
-}
-
-std::optional<double> ParamValues::admit(int index, double value) const {
-    if (index < 0 || static_cast<size_t>(index) >= ranges_.size() || std::isnan(value))
-        return std::nullopt;
-    const Range& range = ranges_[static_cast<size_t>(index)];
-    if (range.stepped) value = range.min + std::round(value - range.min);
-    // After rounding: a step past the maximum comes back to it.
-    return std::fmin(std::fmax(value, range.min), range.max);
-}
-
-std::optional<double> ParamValues::set(int index, double value) {
-    const std::optional<double> admitted = admit(index, value);
-    if (admitted) engine_.setParameter(index, *admitted);
-    return admitted;
 }
 
 }  // namespace orvane::plugin

@@ -12,6 +12,7 @@
 // call them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,10 +40,25 @@ public:
     // The value parameter `index` holds for `value`: clamped to [min, max],
     // a stepped parameter's rounded to its nearest step. Empty for an index
     // out of range and for not-a-number, which no parameter can hold.
-    std::optional<double> admit(int index, double value) const;
+    // (Both defined here: inlined, the optional costs no round trip through
+    // memory on the audio thread's way from a host event to the engine.)
+    std::optional<double> admit(int index, double value) const {
+        if (index < 0 || static_cast<size_t>(index) >= ranges_.size() || std::isnan(value))
+            return std::nullopt;
+        const Range& range = ranges_[static_cast<size_t>(index)];
+        if (range.stepped) value = range.min + std::round(value - range.min);
+        // After rounding: a step past the maximum comes back to it.
+        if (value < range.min) value = range.min;
+        if (value > range.max) value = range.max;
+        return value;
+    }
     // Stores admit(index, value) in the engine; the stored value, or empty
     // when nothing was stored.
-    std::optional<double> set(int index, double value);
+    std::optional<double> set(int index, double value) {
+        const std::optional<double> admitted = admit(index, value);
+        if (admitted) engine_.setParameter(index, *admitted);
+        return admitted;
+    }
     double value(int index) const { return engine_.parameter(index); }
 
 private:

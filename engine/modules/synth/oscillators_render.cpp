@@ -2,7 +2,9 @@
 // frame.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/dsp/approach.h"
 #include "engine/dsp/interpolation.h"
@@ -33,6 +35,103 @@ inline float clampedSample(const std::vector<float>& channel, long index) {
 inline float readAt(const std::vector<float>& channel, long i, float d) {
     return dsp::catmullRom(clampedSample(channel, i - 1), clampedSample(channel, i),
                            clampedSample(channel, i + 1), clampedSample(channel, i + 2), d);
+}
+
+// Unbent saw copies over a run, four frames at a time in SIMD lanes. The copies'
+// phases step frame by frame exactly as the frame path steps them (`incrementOf`
+// (copy, frame) gives the step); then each copy's corrected saw is worked out in
+// lanes and mixed into the run's sums in copy order, as the frame path mixes it.
+// Answers the sum of the copies' last frames. Phases must start within [0, 1): steps
+// of 0 to 0.49 keep them there.
+//
+// A lone copy steps with a branch at its wrap, which leaves only the addition on the
+// chain from frame to frame. Several copies step two at a time without a branch (a
+// wrap lands at a different frame in each copy, past what a predictor learns), every
+// pair's chain interleaved with the others' within the frame.
+template <typename IncrementOf>
+float sawCopies(double* phases, int copies, int frames, IncrementOf incrementOf,
+                const float* leftGains, const float* rightGains, float* leftSums,
+                float* rightSums) {
+    using dsp::Float4;
+    using Double2 = double __attribute__((vector_size(16)));
+    using Float2 = float __attribute__((vector_size(8)));
+    constexpr int kMax = VoiceRun::kMaxFrames;
+    constexpr int kPairs = Oscillators::kCopies / 2;
+    static_assert(kMax % 4 == 0);
+    alignas(16) float t[Oscillators::kCopies][kMax];
+    alignas(16) float dt[Oscillators::kCopies][kMax];
+    const int padded = (frames + 3) & ~3;
+    for (int c = 0; c < copies; ++c) {
+        for (int f = frames; f < padded; ++f) {  // lanes past the run: any phase will do
+            t[c][f] = 0.5f;
+            dt[c][f] = 0.25f;
+        }
+    }
+    if (copies == 1) {
+        double phase = phases[0];
+        for (int f = 0; f < frames; ++f) {
+            const double inc = incrementOf(0, f);
+            t[0][f] = static_cast<float>(phase);
+            dt[0][f] = static_cast<float>(inc);
+            phase += inc;
+            if (phase >= 1.0) phase -= 1.0;
+        }
+        phases[0] = phase;
+    } else {
+        // The pairs' count as a constant, so that their phases stay in registers.
+        auto stepping = [&](auto pairs) {
+            const Double2 one = Double2{} + 1.0;
+            const bool odd = copies % 2 != 0;  // the last pair's second lane steps by 0
+            Double2 phase[decltype(pairs)::value];
+            for (int p = 0; p < pairs; ++p)
+                phase[p] = Double2{phases[2 * p], odd && p == pairs - 1 ? 0.0 : phases[2 * p + 1]};
+            for (int f = 0; f < frames; ++f) {
+                for (int p = 0; p < pairs; ++p) {
+                    const int c = 2 * p;
+                    const bool real = !(odd && p == pairs - 1);
+                    const Double2 inc = {incrementOf(c, f), real ? incrementOf(c + 1, f) : 0.0};
+                    const Float2 tp = __builtin_convertvector(phase[p], Float2);
+                    const Float2 dp = __builtin_convertvector(inc, Float2);
+                    t[c][f] = tp[0];
+                    t[c + 1][f] = tp[1];
+                    dt[c][f] = dp[0];
+                    dt[c + 1][f] = dp[1];
+                    const Double2 next = phase[p] + inc;
+                    phase[p] = next >= one ? next - one : next;
+                }
+            }
+            for (int c = 0; c < copies; ++c) phases[c] = phase[c / 2][c % 2];
+        };
+        // Unison counts go up to 16 copies: 1 to 8 pairs.
+        [&]<int... kCounts>(std::integer_sequence<int, kCounts...>) {
+            (void)(((copies + 1) / 2 == kCounts + 1 &&
+                    (stepping(std::integral_constant<int, kCounts + 1>{}), true)) ||
+                   ...);
+        }
+        (std::make_integer_sequence<int, kPairs>{});
+    }
+
+    std::fill_n(leftSums, padded, 0.0f);
+    std::fill_n(rightSums, padded, 0.0f);
+    float mono = 0.0f;
+    for (int c = 0; c < copies; ++c) {
+        const Float4 gl = Float4{} + leftGains[c];
+        const Float4 gr = Float4{} + rightGains[c];
+        for (int f = 0; f < padded; f += 4) {
+            Float4 tv, dv, l, r;
+            std::memcpy(&tv, t[c] + f, sizeof tv);
+            std::memcpy(&dv, dt[c] + f, sizeof dv);
+            std::memcpy(&l, leftSums + f, sizeof l);
+            std::memcpy(&r, rightSums + f, sizeof r);
+            const Float4 out = blepSaw(tv, dv);
+            l += gl * out;
+            r += gr * out;
+            std::memcpy(leftSums + f, &l, sizeof l);
+            std::memcpy(rightSums + f, &r, sizeof r);
+        }
+        mono += blepSaw(t[c][frames - 1], dt[c][frames - 1]);
+    }
+    return mono;
 }
 
 }  // namespace
@@ -381,14 +480,18 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
     const int frames = run.frames;
     const int n = unison[o];
     bool loops = kind[o] != kSample;
-    for (int f = 0; f < frames && loops; ++f) loops = run.value(r.level, f) > 0.0f;
+    if (loops && run.steady(r.level))
+        loops = run.value(r.level, 0) > 0.0f;
+    else
+        for (int f = 0; f < frames && loops; ++f) loops = run.value(r.level, f) > 0.0f;
     if (!loops) {
         for (int f = 0; f < frames; ++f)
             sampleOne(voice, i, run.at(f), 0.0f, rate, left[f], right[f]);
         return;
     }
 
-    // Per-frame frequencies and increments, converted once when the pitch holds.
+    // Per-frame frequencies and increments, converted once when the pitch holds (then
+    // only the first entries are set, and read).
     std::array<double, VoiceRun::kMaxFrames> frequencies;  // the first `frames` are set
     std::array<double, VoiceRun::kMaxFrames> increments;
     auto pitchAt = [&](int f) {
@@ -398,9 +501,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
     };
     const bool pitchHolds = run.pitchSteady && run.steady(r.semi) && run.steady(r.fine);
     if (pitchHolds) {
-        const double frequency = frequencyAt(voice, o, pitchAt(0));
-        std::fill_n(frequencies.begin(), frames, frequency);
-        std::fill_n(increments.begin(), frames, std::min(frequency / rate, 0.49));
+        frequencies[0] = frequencyAt(voice, o, pitchAt(0));
+        increments[0] = std::min(frequencies[0] / rate, 0.49);
     } else {
         for (int f = 0; f < frames; ++f) {
             const auto at = static_cast<size_t>(f);
@@ -426,7 +528,8 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
         for (int j = 0; j < n; ++j) {
             const auto c = static_cast<size_t>(j);
             copyIncrements[c] = std::min(increments[0] * ratios[c], 0.49);
-            copyLevels[c] = Wavetable::levelFor(frequencies[0] * ratios[c], rate);
+            if (kind[o] == kWavetable)
+                copyLevels[c] = Wavetable::levelFor(frequencies[0] * ratios[c], rate);
         }
     }
 
@@ -440,7 +543,7 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
             for (int f = 0; f < frames; ++f) {
                 const auto at = static_cast<size_t>(f);
                 frame(f);
-                const double increment = increments[at];
+                const double increment = holds ? 0.0 : increments[at];
                 float leftSum = 0.0f, rightSum = 0.0f;
                 monoSum = 0.0f;
                 for (int j = 0; j < copies; ++j) {
@@ -477,6 +580,25 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
         FmFrame fm;
         each([&](int f) { fm = fmFrame(voice, o, run.at(f)); },
              [&](size_t c, double inc, int) { return fmCopy(voice, o, c, fm, 0.0f, inc); });
+    } else if (kind[o] == kAnalog && wave[o] == 2 && run.steady(r.shape) &&
+               !(run.value(r.shape, 0) > 0.0f) &&
+               std::all_of(phases.begin(), phases.begin() + n,
+                           [](double x) { return x >= 0.0 && x < 1.0; })) {
+        float mono;
+        if (pitchHolds)
+            mono = sawCopies(
+                phases.data(), n, frames,
+                [&](int c, int) { return copyIncrements[static_cast<size_t>(c)]; },
+                leftGains.data(), rightGains.data(), leftSums.data(), rightSums.data());
+        else
+            mono = sawCopies(
+                phases.data(), n, frames,
+                [&](int c, int f) {
+                    return std::min(
+                        increments[static_cast<size_t>(f)] * ratios[static_cast<size_t>(c)], 0.49);
+                },
+                leftGains.data(), rightGains.data(), leftSums.data(), rightSums.data());
+        voice.outputs[o] = mono / static_cast<float>(n);
     } else if (kind[o] == kAnalog) {
         float shape = run.value(r.shape, 0);
         auto analog = [&](auto w) {
@@ -536,7 +658,9 @@ void Oscillators::renderOne(Voice& voice, int i, const VoiceRun& run, double rat
             right[at] += std::min(1.0f + pan, 1.0f) * rightSums[at] * k;
         }
     }
-    if (i == 0) voice.firstWrapped = increments[static_cast<size_t>(frames - 1)] > phases[0];
+    if (i == 0)
+        voice.firstWrapped =
+            increments[pitchHolds ? 0 : static_cast<size_t>(frames - 1)] > phases[0];
 }
 
 bool Oscillators::oneShotPlaying(const Voice& voice) const {

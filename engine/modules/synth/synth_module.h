@@ -425,6 +425,15 @@ private:
         float* right = out[1];
 
         VoiceRun run;
+        // Where each frame lies within the block is the same for every voice: worked
+        // out once when the frames make one run (the usual case), else run by run.
+        const bool oneRun = end - first <= VoiceRun::kMaxFrames;
+        auto placeFrames = [&](int at, int frames) {
+            for (int k = 0; k < frames; ++k)
+                run.frac[static_cast<size_t>(k)] =
+                    static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
+        };
+        if (oneRun) placeFrames(first, end - first);
         for (Voice& v : voices) {
             if (!v.active) continue;
             run.velocity = v.velocity;
@@ -443,11 +452,9 @@ private:
                 // The first `frames` of each are set.
                 std::array<double, VoiceRun::kMaxFrames> pitch;  // without bend, tune, drift
                 std::array<float, VoiceRun::kMaxFrames> amp, envelope2, l, r;
-                for (int k = 0; k < frames; ++k)
-                    run.frac[static_cast<size_t>(k)] =
-                        static_cast<float>(at + k + 1) / static_cast<float>(blockSize);
+                if (!oneRun) placeFrames(at, frames);
                 if (v.pitch == v.target) {  // the glide has arrived and adds nothing
-                    pitch.fill(v.pitch);    // the whole array: a fixed-size fill
+                    std::fill_n(pitch.begin(), frames, v.pitch);
                 } else {
                     for (int k = 0; k < frames; ++k) {
                         v.pitch += (v.target - v.pitch) * glideCoef;
@@ -462,12 +469,12 @@ private:
                 }
                 run.pitchSteady = std::all_of(run.pitch.begin() + 1, run.pitch.begin() + frames,
                                               [&](double p) { return p == run.pitch[0]; });
-                envelope2.fill(0.0f);
+                std::fill_n(envelope2.begin(), frames, 0.0f);
                 for (int e = 0; e < envelopes; ++e)
                     envelopeRun(v, e, run, e == 0 ? amp : e == 1 ? envelope2 : l);
 
-                l.fill(0.0f);
-                r.fill(0.0f);
+                std::fill_n(l.begin(), frames, 0.0f);
+                std::fill_n(r.begin(), frames, 0.0f);
                 oscillators.render(v.osc, run, rate, noise, l.data(), r.data());
                 if (filterBlock.count > 0)
                     v.filter.processRun(filterBlock, run, pitch.data(), envelope2.data(), l.data(),

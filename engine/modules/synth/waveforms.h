@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/dsp/fast_math.h"
 #include "engine/dsp/math.h"
 
 namespace orvane::modules::synth {
@@ -25,6 +26,32 @@ inline double polyBlep(double x, double dt) {
     return 0.0;
 }
 
+// The PolyBLEP-corrected saw at phase t (0 <= t <= 1) with increment dt, in single
+// precision: 2t - 1 less the step residual around the jump at phase 0.
+inline float blepSaw(float t, float dt) {
+    float b = 0.0f;
+    if (t < dt) {
+        const float u = t / dt;
+        b = u + u - u * u - 1.0f;
+    } else if (t > 1.0f - dt) {
+        const float u = (t - 1.0f) / dt;
+        b = u * u + u + u + 1.0f;
+    }
+    return 2.0f * t - 1.0f - b;
+}
+
+// The same for four phases at once, lane for lane bit for bit what `blepSaw`
+// gives: both corrections are worked out and the one whose range holds is kept.
+inline dsp::Float4 blepSaw(dsp::Float4 t, dsp::Float4 dt) {
+    const dsp::Float4 zero{}, one = zero + 1.0f;
+    const dsp::Float4 rise = t / dt;
+    const dsp::Float4 fall = (t - 1.0f) / dt;
+    const dsp::Float4 early = rise + rise - rise * rise - 1.0f;
+    const dsp::Float4 late = fall * fall + fall + fall + 1.0f;
+    const dsp::Float4 b = t < dt ? early : (t > one - dt ? late : zero);
+    return 2.0f * t - 1.0f - b;
+}
+
 // One frame of analog wave `wave` (0 sine, 1 triangle, 2 saw, 3 and others pulse) at
 // phase t (0 <= t < 1) with increment dt. Shape s > 0 bends the phase of sine, triangle
 // and saw so that their midpoint comes at 0.5 - 0.49 s, and narrows the pulse to width
@@ -42,7 +69,7 @@ inline float analogWave(int wave, double t, double dt, float s) {
             return static_cast<float>(1.0 - 4.0 * std::fabs(tb - 0.5));
         case 2:
             if (s > 0.0f) return static_cast<float>(2.0 * tb - 1.0);
-            return static_cast<float>(2.0 * t - 1.0 - polyBlep(t, dt));
+            return blepSaw(static_cast<float>(t), static_cast<float>(dt));
         default: {
             const double w = 0.5 - 0.47 * static_cast<double>(s);
             const double naive = t < w ? 1.0 : -1.0;

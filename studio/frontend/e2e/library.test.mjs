@@ -231,6 +231,15 @@ describe("the news", () => {
     ({ page, commands } = await openPage(browser.context, studio));
   });
 
+  it("lists the news of the studio's own service", async () => {
+    await page.waitForSelector('.news-card:not(.placeholder) .news-title:has-text("Hello")');
+    assert.equal((await page.$$(".news-card")).length, 1);
+    assert.equal(await page.textContent(".news-body"), "The news of the fake service.");
+    assert.equal(await page.$(".news-offline"), null);
+    const asked = (await studio.service.log()).map((entry) => entry.target);
+    assert.ok(asked.includes("/v1/news?lang=en"), asked.join(", "));
+  });
+
   it("shows three cards from the service, the markup as text", async () => {
     // The back end passes the service's answer through unchanged; the test answers for it.
     await page.route("**/ipc/news_list", (route) =>
@@ -258,6 +267,8 @@ describe("the news", () => {
   });
 
   it("keeps the three cards with the offline line when the service is gone", async () => {
+    // The service ends the connection of every news request from now on.
+    await studio.service.script("GET", "/v1/news", Array(6).fill({ drop: true }));
     await page.unroute("**/ipc/news_list");
     await page.reload();
     await page.waitForSelector(".news-offline");

@@ -24,7 +24,10 @@ let commands;
 let dir;
 let sound;
 
-/** A loopback stand-in of the public font service: one family, DejaVu Sans as its file. */
+/**
+ * A loopback stand-in of the public font service: one family with DejaVu Sans as its file, and
+ * one whose file is missing.
+ */
 function startFontService() {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -39,13 +42,22 @@ function startFontService() {
                 fonts: { 400: {}, "700i": {} },
                 popularity: 1,
               },
+              { family: "Gone Sans", category: "Sans Serif", fonts: { 400: {} }, popularity: 2 },
             ],
           }),
       );
     } else if (url.pathname === "/css2") {
       const { port } = server.address();
-      res.end(`src: url(http://127.0.0.1:${port}/files/DejaVuSans.ttf) format('truetype');`);
+      const family = url.searchParams.get("family").split(":")[0];
+      const file = family === "Gone Sans" ? "gone.ttf" : "DejaVuSans.ttf";
+      res.setHeader("Content-Type", "text/css");
+      res.end(
+        `@font-face { font-family: '${family}'; ` +
+          `src: url(http://127.0.0.1:${port}/files/${file}) format('truetype'); }`,
+      );
     } else if (url.pathname === "/files/DejaVuSans.ttf") {
+      // Font files are fetched across origins, as the public service allows.
+      res.setHeader("Access-Control-Allow-Origin", "*");
       res.end(fs.readFileSync(DEJAVU));
     } else {
       res.statusCode = 404;
@@ -384,10 +396,37 @@ describe("the stage", () => {
 });
 
 describe("the font picker", () => {
-  it("keeps a catalogue family as a file in assets/fonts", async () => {
+  it("shows each family in its own typeface from the studio's font service, and says when a file is missing", async () => {
+    await page.evaluate(() => {
+      window.__violations = [];
+      document.addEventListener("securitypolicyviolation", (event) =>
+        window.__violations.push(`${event.violatedDirective} ${event.blockedURI}`),
+      );
+    });
     await page.keyboard.press("Escape");
     await page.click('[data-kind="text"]');
     await page.waitForSelector(".font-field");
+    await page.click(".font-field");
+    await page.waitForSelector('.font-row:has-text("Gone Sans")');
+    await until("the row's own face", () =>
+      page.evaluate(() =>
+        [...document.fonts].some(
+          (face) => face.family.replaceAll('"', "") === "Open Sans" && face.status === "loaded",
+        ),
+      ),
+    );
+    // Default, Open Sans, Gone Sans: the last one's file answers 404.
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.waitForSelector('.font-message:has-text("This font could not be downloaded.")');
+    assert.doesNotMatch(await page.textContent(".font-message"), /curl|connection/);
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
+    if (process.env.ORVANE_SCREENSHOTS)
+      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look-fonts.png") });
+    await page.keyboard.press("Escape");
+  });
+
+  it("keeps a catalogue family as a file in assets/fonts", async () => {
     await page.click(".font-field");
     await page.waitForSelector('.font-row:has-text("Open Sans")');
     await page.click('.font-row:has-text("Open Sans")');

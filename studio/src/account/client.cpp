@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "engine/project/utf8_text.h"
+#include "studio/src/account/sha256.h"
 #include "studio/src/folders/user_folders.h"
 #include "studio/src/remote/fd.h"
 #include "studio/src/text/white_space.h"
@@ -75,8 +78,86 @@ std::optional<std::string> run_curl(const std::optional<std::string>& config,
     if (!config) return std::nullopt;
     auto run = run_tool(setup.curl, curl_arguments(), *config, setup.max_output);
     if (!run) return std::nullopt;
-    return orvane::lossyUtf8(run->output);
+    return std::move(run->output);
 }
+
+// Room for the line break and status that follow a JSON call's body.
+constexpr std::size_t status_room = 16;
+
+// The output of one JSON call, at most `cap` bytes of body; none when the run
+// failed, and `too_long` set when the body passed the cap.
+std::optional<std::string> run_capped(const std::optional<std::string>& config,
+                                      const CallSetup& setup, std::size_t cap, bool& too_long) {
+    if (!config) return std::nullopt;
+    const std::size_t max = std::min(cap, setup.max_output) + status_room;
+    std::string output;
+    const auto outcome = run_tool_streaming(
+        setup.curl, curl_arguments(), *config,
+        [&output, max](std::string_view piece) {
+            if (piece.size() > max - output.size()) return false;
+            output.append(piece);
+            return true;
+        },
+        0);
+    // The body is what comes before the last line break.
+    const std::size_t body = output.rfind('\n');
+    too_long =
+        outcome.stopped || (body != std::string::npos && body > std::min(cap, setup.max_output));
+    if (!outcome.run) return std::nullopt;
+    return output;
+}
+
+// The partial download: created when the first byte comes, through no link,
+// hashed as it is written, removed unless kept.
+class DownloadFile {
+public:
+    explicit DownloadFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~DownloadFile() {
+        if (!kept_ && fd_) ::unlink(path_.c_str());
+    }
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    bool write(std::string_view bytes, std::uint64_t limit) {
+        if (bytes.size() > limit - size_) {
+            too_long_ = true;
+            return false;
+        }
+        if (!open()) return false;
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            digest_.update(bytes.substr(0, static_cast<std::size_t>(n)));
+            size_ += static_cast<std::uint64_t>(n);
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // Opens the file (for an empty body, at the end).
+    bool open() {
+        if (fd_) return true;
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+        fd_.reset(
+            ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        return static_cast<bool>(fd_);
+    }
+    bool too_long() const { return too_long_; }
+    std::uint64_t size() const { return size_; }
+    std::string keep() {
+        kept_ = true;
+        return digest_.finish();
+    }
+
+private:
+    std::filesystem::path path_;
+    remote::Fd fd_;
+    Sha256 digest_;
+    std::uint64_t size_ = 0;
+    bool too_long_ = false;
+    bool kept_ = false;
+};
 
 }  // namespace
 
@@ -119,7 +200,8 @@ std::optional<std::string> token(const CallSetup& setup) {
 std::optional<Reply> request_within(const std::string& method, const std::string& path,
                                     const std::optional<nlohmann::json>& body,
                                     const std::optional<std::string>& bearer,
-                                    std::uint32_t timeout_seconds, const CallSetup& setup) {
+                                    std::uint32_t timeout_seconds, const CallSetup& setup,
+                                    std::size_t answer_cap) {
     const auto endpoint = endpoint_for(api_base());
     if (!endpoint) return std::nullopt;
     std::optional<std::string> body_line;
@@ -134,8 +216,11 @@ std::optional<Reply> request_within(const std::string& method, const std::string
             body_line = "@" + file->path();
         }
     }
-    const auto output = run_curl(
-        request_config(*endpoint, method, path, timeout_seconds, bearer, body_line), setup);
+    bool too_long = false;
+    const auto output =
+        run_capped(request_config(*endpoint, method, path, timeout_seconds, bearer, body_line),
+                   setup, answer_cap, too_long);
+    if (too_long) return Reply{answer_too_long, nullptr};
     if (!output) return std::nullopt;
     return parse_reply(*output);
 }
@@ -170,22 +255,36 @@ std::string upload(const UploadItems& items, const std::function<void(std::size_
     return {};
 }
 
-std::string download(const std::string& path, const std::filesystem::path& file,
-                     const CallSetup& setup) {
+Downloaded download(const std::string& path, const std::filesystem::path& file,
+                    const CallSetup& setup) {
     const auto bearer = token(setup);
-    if (!bearer) return "signed_out";
+    if (!bearer) return {"signed_out"};
     const auto endpoint = endpoint_for(api_base());
-    if (!endpoint) return "offline";
-    const auto output = run_curl(download_config(*endpoint, path, file.string(), *bearer), setup);
-    if (!output) return "offline";
-    const std::string_view status = text::trim_white_space(*output);
-    if (status == "200") return {};
+    if (!endpoint) return {"offline"};
+    const auto config = download_config(*endpoint, path, *bearer, setup.max_download);
+    if (!config) return {"offline"};
+    // The body comes on standard output, the status on standard error.
+    DownloadFile out(file);
+    const auto outcome = run_tool_streaming(
+        setup.curl, curl_arguments(), *config,
+        [&out, &setup](std::string_view piece) { return out.write(piece, setup.max_download); },
+        status_room);
+    // A run that never started leaves the file as it was.
+    if (!outcome.run && !out.too_long()) return {"offline"};
+    const std::string_view status =
+        outcome.run ? text::trim_white_space(outcome.run->errors) : std::string_view();
+    if (!out.too_long() && status == "200" && outcome.run->status == 0 && out.open()) {
+        const std::uint64_t size = out.size();
+        return {{}, out.keep(), size};
+    }
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
-    if (status.empty() || status == "000") return "offline";
-    if (status == "401" || status == "403") return "forbidden";
-    if (status == "404") return "missing";
-    return "server";
+    // curl refuses a body it announced above the limit with exit code 63.
+    if (out.too_long() || outcome.run->status == 63) return {"server"};
+    if (status.empty() || status == "000" || status == "200") return {"offline"};
+    if (status == "401" || status == "403") return {"forbidden"};
+    if (status == "404") return {"missing"};
+    return {"server"};
 }
 
 }  // namespace orvane_studio::account

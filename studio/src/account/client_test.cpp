@@ -258,12 +258,12 @@ TEST_F(ClientTest, WithoutATokenNothingIsSent) {
     secrets_.erase();
     const auto paths = files(1);
     EXPECT_EQ(upload({{"/v1/a", paths[0]}}, nullptr, setup_), "signed_out");
-    EXPECT_EQ(download("/v1/a", folder_.file("out"), setup_), "signed_out");
+    EXPECT_EQ(download("/v1/a", folder_.file("out"), setup_).error, "signed_out");
     secrets_.set("");
-    EXPECT_EQ(download("/v1/a", folder_.file("out"), setup_), "signed_out");
+    EXPECT_EQ(download("/v1/a", folder_.file("out"), setup_).error, "signed_out");
     secrets_.set("t");
     secrets_.fail_get = true;
-    EXPECT_EQ(download("/v1/a", folder_.file("out"), setup_), "signed_out");
+    EXPECT_EQ(download("/v1/a", folder_.file("out"), setup_).error, "signed_out");
     EXPECT_TRUE(service_.log().empty());
 }
 
@@ -277,13 +277,42 @@ TEST_F(ClientTest, DownloadWritesTheExactBytesOrRemovesTheFile) {
     service_.script("GET", "/v1/mac/shells/b", json::array({{{"status", 404}, {"body", "gone"}}}));
     service_.script("GET", "/v1/mac/shells/c", json::array({{{"status", 401}}}));
     const fs::path out = folder_.file("out");
-    EXPECT_EQ(download("/v1/mac/shells/a", out, setup_), "");
+    EXPECT_EQ(download("/v1/mac/shells/a", out, setup_).error, "");
     EXPECT_EQ(readText(out), bytes);
-    EXPECT_EQ(download("/v1/mac/shells/b", out, setup_), "missing");
+    EXPECT_EQ(download("/v1/mac/shells/b", out, setup_).error, "missing");
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(download("/v1/mac/shells/c", out, setup_), "forbidden");
+    EXPECT_EQ(download("/v1/mac/shells/c", out, setup_).error, "forbidden");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(service_.log()[0]["authorization"], "Bearer tok-123");
+}
+
+TEST_F(ClientTest, DownloadHashesWhatItWritesAndStopsAtItsLimit) {
+    const std::string bytes(100000, 'b');
+    const std::string source = folder_.file("source");
+    std::ofstream(source, std::ios::binary) << bytes;
+    const fs::path out = folder_.file("out");
+    CallSetup limited = setup_;
+    limited.max_download = bytes.size();
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "announced");
+        const json reply{{"status", 200}, {"body_file", source}, {"chunked", chunked}};
+        service_.script("GET", "/v1/a", json::array({reply, reply}));
+        const Downloaded whole = download("/v1/a", out, limited);
+        EXPECT_EQ(whole.error, "");
+        EXPECT_EQ(whole.sha256, sha256_hex(bytes));
+        EXPECT_EQ(whole.size, bytes.size());
+        EXPECT_EQ(readText(out), bytes);
+        limited.max_download = bytes.size() - 1;
+        EXPECT_EQ(download("/v1/a", out, limited).error, "server");
+        EXPECT_FALSE(fs::exists(out));
+        limited.max_download = bytes.size();
+    }
+    // An empty body is an empty file.
+    service_.script("GET", "/v1/a", json::array({{{"status", 200}}}));
+    const Downloaded empty = download("/v1/a", out, setup_);
+    EXPECT_EQ(empty.error, "");
+    EXPECT_EQ(empty.sha256, sha256_hex(""));
+    EXPECT_EQ(readText(out), "");
 }
 
 TEST_F(ClientTest, AMissingToolIsOfflineForEveryCall) {
@@ -294,7 +323,7 @@ TEST_F(ClientTest, AMissingToolIsOfflineForEveryCall) {
     std::ofstream(out) << "kept";
     EXPECT_FALSE(request_within("GET", "/v1/news", std::nullopt, std::nullopt, 15, missing));
     EXPECT_EQ(upload({{"/v1/a", paths[0]}}, nullptr, missing), "offline");
-    EXPECT_EQ(download("/v1/a", out, missing), "offline");
+    EXPECT_EQ(download("/v1/a", out, missing).error, "offline");
     EXPECT_EQ(readText(out), "kept") << "a run that never started leaves the file";
 }
 
@@ -318,7 +347,7 @@ TEST_F(ClientTest, RefusedValuesStartNoRun) {
     }
     secrets_.set("tok" + leak);
     EXPECT_EQ(upload({{"/v1/a", paths[0]}}, nullptr, counting()), "offline");
-    EXPECT_EQ(download("/v1/a", folder_.file("out"), counting()), "offline");
+    EXPECT_EQ(download("/v1/a", folder_.file("out"), counting()).error, "offline");
     secrets_.set("tok");
     EXPECT_EQ(upload({{"/v1/a", paths[0] + "\n"}}, nullptr, counting()), "offline");
     EXPECT_EQ(runs(), 0u);
@@ -334,7 +363,7 @@ TEST_F(ClientTest, AnAddressThatIsNeitherHttpsNorLoopbackIsOfflineWithoutARun) {
         env_.set("ORVANE_API", base);
         EXPECT_FALSE(request_within("GET", "/v1/news", std::nullopt, "t", 15, counting()));
         EXPECT_EQ(upload({{"/v1/a", paths[0]}}, nullptr, counting()), "offline");
-        EXPECT_EQ(download("/v1/a", folder_.file("out"), counting()), "offline");
+        EXPECT_EQ(download("/v1/a", folder_.file("out"), counting()).error, "offline");
     }
     EXPECT_EQ(runs(), 0u);
 }
@@ -389,8 +418,14 @@ TEST_F(ClientTest, ToolFaultsAreOfflineAndLeaveNoChild) {
                     {{"status", 200}, {"body", std::string(5000, ' ') + "1"}});
     CallSetup capped = setup_;
     capped.max_output = 1000;
-    EXPECT_FALSE(request_within("GET", "/v1/news", std::nullopt, std::nullopt, 15, capped));
-    EXPECT_TRUE(request_within("GET", "/v1/news", std::nullopt, std::nullopt, 15, setup_));
+    const auto too_long = request_within("GET", "/v1/news", std::nullopt, std::nullopt, 15, capped);
+    ASSERT_TRUE(too_long) << "an answer past the cap is a server failure, not offline";
+    EXPECT_EQ(too_long->status, answer_too_long);
+    EXPECT_TRUE(too_long->body.is_null());
+    EXPECT_EQ(children(), std::vector<int>{service_.pid()});
+    const auto read = request_within("GET", "/v1/news", std::nullopt, std::nullopt, 15, setup_);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->body, 1);
 }
 
 TEST_F(ClientTest, TheUsersCurlrcChangesNothing) {

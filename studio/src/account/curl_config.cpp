@@ -84,14 +84,13 @@ std::optional<std::string> upload_config(
 }
 
 std::optional<std::string> download_config(const Endpoint& endpoint, std::string_view path,
-                                           const std::string& output_file,
-                                           const std::string& token) {
+                                           const std::string& token, std::uint64_t max_size) {
     Lines lines(endpoint);
     lines.value("url", endpoint.base + std::string(path));
     lines.raw("silent");
     lines.raw("max-time = 300");
-    lines.value("output", output_file);
-    lines.raw("write-out = \"%{http_code}\"");
+    lines.raw("max-filesize = " + std::to_string(max_size));
+    lines.raw("write-out = \"%{stderr}%{http_code}\"");
     lines.value("header", "Authorization: Bearer " + token);
     return std::move(lines).done();
 }

@@ -40,9 +40,9 @@ std::optional<std::string> upload_config(
     const Endpoint& endpoint, const std::string& token,
     const std::vector<std::pair<std::string, std::string>>& batch);
 
-// One GET download into `output_file`.
+// One GET download: the body on standard output, the status on standard
+// error; a body announced above `max_size` bytes is refused.
 std::optional<std::string> download_config(const Endpoint& endpoint, std::string_view path,
-                                           const std::string& output_file,
-                                           const std::string& token);
+                                           const std::string& token, std::uint64_t max_size);
 
 }  // namespace orvane_studio::account

@@ -22,7 +22,7 @@ TEST(CurlConfigTest, OneRefusedValueSpoilsTheWholeConfiguration) {
     const Endpoint endpoint{"https://service.test", "=https"};
     EXPECT_FALSE(request_config(endpoint, "GET", "/v1/x", 15, "tok\nurl = \"x\"", std::nullopt));
     EXPECT_FALSE(upload_config(endpoint, "t", {{"/v1/a", "/tmp/a"}, {"/v1/b", "/tmp/\rb"}}));
-    EXPECT_FALSE(download_config(endpoint, "/v1/a", std::string("/tmp/a\0b", 8), "t"));
+    EXPECT_FALSE(download_config(endpoint, std::string("/v1/a\0b", 7), "t", 1));
 }
 
 TEST(CurlConfigTest, RequestLinesComeInTheirOrderWithTheProtocolLimitFirst) {

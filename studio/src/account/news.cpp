@@ -15,10 +15,10 @@ std::string news_language(std::string_view lang) {
 
 library::Result<nlohmann::json> news(const std::string& lang, const CallSetup& setup) {
     using Result = library::Result<nlohmann::json>;
-    const auto reply = request_within("GET", "/v1/news?lang=" + news_language(lang), std::nullopt,
-                                      std::nullopt, account_timeout, setup);
+    auto reply = request_within("GET", "/v1/news?lang=" + news_language(lang), std::nullopt,
+                                std::nullopt, account_timeout, setup);
     if (!reply) return Result::failed("offline");
-    if (reply->status == 200) return reply->body;
+    if (reply->status == 200) return std::move(reply->body);
     return Result::failed(service_error(reply->body));
 }
 

@@ -1,6 +1,6 @@
 #include "studio/src/account/reply.h"
 
-#include "engine/project/utf8_text.h"
+#include "studio/src/account/service_json.h"
 #include "studio/src/text/white_space.h"
 
 namespace orvane_studio::account {
@@ -26,10 +26,7 @@ std::optional<Reply> parse_reply(std::string_view output) {
         last == std::string_view::npos ? output : output.substr(last + 1);
     const auto status = read_status(status_text);
     if (!status) return std::nullopt;
-    Reply reply{*status, nullptr};
-    reply.body = nlohmann::json::parse(orvane::lossyUtf8(body), nullptr, false);
-    if (reply.body.is_discarded()) reply.body = nullptr;
-    return reply;
+    return Reply{*status, parse_answer(body)};
 }
 
 std::vector<std::string_view> output_lines(std::string_view output) {

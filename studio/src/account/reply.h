@@ -21,8 +21,8 @@ struct Reply {
 // digits only, 1 to 65535. None for anything else, 0 ("000") included.
 std::optional<std::uint16_t> read_status(std::string_view text);
 
-// The output of one JSON call, split at its last line break. None (offline)
-// when the status cannot be read.
+// The output of one JSON call, split at its last line break, its body read
+// by parse_answer. None (offline) when the status cannot be read.
 std::optional<Reply> parse_reply(std::string_view output);
 
 // The lines of an upload run, each without white space at its ends.

@@ -107,9 +107,10 @@ std::optional<int> reap(pid_t pid) {
     return std::nullopt;
 }
 
-// Appends what one read of `fd` gives to `into`: false at its end or on a
-// failure (`failed` set), true while more may come.
-bool drain(int fd, std::string& into, std::size_t max_output, bool& failed) {
+// Hands what one read of `fd` gives to `sink`: false at its end or on a
+// failure (`failed` set, and `stopped` too when the sink refused it), true
+// while more may come.
+bool drain(int fd, const OutputSink& sink, bool& failed, bool* stopped = nullptr) {
     char buffer[65536];
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n == 0) return false;
@@ -118,17 +119,35 @@ bool drain(int fd, std::string& into, std::size_t max_output, bool& failed) {
         failed = true;
         return false;
     }
-    if (into.size() + static_cast<std::size_t>(n) > max_output) {
+    if (!sink(std::string_view(buffer, static_cast<std::size_t>(n)))) {
         failed = true;
+        if (stopped) *stopped = true;
         return false;
     }
-    into.append(buffer, static_cast<std::size_t>(n));
     return true;
 }
 
-ToolOutcome run(const std::filesystem::path& tool, const std::vector<std::string>& args,
-                std::string_view input, std::size_t max_output, bool collect_errors) {
-    ToolOutcome outcome;
+// A sink that appends to `into` while it stays within `max` bytes.
+OutputSink collect(std::string& into, std::size_t max) {
+    return [&into, max](std::string_view piece) {
+        if (piece.size() > max - into.size()) return false;
+        into.append(piece);
+        return true;
+    };
+}
+
+struct Outcome {
+    std::optional<ToolRun> run;
+    int start_error = 0;
+    bool stopped = false;
+};
+
+// `sink` null: standard output is collected into the run, at most
+// `max_output` bytes.
+Outcome run(const std::filesystem::path& tool, const std::vector<std::string>& args,
+            std::string_view input, std::size_t max_output, bool collect_errors,
+            const OutputSink* sink = nullptr) {
+    Outcome outcome;
     if (tool.native().find('\0') != std::string::npos) return outcome;
     for (const std::string& arg : args)
         if (arg.find('\0') != std::string::npos) return outcome;
@@ -149,6 +168,8 @@ ToolOutcome run(const std::filesystem::path& tool, const std::vector<std::string
     fcntl(to_child->write.get(), F_SETFL, O_NONBLOCK);
 
     ToolRun run;
+    const OutputSink output = sink ? *sink : collect(run.output, max_output);
+    const OutputSink errors = collect(run.errors, max_output);
     bool failed = false;
     {
         SigpipeBlock sigpipe;
@@ -182,9 +203,9 @@ ToolOutcome run(const std::filesystem::path& tool, const std::vector<std::string
                 }
             }
             if (out >= 0 && fds[out].revents)
-                output_open = drain(from_child->read.get(), run.output, max_output, failed);
+                output_open = drain(from_child->read.get(), output, failed, &outcome.stopped);
             if (err >= 0 && fds[err].revents)
-                errors_open = drain(errors_from_child->read.get(), run.errors, max_output, failed);
+                errors_open = drain(errors_from_child->read.get(), errors, failed);
         }
         // Output ended while input was still due: the child stopped reading.
         if (to_child->write) failed = true;
@@ -206,10 +227,18 @@ std::optional<ToolRun> run_tool(const std::filesystem::path& tool,
     return run(tool, args, input, max_output, false).run;
 }
 
+StreamOutcome run_tool_streaming(const std::filesystem::path& tool,
+                                 const std::vector<std::string>& args, std::string_view input,
+                                 const OutputSink& sink, std::size_t max_errors) {
+    Outcome outcome = run(tool, args, input, max_errors, max_errors > 0, &sink);
+    return {std::move(outcome.run), outcome.stopped};
+}
+
 ToolOutcome run_tool_collecting_errors(const std::filesystem::path& tool,
                                        const std::vector<std::string>& args,
                                        std::size_t max_output) {
-    return run(tool, args, {}, max_output, true);
+    Outcome outcome = run(tool, args, {}, max_output, true);
+    return {std::move(outcome.run), outcome.start_error};
 }
 
 }  // namespace orvane_studio::account

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,22 @@ struct ToolOutcome {
     std::optional<ToolRun> run;
     int start_error = 0;  // the error number when the tool could not be started
 };
+
+// Takes each piece of the child's standard output as it arrives; false stops
+// the run (the child is killed).
+using OutputSink = std::function<bool(std::string_view piece)>;
+
+// Starts `tool` with `args`, writes `input` to it, hands its standard output
+// to `sink` piece by piece and collects its standard error (at most
+// `max_errors` bytes; 0: standard error is discarded). `stopped` tells that the sink ended the run;
+// the run is none then, as for any other failure.
+struct StreamOutcome {
+    std::optional<ToolRun> run;  // `output` stays empty
+    bool stopped = false;
+};
+StreamOutcome run_tool_streaming(const std::filesystem::path& tool,
+                                 const std::vector<std::string>& args, std::string_view input,
+                                 const OutputSink& sink, std::size_t max_errors);
 
 // Starts `tool` with `args` and no input, collects its standard output and
 // standard error (each at most `max_output` bytes) and waits for it.

@@ -5,8 +5,10 @@
 //   POST /_fake/script  {"method", "path", "replies": [reply...], "default": reply}
 //   GET  /_fake/log     [{"method", "target", "authorization", "content_type",
 //                         "accept", "size", "sha256", "body" (up to 64 KiB)}...]
-// A reply: {"status", "headers": {name: value}, "body" text or "body_file"
-// path, "delay_ms", "chunked", "drop"}. Unscripted requests get the service's
+// A reply: {"status", "headers": {name: value}, "body" text, "body_file"
+// path or "body_pieces" [[text, times]...] (each text repeated, in order),
+// "delay_ms", "chunked" (pieces of "chunk_bytes", 4096 by default, each after
+// "chunk_delay_ms"), "drop"}. Unscripted requests get the service's
 // own answers (service_state.h, and the Mac build service of build_service.h,
 // set up by POST /_fake/mac), and 404 where it has none.
 #include <dirent.h>
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -142,13 +145,19 @@ void answer(const json& reply, const httplib::Request& request, httplib::Respons
         reply.contains("body_file")
             ? orvane::plugin::testing::readText(reply["body_file"].get<std::string>())
             : reply.value("body", std::string{});
+    for (const json& piece : reply.value("body_pieces", json::array()))
+        for (std::size_t i = 0, times = piece.at(1).get<std::size_t>(); i < times; ++i)
+            body += piece.at(0).get<std::string>();
     const std::string type = reply.value("content_type", std::string("application/json"));
     if (reply.value("chunked", false)) {
         auto shared = std::make_shared<std::string>(std::move(body));
+        const std::size_t chunk = std::max<std::size_t>(1, reply.value("chunk_bytes", 4096));
+        const int pause = reply.value("chunk_delay_ms", 0);
         response.set_chunked_content_provider(
-            type, [shared](std::size_t offset, httplib::DataSink& sink) {
+            type, [shared, chunk, pause](std::size_t offset, httplib::DataSink& sink) {
                 if (offset < shared->size()) {
-                    const std::size_t piece = std::min<std::size_t>(4096, shared->size() - offset);
+                    if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                    const std::size_t piece = std::min(chunk, shared->size() - offset);
                     sink.write(shared->data() + offset, piece);
                 } else {
                     sink.done();

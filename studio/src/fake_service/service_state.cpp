@@ -113,7 +113,11 @@ bool ServiceState::answer(const httplib::Request& request, httplib::Response& re
             reply(response, 204);
         }
     } else if (method == "GET" && path == "/v1/news") {
-        reply(response, 200, json::array({{{"id", 1}, {"title", "Hello"}}}));
+        const json item = {{"id", 1},
+                           {"title", "Hello"},
+                           {"body", "The news of the fake service."},
+                           {"published_at", "2026-01-02T03:04:05Z"}};
+        reply(response, 200, json{{"items", json::array({item})}});
     } else if (method == "GET" && path == "/v1/packs") {
         if (!email_of(request)) return reply(response, 401), true;
         if (secret_key_.empty()) return reply(response, 404), true;

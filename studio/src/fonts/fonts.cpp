@@ -13,6 +13,7 @@
 #include "studio/src/folders/user_folders.h"
 #include "studio/src/fonts/cache.h"
 #include "studio/src/fonts/names.h"
+#include "studio/src/library/assets/project_folder.h"
 
 namespace orvane_studio::fonts {
 namespace {
@@ -98,7 +99,7 @@ library::Result<std::filesystem::path> font_file(const FontService& service,
         curl(service,
              service.css_base + "/css2?family=" + query_family(family) + ":ital,wght@" +
                  (key.italic ? "1" : "0") + "," + std::to_string(key.weight),
-             scheme);
+             scheme, kFontNotDownloaded);
     if (!sheet.ok()) return R::failed(sheet.error());
     const auto url = first_url(orvane::lossyUtf8(sheet.value()));
     // Only an address of the style sheet's own kind is fetched: a file: or
@@ -107,7 +108,7 @@ library::Result<std::filesystem::path> font_file(const FontService& service,
     if (!url || scheme.empty() || !url->starts_with(scheme + "://") || holds_control(*url))
         return R::failed("Google Fonts has no file for " + std::string(family) + " " +
                          std::string(variant));
-    const auto body = curl(service, *url, scheme);
+    const auto body = curl(service, *url, scheme, kFontNotDownloaded);
     if (!body.ok()) return R::failed(body.error());
     if (body.value().size() < kSmallestFontFile)
         return R::failed("the download of " + std::string(family) + " failed");
@@ -123,11 +124,12 @@ library::Result<std::string> install(const FontService& service,
     const auto cached = font_file(service, family, variant);
     if (!cached.ok()) return R::failed(cached.error());
     const std::string relative = "assets/fonts/" + font_file_name(family, variant);
+    const library::Result<std::filesystem::path> folder =
+        library::project_folder(project_dir, {"assets", "fonts"});
+    if (!folder.ok()) return R::failed(folder.error());
     const std::filesystem::path target = project_dir / relative;
     if (anything_at(target)) return relative;
     std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) return R::failed(system_error_text(error));
     // Copied beside the target first, so a failed copy leaves no part of a
     // file under the final name.
     const std::filesystem::path temporary = download_name(target);

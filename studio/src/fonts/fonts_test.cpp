@@ -228,7 +228,7 @@ TEST_F(FontsFixture, StyleSheetsAndFileSizes) {
         {"src: url({files}/f.ttfurl(x))", 1000, ""},
         {"src: local(x);", 1000, "Google Fonts has no file for Open Sans 700i"},
         {"src: url({files}/f.ttf);", 999, "the download of Open Sans failed"},
-        {"src: url({files}/missing.ttf);", 1000, "cannot reach Google Fonts (curl: (22)"},
+        {"src: url({files}/missing.ttf);", 1000, "This font could not be downloaded."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.css);
@@ -246,6 +246,18 @@ TEST_F(FontsFixture, StyleSheetsAndFileSizes) {
             EXPECT_EQ(cache_files(service_.cache), std::vector<std::string>{"Open_Sans-700i.ttf"});
         }
     }
+}
+
+// A style sheet or file the service refuses is a font that cannot be had;
+// only a service that cannot be reached speaks of the connection.
+TEST_F(FontsFixture, RefusedStyleSheetsAreNotDownloadedFonts) {
+    stand_in_.set_css({"src: url({files}/f.ttf);", 400});
+    EXPECT_EQ(font_file(service_, "Open Sans", "700i").error(),
+              "This font could not be downloaded.");
+    stand_in_.set_css({"src: url({files}/f.ttf);", 503});
+    EXPECT_EQ(font_file(service_, "Open Sans", "700i").error(),
+              "This font could not be downloaded.");
+    EXPECT_EQ(cache_files(service_.cache), std::vector<std::string>{});
 }
 
 TEST_F(FontsFixture, AddressesOfAnotherKindAreNeverFetched) {

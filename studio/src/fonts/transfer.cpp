@@ -59,8 +59,14 @@ std::string scheme_of(std::string_view url) {
     return end == std::string_view::npos ? std::string() : std::string(url.substr(0, end));
 }
 
+std::string origin_of(std::string_view url) {
+    const std::size_t start = url.find("://");
+    if (start == std::string_view::npos) return {};
+    return std::string(url.substr(0, url.find_first_of("/?#", start + 3)));
+}
+
 library::Result<std::string> curl(const FontService& service, std::string_view url,
-                                  std::string_view scheme) {
+                                  std::string_view scheme, const char* refused) {
     using R = library::Result<std::string>;
     const auto quoted_url = account::quoted(url);
     const auto quoted_proto = account::quoted("=" + std::string(scheme));
@@ -78,6 +84,10 @@ library::Result<std::string> curl(const FontService& service, std::string_view u
             return R::failed("curl: " + system_error_text(errno));
         return R::failed("curl: the transfer could not be run");
     }
+    // curl's code for an answer of 400 or above (with "fail"): the service
+    // is reachable, the file is not there for us.
+    constexpr int http_error = 22;
+    if (run->status == http_error && refused) return R::failed(refused);
     if (run->status != 0) {
         // curl's own message ("curl: (7) Failed to connect ...") comes after
         // whatever part of the body arrived; without one the body is not shown.

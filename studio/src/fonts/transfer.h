@@ -36,12 +36,21 @@ bool holds_control(std::string_view text);
 // The scheme of `url` ("https" of "https://h"), empty when it has none.
 std::string scheme_of(std::string_view url);
 
+// The origin of `url`: its scheme, "://" and its host with any port
+// ("https://h:1" of "https://h:1/css"), empty when it has no scheme.
+std::string origin_of(std::string_view url);
+
+// The text of a font file or style sheet that the service refused or does
+// not have.
+inline constexpr const char* kFontNotDownloaded = "This font could not be downloaded.";
+
 // GETs `url` with curl, following redirections only within `scheme`, asking
 // for a compressed transfer, failing on HTTP errors and after 90 s. The body
 // on success. Errors: "curl: " + the system's text when the tool cannot be
-// started; "cannot reach Google Fonts (" + curl's error + "): check the
+// started; `refused` when the service answered with an HTTP error (when it is
+// given), else "cannot reach Google Fonts (" + curl's error + "): check the
 // internet connection" when the transfer fails.
 library::Result<std::string> curl(const FontService& service, std::string_view url,
-                                  std::string_view scheme);
+                                  std::string_view scheme, const char* refused = nullptr);
 
 }  // namespace orvane_studio::fonts

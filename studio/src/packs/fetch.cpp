@@ -1,7 +1,4 @@
 // Downloading one pack, proven before it replaces anything.
-#include <cerrno>
-
-#include "studio/src/account/sha256.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/packs/packs.h"
 
@@ -20,15 +17,10 @@ library::Failure fetch(const std::string& key, const std::string& platform, cons
 
     const std::filesystem::path part = std::filesystem::path(dest).replace_extension("part");
     const std::string path = "/v1/packs/" + key + "?platform=" + platform + "&abi=" + abi;
-    if (std::string code = account::download(path, part, setup.call); !code.empty()) return code;
-
-    int failure = 0;
-    const auto digest = account::sha256_file(part, &failure);
-    if (!digest) {
-        std::filesystem::remove(part, error);
-        return system_error_text(failure);
-    }
-    if (*digest != listed.value()) {
+    // Hashed as it was written: the file is never read back whole.
+    const account::Downloaded downloaded = account::download(path, part, setup.call);
+    if (!downloaded.error.empty()) return downloaded.error;
+    if (downloaded.sha256 != listed.value()) {
         std::filesystem::remove(part, error);
         return "the downloaded pack is damaged: try again";
     }

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "studio/src/account/service_json.h"
 #include "studio/src/account/sha256.h"
 #include "studio/src/fonts/cache.h"
 #include "studio/src/packs/packs.h"
@@ -28,8 +29,8 @@ Result<Json> verified(const std::string& text, const std::string& platform, cons
                       const Setup& setup) {
     const auto payload = account::signed_payload(text, setup.public_key);
     if (!payload) return Result<Json>::failed(not_signed);
-    Json list = Json::parse(*payload, nullptr, false);
-    if (list.is_discarded()) return Result<Json>::failed(not_signed);
+    Json list = account::parse_answer(*payload);
+    if (list.is_null()) return Result<Json>::failed(not_signed);
     const auto field = [&](const char* key) {
         return list.is_object() && list.contains(key) ? list[key] : Json();
     };

@@ -196,6 +196,8 @@ TEST_F(AssembleTest, AResultNamingAnythingOutsideThePackageIsServer) {
 }
 
 TEST_F(AssembleTest, BytesThatDoNotCheckAreDamaged) {
+    // The patch's own checks, behind a budget that lets every case through.
+    setup_.staging_budget = std::uint64_t{4} << 30;
     // Zeros as patches: 1 GiB that a frame states, and one that does not.
     const fs::path zeros = root() / "zeros";
     ASSERT_EQ(shell("truncate -s 1G '" + zeros.string() + "' && zstd -q -1 -f '" + zeros.string() +
@@ -312,6 +314,56 @@ TEST_F(AssembleTest, APackNotHereIsFetchedIntoMacAndKept) {
     write_file(root() / "served.dylib", "other bytes");
     EXPECT_EQ(assemble_result(full_result()).error(), "damaged");
     EXPECT_FALSE(fs::exists(packs() / "mac" / (std::string("OrvaneEffects-") + abi + ".part")));
+}
+
+// A download past its limit is refused while it arrives, whether the service
+// announces its length or sends it in chunks; nothing is kept of it.
+TEST_F(AssembleTest, ABaseLargerThanADownloadMayBeIsRefused) {
+    setup_.call.max_download = 16 * 1024;
+    const std::string base = sha256_of(bytes_of(shell_exe(0)));
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "announced");
+        service_->script(
+            "GET", "/v1/mac/shells/" + base,
+            json::array(
+                {{{"status", 200}, {"body_file", shell_exe(0).string()}, {"chunked", chunked}}}));
+        EXPECT_EQ(assemble_result(full_result()).error(), "server");
+        EXPECT_FALSE(fs::exists(base_cache() / base));
+        EXPECT_FALSE(fs::exists(base_cache() / (base + ".part")));
+    }
+    setup_.call.max_download = 64 * 1024;
+    ASSERT_TRUE(assemble_result(full_result()).ok());
+    EXPECT_EQ(bytes_of(base_cache() / base), bytes_of(shell_exe(0)));
+}
+
+// What the result declares is added up before anything is written: the
+// rebuilt files against the budget, project files by their size on disk, one
+// copy per format.
+TEST_F(AssembleTest, AResultDeclaringMoreThanTheStagingBudgetIsServer) {
+    setup_.staging_budget = signed_.size() + pack_.size() + 1000;
+    ASSERT_TRUE(assemble_result(full_result()).ok());
+
+    json twice = full_result();
+    twice["bundles"][1]["files"].push_back(patch_file("Contents/MacOS/y"));
+    EXPECT_EQ(assemble_result(twice).error(), "server");
+
+    json huge = full_result();
+    json declared = inline_file("Contents/Huge", "x");
+    declared["size"] = std::uint64_t{3} << 30;
+    huge["bundles"][2]["files"].push_back(declared);
+    EXPECT_EQ(assemble_result(huge).error(), "server");
+
+    json copies = full_result();
+    const json kick = copies["bundles"][0]["files"][1];
+    for (int i = 0; i < 4; ++i) {
+        json copy = kick;
+        copy["path"] = "Contents/Resources/kick-" + std::to_string(i) + ".wav";
+        copies["bundles"][1]["files"].push_back(copy);
+    }
+    EXPECT_EQ(assemble_result(copies).error(), "server");
+    copies["bundles"][1]["files"].erase(3);
+    copies["bundles"][1]["files"].erase(3);
+    ASSERT_TRUE(assemble_result(copies).ok()) << "three copies of the project fit";
 }
 
 TEST_F(AssembleTest, TwoExportsAtOnceBothWriteTheirZips) {

@@ -99,7 +99,8 @@ library::Result<std::string> create_job(const json& body, const std::vector<Loca
                                         const std::string& token, const ProgressCallback& progress,
                                         const Setup& setup) {
     using Out = library::Result<std::string>;
-    auto reply = account::request_within("POST", "/v1/mac/jobs", body, token, 300, setup.call);
+    auto reply = account::request_within("POST", "/v1/mac/jobs", body, token, 300, setup.call,
+                                         account::job_answer_cap);
     if (!reply) return Out::failed("offline");
     if (reply->status == 200) return job_id(reply->body);
     if (reply->status != 409 || error_of(reply->body) != "missing")
@@ -107,7 +108,8 @@ library::Result<std::string> create_job(const json& body, const std::vector<Loca
     if (Failure failure =
             upload_missing(files, texts_of(reply->body, "hashes"), progress, setup.call))
         return Out::failed(*failure);
-    reply = account::request_within("POST", "/v1/mac/jobs", body, token, 300, setup.call);
+    reply = account::request_within("POST", "/v1/mac/jobs", body, token, 300, setup.call,
+                                    account::job_answer_cap);
     if (!reply) return Out::failed("offline");
     if (reply->status == 200) return job_id(reply->body);
     return Out::failed(error_of(reply->body));
@@ -139,8 +141,9 @@ Path export_mac(const fs::path& project_dir, const fs::path& shells, const fs::p
 
     json hashes = json::array();
     for (const LocalFile& file : files) hashes.push_back(file.sha256);
-    const auto lacking = account::request_within("POST", "/v1/mac/blobs/missing",
-                                                 json{{"hashes", hashes}}, *token, 60, setup.call);
+    const auto lacking =
+        account::request_within("POST", "/v1/mac/blobs/missing", json{{"hashes", hashes}}, *token,
+                                60, setup.call, account::job_answer_cap);
     if (!lacking) return Path::failed("offline");
     if (lacking->status != 200) return Path::failed(error_of(lacking->body));
     if (Failure failure =
@@ -160,16 +163,16 @@ Path export_mac(const fs::path& project_dir, const fs::path& shells, const fs::p
     for (;;) {
         setup.clock.sleep(poll_pause);
         if (setup.clock.now() - started > poll_limit) return Path::failed("timeout");
-        const auto reply = account::request_within("GET", "/v1/mac/jobs/" + id.value(),
-                                                   std::nullopt, *token, 60, setup.call);
+        auto reply = account::request_within("GET", "/v1/mac/jobs/" + id.value(), std::nullopt,
+                                             *token, 60, setup.call, account::job_answer_cap);
         if (!reply) {
             if (++failures > poll_failures_allowed) return Path::failed("offline");
             continue;
         }
         if (reply->status != 200) return Path::failed(error_of(reply->body));
         failures = 0;
-        const json& answer = reply->body;
-        const auto field = [&](const char* key) -> const json* {
+        json& answer = reply->body;
+        const auto field = [&](const char* key) -> json* {
             if (!answer.is_object()) return nullptr;
             const auto found_field = answer.find(key);
             return found_field == answer.end() ? nullptr : &*found_field;
@@ -177,10 +180,10 @@ Path export_mac(const fs::path& project_dir, const fs::path& shells, const fs::p
         const json* state = field("state");
         const std::string state_text = state && state->is_string() ? state->get<std::string>() : "";
         if (state_text == "done") {
-            const json* result = field("result");
-            const json copy = result ? *result : json(nullptr);
+            json* result = field("result");
+            const json taken = result ? std::move(*result) : json(nullptr);
             report(stage("assembling"));
-            return assemble(stem, files, found.value().table, copy, dest, setup);
+            return assemble(stem, files, found.value().table, taken, dest, setup);
         }
         if (state_text == "failed") {
             const json* error = field("error");

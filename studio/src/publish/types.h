@@ -48,8 +48,15 @@ Clock steady_clock();
 // does not verify, or the system's text when the check cannot start.
 using BundleVerifier = std::function<Failure(const std::filesystem::path& bundle)>;
 
+// What one export may write to its staging folder: the bytes rebuilt from
+// the service's answer (its patches, packs and inline files together) up to
+// the budget, and the project's own files once per plug-in format.
+inline constexpr std::uint64_t staging_budget = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t project_copies = 3;
+
 struct Setup {
     account::CallSetup call;
+    std::uint64_t staging_budget = publish::staging_budget;
     Clock clock = steady_clock();
     BundleVerifier verify;  // empty: the platform's own check
     std::function<folders::Folder()> packs_dir = packs::dir;

@@ -30,13 +30,14 @@ protected:
 
     // Installs a package of `entries` offered as `version`: "" or the error text.
     std::string install_package(const std::vector<ZipEntry>& entries,
-                                const std::string& version = "9.9.9") {
+                                const std::string& version = "9.9.9",
+                                std::uint64_t budget = kUnpackBudget) {
         const fs::path zip = fs::path(scratch.path()) / "package.zip";
         testing::write_zip(zip, entries);
         Update update;
         update.version = version;
         try {
-            LinuxInstaller(install / "orvane-studio").install(zip, update);
+            LinuxInstaller(install / "orvane-studio", budget).install(zip, update);
             return "";
         } catch (const Error& error) {
             return error.what();
@@ -110,6 +111,20 @@ TEST_F(LinuxInstall, RefusesPackagesThatAreUnsafeOrNotTheOfferedVersion) {
         expect_old_install_intact();
         EXPECT_FALSE(fs::exists(fs::path(scratch.path()) / "x"));
     }
+}
+
+// What the entries declare is added up before anything is written: a
+// package over the budget leaves nothing beside the install.
+TEST_F(LinuxInstall, RefusesAPackageOverItsBudgetBeforeWriting) {
+    const std::string big(std::size_t{3} << 20, '\0');
+    EXPECT_EQ(install_package({version_file, program, {"resources/big", big}}, "9.9.9",
+                              std::uint64_t{2} << 20),
+              "update install: the package unpacks to more than 2 MiB");
+    expect_old_install_intact();
+    EXPECT_EQ(install_package({version_file, program, {"resources/big", big}}, "9.9.9",
+                              std::uint64_t{4} << 20),
+              "");
+    EXPECT_EQ(readText(install / "resources" / "big"), big);
 }
 
 TEST_F(LinuxInstall, RefusesWhatIsNotAZip) {

@@ -87,7 +87,7 @@ void make_folders(const fs::path& root, const fs::path& relative) {
 }
 
 void write_entry(zip_t* archive, zip_uint64_t index, const fs::path& target, mode_t mode,
-                 const std::string& name) {
+                 const std::string& name, zip_uint64_t declared) {
     std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry) fail("cannot read " + name + " in the package: " + zip_strerror(archive));
     const remote::Fd out(
@@ -99,6 +99,10 @@ void write_entry(zip_t* archive, zip_uint64_t index, const fs::path& target, mod
         if (n < 0)
             fail("cannot read " + name + " in the package: " + zip_file_strerror(entry.get()));
         if (n == 0) break;
+        // Never more than the entry declared, which the budget counted.
+        if (static_cast<zip_uint64_t>(n) > declared)
+            fail("the package's " + name + " is larger than it says");
+        declared -= static_cast<zip_uint64_t>(n);
         const char* data = piece.data();
         auto left = static_cast<std::size_t>(n);
         while (left > 0) {
@@ -113,12 +117,29 @@ void write_entry(zip_t* archive, zip_uint64_t index, const fs::path& target, mod
     if (fchmod(out.get(), mode) != 0) fail_system("cannot write " + name, errno);
 }
 
-// Unpacks every entry of the zip at `package` into `root`.
-void unpack(const fs::path& package, const fs::path& root) {
+// The size entry `index` declares, unpacked.
+zip_uint64_t declared_size(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        fail("the package cannot be read: " + std::string(zip_strerror(archive)));
+    return stat.size;
+}
+
+// Unpacks every entry of the zip at `package` into `root`, once the sizes its
+// entries declare add up to no more than `budget`.
+void unpack(const fs::path& package, const fs::path& root, std::uint64_t budget) {
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(zip_open(package.c_str(), ZIP_RDONLY, &code));
     if (!archive) fail("the package is not a zip archive");
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t size = declared_size(archive.get(), static_cast<zip_uint64_t>(i));
+        if (size > budget - total)
+            fail("the package unpacks to more than " + std::to_string(budget >> 20) + " MiB");
+        total += size;
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
@@ -145,7 +166,8 @@ void unpack(const fs::path& package, const fs::path& root) {
         }
         make_folders(root, relative.parent_path());
         const mode_t permissions = (mode & 0777) ? (mode & 0755) : 0644;
-        write_entry(archive.get(), index, root / relative, permissions, name);
+        write_entry(archive.get(), index, root / relative, permissions, name,
+                    declared_size(archive.get(), index));
     }
 }
 
@@ -167,7 +189,8 @@ std::string package_version(const fs::path& root) {
 
 }  // namespace
 
-LinuxInstaller::LinuxInstaller(fs::path executable) : executable_(std::move(executable)) {}
+LinuxInstaller::LinuxInstaller(fs::path executable, std::uint64_t unpack_budget)
+    : executable_(std::move(executable)), unpack_budget_(unpack_budget) {}
 
 void LinuxInstaller::install(const fs::path& package, const Update& update) {
     const fs::path folder = executable_.parent_path();
@@ -178,7 +201,7 @@ void LinuxInstaller::install(const fs::path& package, const Update& update) {
         fail_system("cannot read " + folder.string(), errno);
 
     MadeFolder fresh(parent / ("." + name + ".new-XXXXXX"));
-    unpack(package, fresh.path());
+    unpack(package, fresh.path(), unpack_budget_);
     if (const std::string found = package_version(fresh.path()); found != update.version)
         fail("the package holds version \"" + found + "\", not " + update.version);
     struct stat program {};

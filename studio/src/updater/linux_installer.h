@@ -6,20 +6,27 @@
 // removed. Any failure keeps the old install.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "studio/src/updater/installer.h"
 
 namespace orvane_studio::updater {
 
+// The most a package may unpack to, as the sizes its entries declare add up:
+// a larger one is refused before anything is written.
+inline constexpr std::uint64_t kUnpackBudget = std::uint64_t{2} << 30;
+
 class LinuxInstaller final : public Installer {
 public:
     // `executable` is the running studio; its folder is the install folder.
-    explicit LinuxInstaller(std::filesystem::path executable);
+    explicit LinuxInstaller(std::filesystem::path executable,
+                            std::uint64_t unpack_budget = kUnpackBudget);
     void install(const std::filesystem::path& package, const Update& update) override;
 
 private:
     std::filesystem::path executable_;
+    std::uint64_t unpack_budget_;
 };
 
 // Replaces this process with `executable` through execv; no descriptor

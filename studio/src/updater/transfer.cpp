@@ -106,10 +106,13 @@ public:
     CURL* get() const { return easy_.get(); }
 
     // Runs the request; a callback's exception comes out as it was thrown,
-    // any other failure as updater::Error with curl's text.
-    void perform() {
+    // a time-out as `timed_out` when it is given, any other failure as
+    // updater::Error with curl's text.
+    void perform(const std::string& timed_out = {}) {
         const CURLcode code = curl_easy_perform(easy_.get());
         if (failure_) std::rethrow_exception(failure_);
+        if (code == CURLE_OPERATION_TIMEDOUT && !timed_out.empty())
+            throw Error(step_ + ": " + timed_out);
         if (code != CURLE_OK)
             throw Error(step_ + ": " +
                         (error_[0] ? std::string(error_) : curl_easy_strerror(code)));
@@ -135,6 +138,12 @@ private:
     char error_[CURL_ERROR_SIZE] = {};
     std::exception_ptr failure_;
 };
+
+// "32 KiB/s", or "500 bytes/s" below a KiB.
+std::string average_text(long bytes) {
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB/s";
+    return std::to_string(bytes) + " bytes/s";
+}
 
 struct TextSink {
     Request* request;
@@ -162,6 +171,27 @@ struct FileSink {
     std::optional<std::uint64_t> total;
     const OnPiece* on_piece;
 };
+
+// Ends a download that falls below its minimum average speed.
+struct AverageWatch {
+    Request* request;
+    const TransferLimits* limits;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+int watch_average(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<AverageWatch*>(user);
+    const auto elapsed = std::chrono::steady_clock::now() - watch->started;
+    if (elapsed < watch->limits->average_after) return 0;
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    if (static_cast<double>(received) >=
+        seconds * static_cast<double>(watch->limits->min_average_bytes))
+        return 0;
+    watch->request->fail(std::make_exception_ptr(
+        Error(watch->request->step() + ": the download is too slow (less than " +
+              average_text(watch->limits->min_average_bytes) + " on average)")));
+    return 1;
+}
 
 std::size_t read_header(char* data, std::size_t, std::size_t length, void* user) {
     auto* sink = static_cast<FileSink*>(user);
@@ -248,7 +278,9 @@ TextAnswer get_text(const std::string& url, const std::vector<std::string>& head
     TextSink sink{&request, {}, cap};
     curl_easy_setopt(request.get(), CURLOPT_WRITEFUNCTION, write_text);
     curl_easy_setopt(request.get(), CURLOPT_WRITEDATA, &sink);
-    request.perform();
+    curl_easy_setopt(request.get(), CURLOPT_TIMEOUT, static_cast<long>(limits.text_total.count()));
+    request.perform("the update server did not answer within " +
+                    std::to_string(limits.text_total.count()) + " s");
     return {request.status(), std::move(sink.body)};
 }
 
@@ -261,6 +293,10 @@ void get_file(const std::string& url, const std::vector<std::string>& headers, i
     curl_easy_setopt(request.get(), CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(request.get(), CURLOPT_WRITEFUNCTION, write_file);
     curl_easy_setopt(request.get(), CURLOPT_WRITEDATA, &sink);
+    AverageWatch watch{&request, &limits};
+    curl_easy_setopt(request.get(), CURLOPT_XFERINFOFUNCTION, watch_average);
+    curl_easy_setopt(request.get(), CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(request.get(), CURLOPT_NOPROGRESS, 0L);
     request.perform();
     // An empty answer writes nothing, so its status is checked here.
     if (const long status = request.status(); status < 200 || status > 299)

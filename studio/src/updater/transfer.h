@@ -19,6 +19,12 @@ struct TransferLimits {
     // A transfer slower than `low_speed_bytes` per second for `low_speed_time` ends.
     long low_speed_bytes = 1;
     std::chrono::seconds low_speed_time{60};
+    // A text (the manifest) must have arrived whole within `text_total`.
+    std::chrono::seconds text_total{60};
+    // A file (the package) must average at least `min_average_bytes` per
+    // second once `average_after` has passed.
+    long min_average_bytes = 32 * 1024;
+    std::chrono::seconds average_after{60};
 };
 
 // The URL parser's text when `url` is no absolute URL ("Bad scheme"), else none.
@@ -37,8 +43,9 @@ struct TextAnswer {
     std::string body;
 };
 
-// GETs `url` with the extra `headers`; a body longer than `cap` bytes fails.
-// Transport failures throw updater::Error naming `step`.
+// GETs `url` with the extra `headers`; a body longer than `cap` bytes, or one
+// not whole within limits.text_total, fails. Transport failures throw
+// updater::Error naming `step`.
 TextAnswer get_text(const std::string& url, const std::vector<std::string>& headers,
                     std::size_t cap, const TransferLimits& limits, std::string_view step);
 
@@ -47,7 +54,8 @@ TextAnswer get_text(const std::string& url, const std::vector<std::string>& head
 using OnPiece = std::function<void(std::uint64_t length, std::optional<std::uint64_t> total)>;
 
 // GETs `url` into the open file `fd`, at most `cap` bytes. A status outside
-// 200 to 299 fails before any piece is reported.
+// 200 to 299 fails before any piece is reported; a transfer slower on
+// average than limits.min_average_bytes per second fails.
 void get_file(const std::string& url, const std::vector<std::string>& headers, int fd,
               std::uint64_t cap, const TransferLimits& limits, std::string_view step,
               const OnPiece& on_piece);

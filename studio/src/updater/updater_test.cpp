@@ -339,6 +339,41 @@ TEST_F(Updates, StalledDownloadEnds) {
     EXPECT_EQ(readText(install / "orvane-studio"), "program 1.0.0");
 }
 
+// Answers that trickle in fast enough for the low-speed limit never end by
+// themselves: the manifest has a total time, the package a minimum average.
+TEST_F(Updates, AManifestThatTricklesEndsWithinItsTotalTime) {
+    settings.limits.text_total = std::chrono::seconds(1);
+    const std::string manifest = publish("9.9.9", "9.9.9").dump();
+    fake.script(
+        "GET", "/download/latest.json",
+        Json::array({Json{
+            {"body", manifest}, {"chunked", true}, {"chunk_bytes", 2}, {"chunk_delay_ms", 100}}}));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(check(), "error: update check: the update server did not answer within 1 s");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(pending.take());
+}
+
+TEST_F(Updates, APackageBelowTheMinimumAverageSpeedEnds) {
+    settings.limits.min_average_bytes = 1000;
+    settings.limits.average_after = std::chrono::seconds(1);
+    Json manifest = publish("9.9.9", "9.9.9");
+    manifest["platforms"]["linux-x86_64"]["url"] = fake.url() + "/download/slow.zip";
+    serve_manifest(manifest);
+    const fs::path zip = fs::path(scratch.path()) / "package-9.9.9.zip";
+    fake.script("GET", "/download/slow.zip",
+                Json::array({Json{{"body_file", zip.string()},
+                                  {"chunked", true},
+                                  {"chunk_bytes", 16},
+                                  {"chunk_delay_ms", 200}}}));
+    ASSERT_NE(check().substr(0, 5), "error");
+    EXPECT_EQ(install_now(),
+              "update download: the download is too slow (less than 1000 bytes/s on average)");
+    EXPECT_EQ(readText(install / "orvane-studio"), "program 1.0.0");
+    EXPECT_TRUE(restarter->calls.empty());
+    EXPECT_TRUE(temporary_files().empty());
+}
+
 TEST_F(Updates, CheckDuringASlowInstallStoresItsUpdate) {
     serve_manifest(publish("9.9.9", "9.9.9", "/download/orvane-studio.zip", nullptr, false, 1500));
     ASSERT_NE(check().substr(0, 5), "error");

@@ -48,6 +48,7 @@ const WRAPPERS: Row[] = [
   ["guiBoxes", "gui_boxes", [], []],
   ["guiDefaultLayout", "gui_default_layout", ["/d", "{}"], ["dir", "json"]],
   ["guiControlCell", "gui_control_cell", ["/d", "{}", "gain"], ["dir", "json", "id"]],
+  ["fontService", "font_service", [], []],
   ["googleFonts", "google_fonts", [], []],
   ["googleFontPreview", "google_font_preview", ["Inter", "700"], ["family", "variant"]],
   [

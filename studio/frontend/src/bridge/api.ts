@@ -107,6 +107,7 @@ export class BackendApi {
     this.call<unknown>("gui_default_layout", { dir, json });
   guiControlCell = (dir: string, json: string, id: string) =>
     this.call<unknown>("gui_control_cell", { dir, json, id });
+  fontService = () => this.call<string>("font_service");
   googleFonts = () => this.call<unknown[]>("google_fonts");
   googleFontPreview = (family: string, variant: string) =>
     this.call<{ name: string; path: string }>("google_font_preview", {

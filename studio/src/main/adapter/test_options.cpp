@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "studio/src/main/adapter/account_double.h"
+#include "studio/src/main/commands/account_services.h"
 
 namespace orvane_studio {
 
@@ -19,8 +20,10 @@ std::optional<Startup> startup_from_options(int argc, char** argv, const std::st
                 std::cerr << program << ": --account-status takes a JSON object\n";
                 return std::nullopt;
             }
+            // Only the status is the double's: the other calls (news, account
+            // details) go to the studio's service, the fake one in tests.
             startup.online = [status](std::shared_ptr<updater::Pending> pending) {
-                return with_account_status(offline_services(std::move(pending)), status);
+                return with_account_status(studio_online_services(std::move(pending)), status);
             };
         } else if (option == "--update-key" && i + 1 < argc) {
             startup.update_key = argv[++i];

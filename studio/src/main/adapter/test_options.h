@@ -3,7 +3,8 @@
 //   [--page DIR] [--account-status JSON]
 // --page serves the page from a folder instead of the one built in;
 // --account-status answers account_status with that record (a signed-in
-// studio for tests, until the online services can be faked as a whole).
+// studio for tests); the other online commands go to the studio's service
+// ($ORVANE_API, the fake service in tests).
 #pragma once
 
 #include <optional>

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "studio/src/fonts/transfer.h"
 #include "studio/src/main/context/content_type.h"
 #include "studio/src/main/context/policy.h"
 #include "studio/src/main/context/window_icon.h"
@@ -39,7 +40,12 @@ Context base() {
     context.updater = updater_settings();
     context.icon = window_icon();
     context.permissions = facility_names();
-    context.policy = page_policy(ORVANE_FONT_SERVICE, ORVANE_NEWS_PICTURES);
+    // The page loads style sheets from the address the font commands use (a
+    // setting of the fonts module), and their font files from there or from
+    // the build's further font origins.
+    context.policy =
+        page_policy(fonts::origin_of(fonts::font_service().css_base) + " " + ORVANE_FONT_SERVICE,
+                    ORVANE_NEWS_PICTURES);
     return context;
 }
 

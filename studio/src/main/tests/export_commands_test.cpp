@@ -253,6 +253,7 @@ TEST(CommandTable, HoldsExactlyTheStudiosCommands) {
         {"import_asset", {text("dir"), text("source")}, sync},
         {"import_sample", {text("dir"), text("source")}, sync},
         {"project_thumbnail", {text("dir"), arg("width", T::uint32)}, sync},
+        {"font_service", {}, sync},
         {"google_fonts", {}, async},
         {"google_font_preview", {text("family"), text("variant")}, async},
         {"google_font_install", {text("dir"), text("family"), text("variant")}, async},
@@ -277,7 +278,7 @@ TEST(CommandTable, HoldsExactlyTheStudiosCommands) {
         {"update_check", {}, async},
         {"update_install", {}, async},
     };
-    ASSERT_EQ(expected.size(), 62u);
+    ASSERT_EQ(expected.size(), 63u);
 
     const CommandTable table =
         command_table(offline_services(std::make_shared<updater::Pending>()));

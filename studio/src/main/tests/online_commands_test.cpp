@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/packs/packs.h"
+#include "engine/testing/allocation_counter.h"
 #include "studio/src/account/secret_store.h"
 #include "studio/src/main/tests/online_studio.h"
 
@@ -278,7 +279,9 @@ TEST_F(OnlineCommands, NewsAsksForTwoLettersWithoutTheToken) {
                                "/v1/news?lang=fr"}};
     for (const LangCase& c : cases) {
         const Reply reply = call("news_list", json{{"lang", c.lang}}.dump());
-        EXPECT_EQ(reply.text, R"([{"id":1,"title":"Hello"}])") << c.lang;
+        EXPECT_EQ(reply.text, R"({"items":[{"body":"The news of the fake service.","id":1,)"
+                              R"("published_at":"2026-01-02T03:04:05Z","title":"Hello"}]})")
+            << c.lang;
         EXPECT_EQ(studio_.requests().back(), std::string("GET ") + c.target);
     }
     for (const auto& entry : studio_.service.service().log())
@@ -302,6 +305,130 @@ TEST_F(OnlineCommands, NewsAnswersTheServiceJsonOrItsError) {
     }
     studio_.service.stop();
     EXPECT_EQ(call("news_list", R"({"lang":"en"})").text, "offline");
+}
+
+// A hostile or broken service against every call that reads its answer: a
+// nesting deeper than any answer has reads as a body that is not JSON, and an
+// answer longer than the call can legitimately receive is a server failure.
+// Neither takes the studio down, and the studio holds little more than the
+// call's cap while it reads.
+struct HostileCase {
+    const char* why;
+    json reply;
+    // What each command answers: news_list, account_check, account_status,
+    // account_details.
+    std::string news, check, status, details;
+};
+
+class HostileAnswers : public OnlineCommands, public ::testing::WithParamInterface<HostileCase> {};
+
+// Kind and text in one line, so that a table row reads as the page sees it.
+std::string seen(const Reply& reply) {
+    return (reply.kind == Reply::Kind::error ? "error " : "") + reply.text;
+}
+
+TEST_P(HostileAnswers, AreReadWithinBoundsForEveryCommand) {
+    const HostileCase& c = GetParam();
+    sign_in();
+    struct Call {
+        const char* command;
+        const char* args;
+        const char* method;
+        const char* path;
+        const std::string& expected;
+    };
+    const Call calls[] = {
+        {"news_list", R"({"lang":"en"})", "GET", "/v1/news", c.news},
+        {"account_check", R"({"email":"a@b.c"})", "POST", "/v1/auth/check", c.check},
+        {"account_status", R"({"refresh":true})", "GET", "/v1/account", c.status},
+        {"account_details", "{}", "GET", "/v1/account", c.details},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.command);
+        script(call.method, call.path, c.reply);
+        Reply reply;
+        long long peak = 0;
+        {
+            orvane::testing::AllocationCounter counter;
+            reply = this->call(call.command, call.args);
+            peak = counter.peak_bytes();
+        }
+        EXPECT_EQ(seen(reply), call.expected);
+        EXPECT_LT(peak, 8ll << 20) << "bytes held at once";
+    }
+}
+
+const std::string deep_check =
+    R"({"error":null,"suggestion":null,"exists":false,"termsNeeded":true,)"
+    R"("termsChanged":false,"termsVersion":"","termsUrl":"","privacyUrl":""})";
+const std::string confirmed_status =
+    R"({"signedIn":true,"email":null,"offline":false,"packsError":null})";
+const std::string unconfirmed_status =
+    R"({"signedIn":true,"email":null,"offline":true,"packsError":null})";
+
+// The pieces of a body of `size` bytes (odd, at least 13): an object whose
+// "items" is a list of (size - 11) / 2 zeros.
+json zeros(std::size_t size) {
+    const std::size_t count = (size - 13) / 2;
+    return json::array(
+        {json::array({R"({"items":[)", 1}), json::array({"0,", count}), json::array({"0]}", 1})});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileAnswers,
+    ::testing::Values(
+        HostileCase{"nesting_100000_deep",
+                    {{"status", 200},
+                     {"body_pieces",
+                      json::array({json::array({"[", 100000}), json::array({"]", 100000})})}},
+                    "null",
+                    deep_check,
+                    confirmed_status,
+                    R"({"name":null,"newsletter":null})"},
+        HostileCase{"nesting_deep_in_an_error",
+                    {{"status", 503},
+                     {"body_pieces",
+                      json::array({json::array({"{\"error\":", 1}), json::array({"[", 300000}),
+                                   json::array({"]", 300000}), json::array({"}", 1})})}},
+                    "error server",
+                    "error server",
+                    unconfirmed_status,
+                    "error server"},
+        HostileCase{"just_over_one_mebibyte",
+                    {{"status", 200}, {"body_pieces", zeros((std::size_t{1} << 20) + 1)}},
+                    "error server",
+                    "error server",
+                    unconfirmed_status,
+                    "error server"},
+        HostileCase{"twelve_mebibytes",
+                    {{"status", 200}, {"body_pieces", zeros((std::size_t{12} << 20) + 1)}},
+                    "error server",
+                    "error server",
+                    unconfirmed_status,
+                    "error server"},
+        HostileCase{"twelve_mebibytes_chunked",
+                    {{"status", 200},
+                     {"chunked", true},
+                     {"body_pieces", zeros((std::size_t{12} << 20) + 1)}},
+                    "error server",
+                    "error server",
+                    unconfirmed_status,
+                    "error server"}),
+    [](const auto& info) { return std::string(info.param.why); });
+
+TEST_F(OnlineCommands, AnAnswerJustWithinTheCapIsRead) {
+    const std::size_t size = (std::size_t{1} << 20) - 1;
+    script("GET", "/v1/news", {{"status", 200}, {"body_pieces", zeros(size)}});
+    Reply reply;
+    long long peak = 0;
+    {
+        orvane::testing::AllocationCounter counter;
+        reply = call("news_list", R"({"lang":"en"})");
+        peak = counter.peak_bytes();
+    }
+    ASSERT_EQ(reply.kind, Reply::Kind::json);
+    EXPECT_EQ(json::parse(reply.text)["items"].size(), (size - 11) / 2);
+    EXPECT_LT(peak, 48ll << 20) << "bytes held at once";
 }
 
 TEST_F(OnlineCommands, ASignInLoadsThePacks) {

@@ -51,8 +51,19 @@ std::optional<std::string> from_base64(const std::string& text) {
 
 Failure io_failure(const std::error_code& error) { return system_error_text(error); }
 
-// A file fetched from the service to `target`: through "target.part", its
-// digest checked against `sha256` before it is renamed into place.
+// The bytes of a file on disk whose digest is `sha256`, hashed in pieces
+// before it is read whole; none when it cannot be read or is other bytes.
+std::optional<std::string> read_if_digest(const fs::path& file, const std::string& sha256) {
+    const auto digest = sha256_file(file);
+    if (!digest.ok() || digest.value() != sha256) return std::nullopt;
+    export_::FileBytes bytes = export_::read_file_bytes(file);
+    if (!bytes.ok() || sha256_of(bytes.bytes) != sha256) return std::nullopt;
+    return std::move(bytes.bytes);
+}
+
+// A file fetched from the service to `target`: through "target.part", hashed
+// as it is written and read only once its digest is `sha256`, then renamed
+// into place.
 Bytes fetch_checked(const std::string& api_path, const fs::path& target, const std::string& sha256,
                     const account::CallSetup& call) {
     std::error_code error;
@@ -60,18 +71,28 @@ Bytes fetch_checked(const std::string& api_path, const fs::path& target, const s
     if (error) return Bytes::failed(system_error_text(error));
     fs::path part = target;
     part.replace_extension("part");
-    if (std::string code = account::download(api_path, part, call); !code.empty())
-        return Bytes::failed(code);
-    export_::FileBytes file = export_::read_file_bytes(part);
-    if (!file.ok()) return Bytes::failed(file.error);
-    if (sha256_of(file.bytes) != sha256) {
+    const account::Downloaded downloaded = account::download(api_path, part, call);
+    if (!downloaded.error.empty()) return Bytes::failed(downloaded.error);
+    if (downloaded.sha256 != sha256) {
         fs::remove(part, error);
         return Bytes::failed("damaged");
     }
+    export_::FileBytes file = export_::read_file_bytes(part);
+    if (!file.ok()) return Bytes::failed(file.error);
     fs::rename(part, target, error);
     if (error) return Bytes::failed(system_error_text(error));
     return std::move(file.bytes);
 }
+
+// Bytes left to spend.
+struct Budget {
+    std::uint64_t left;
+    bool take(std::uint64_t bytes) {
+        if (bytes > left) return false;
+        left -= bytes;
+        return true;
+    }
+};
 
 class Assembly {
 public:
@@ -84,6 +105,7 @@ public:
     Failure write_package(const json& result, const fs::path& package) {
         const auto bundles = result.find("bundles");
         if (bundles == result.end() || !bundles->is_array()) return server();
+        if (!within_budget(*bundles)) return server();
         std::vector<fs::path> written;
         for (const json& bundle : *bundles) {
             if (!bundle.is_object()) return server();
@@ -106,6 +128,31 @@ public:
 
 private:
     static Failure server() { return std::string("server"); }
+
+    // Whether what the bundles declare fits the staging budget: the files
+    // rebuilt from the answer as their "size" says (their bytes are checked
+    // against it before they are written) within the budget, the project's
+    // files, as large as they are on disk, once per format.
+    bool within_budget(const json& bundles) const {
+        std::uint64_t project = 0;
+        for (const auto& [path, file] : project_) project += file->size;
+        Budget rebuilt{setup_.staging_budget};
+        Budget copied{project_copies * project};
+        for (const json& bundle : bundles) {
+            const auto entries = bundle.is_object() ? bundle.find("files") : bundle.end();
+            if (!bundle.is_object() || entries == bundle.end() || !entries->is_array()) continue;
+            for (const json& file : *entries) {
+                if (!file.is_object()) continue;
+                if (text_at(file, "from") != "project") {
+                    if (!rebuilt.take(count_at(file, "size").value_or(0))) return false;
+                    continue;
+                }
+                const auto found = project_.find(text_at(file, "file"));
+                if (found != project_.end() && !copied.take(found->second->size)) return false;
+            }
+        }
+        return true;
+    }
 
     Failure write_file(const json& file, const fs::path& folder) {
         if (!file.is_object()) return server();
@@ -167,8 +214,7 @@ private:
         }
         if (!is_sha256_text(base)) return Bytes::failed("server");
         const fs::path cached = base_cache_ / base;
-        export_::FileBytes file = export_::read_file_bytes(cached);
-        if (file.ok() && sha256_of(file.bytes) == base) return std::move(file.bytes);
+        if (auto bytes = read_if_digest(cached, base)) return std::move(*bytes);
         return fetch_checked("/v1/mac/shells/" + base, cached, base, setup_.call);
     }
 
@@ -180,10 +226,8 @@ private:
         const folders::Folder packs = setup_.packs_dir();
         if (!packs.ok()) return Bytes::failed(packs.error);
         const std::string file_name = std::string(pack->stem) + "-" + abi_ + ".dylib";
-        for (const fs::path& candidate : {packs.path / file_name, packs.path / "mac" / file_name}) {
-            export_::FileBytes file = export_::read_file_bytes(candidate);
-            if (file.ok() && sha256_of(file.bytes) == sha256) return std::move(file.bytes);
-        }
+        for (const fs::path& candidate : {packs.path / file_name, packs.path / "mac" / file_name})
+            if (auto bytes = read_if_digest(candidate, sha256)) return std::move(*bytes);
         return fetch_checked("/v1/packs/" + name + "?platform=mac&abi=" + abi_,
                              packs.path / "mac" / file_name, sha256, setup_.call);
     }

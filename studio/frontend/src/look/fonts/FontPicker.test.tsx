@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { lookTab } from "../testing";
-import { fontCatalogueCache } from "./FontPicker";
+import { fontCatalogueCache, fontServiceCache } from "./FontPicker";
 import {
   familyOfFont,
   fontRows,
@@ -32,6 +32,7 @@ const PROJECT = {
 
 beforeEach(() => {
   fontCatalogueCache.families = null;
+  fontServiceCache.base = null;
 });
 afterEach(cleanup);
 
@@ -42,6 +43,7 @@ async function picker() {
   const previews: { family: string; variant: string }[] = [];
   const held = new Map<string, () => void>();
   look.shell.script.set("google_fonts", () => FAMILIES);
+  look.shell.script.set("font_service", () => "http://127.0.0.1:9");
   look.shell.script.set("google_font_preview", (args) => {
     const family = String(args.family);
     const variant = String(args.variant);
@@ -68,6 +70,17 @@ async function picker() {
 }
 
 describe("the font picker", { timeout: 20000 }, () => {
+  it("loads each row's own letters from the back end's font service", async () => {
+    await picker();
+    const sheets = [...document.head.querySelectorAll('link[rel="stylesheet"]')].map(
+      (link) => (link as HTMLLinkElement).href,
+    );
+    expect(sheets).toContain(
+      "http://127.0.0.1:9/css2?family=Family+0&text=Family%200&display=swap",
+    );
+    expect(sheets.every((href) => href.startsWith("http://127.0.0.1:9/"))).toBe(true);
+  });
+
   it("previews ten families on the renderer only; Escape leaves the project as it was", async () => {
     const p = await picker();
     expect(p.popup.querySelector('[aria-selected="true"]')?.textContent).toContain("Title");

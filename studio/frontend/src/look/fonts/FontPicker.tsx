@@ -25,14 +25,16 @@ import {
 
 /** The catalogue, asked once while the page runs. */
 export const fontCatalogueCache: { families: Family[] | null } = { families: null };
+/** The font service the style sheets come from: the back end's, which its content policy allows. */
+export const fontServiceCache: { base: string | null } = { base: null };
 const sheetsAdded = new Set<string>();
 
-function addStyleSheet(family: string) {
+function addStyleSheet(family: string, base: string) {
   if (sheetsAdded.has(family) || typeof document === "undefined") return;
   sheetsAdded.add(family);
   const link = document.createElement("link");
   link.rel = "stylesheet";
-  link.href = styleSheetUrl(family);
+  link.href = styleSheetUrl(family, base);
   document.head.appendChild(link);
 }
 
@@ -52,6 +54,7 @@ export function FontPicker({ path, value }: { path: string; value: string | null
   const look = useLook();
   const [open, setOpen] = useState(false);
   const [families, setFamilies] = useState<Family[] | null>(fontCatalogueCache.families);
+  const [sheetBase, setSheetBase] = useState<string | null>(fontServiceCache.base);
   const [search, setSearch] = useState("");
   const [category, setCategory] = useState<string | null>(null);
   const [message, setMessage] = useState<string | null>(null);
@@ -136,6 +139,15 @@ export function FontPicker({ path, value }: { path: string; value: string | null
     setVariant("400");
     placed.current = false;
     setOpen(true);
+    // Without the address the rows show in the page's own typeface.
+    if (fontServiceCache.base === null)
+      api.fontService().then(
+        (base) => {
+          fontServiceCache.base = base;
+          setSheetBase(base);
+        },
+        () => undefined,
+      );
     if (fontCatalogueCache.families === null)
       api.googleFonts().then(
         (list) => {
@@ -295,7 +307,8 @@ export function FontPicker({ path, value }: { path: string; value: string | null
               <div style={{ height: rows.length * ROW_HEIGHT, position: "relative" }}>
                 {shown.map((r, i) => {
                   const index = first + i;
-                  if (r.kind === "family") addStyleSheet(r.family.family);
+                  if (r.kind === "family" && sheetBase !== null)
+                    addStyleSheet(r.family.family, sheetBase);
                   return (
                     <div
                       key={index}

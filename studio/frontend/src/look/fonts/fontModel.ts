@@ -17,10 +17,6 @@ export interface FontRef {
 
 export const FONT_CATEGORIES = ["Sans Serif", "Serif", "Display", "Handwriting", "Monospace"];
 
-/** Where the public font service's style sheets come from (a build setting). */
-export const FONT_CSS_BASE: string =
-  (import.meta.env.VITE_ORVANE_FONT_CSS as string | undefined) ?? "https://fonts.googleapis.com";
-
 export const ROW_HEIGHT = 30;
 export const ROWS_DRAWN = 24;
 export const ROWS_ABOVE = 5;
@@ -97,7 +93,8 @@ export function rowOfValue(rows: readonly Row[], value: string | null): number {
   return Math.max(0, found);
 }
 
-export function styleSheetUrl(family: string, base = FONT_CSS_BASE): string {
+/** The style sheet of `family`'s own letters at the font service `base` (the back end's setting). */
+export function styleSheetUrl(family: string, base: string): string {
   const name = encodeURIComponent(family);
   return `${base}/css2?family=${name.replaceAll("%20", "+")}&text=${name}&display=swap`;
 }
