@@ -52,11 +52,15 @@ void walk(const fs::path& folder, const fs::path& root,
         }
         const fs::path& path = it->path();
         if (skip && skip(lossyUtf8(utf8FromPath(path.filename())))) continue;
+        // Real folders and regular files only: a link (to a key file, a folder
+        // elsewhere or a device) never brings outside bytes into a payload.
         std::error_code kind;
-        if (it->is_directory(kind)) {  // a link to a folder counts as a folder
+        const fs::file_status status = it->symlink_status(kind);
+        if (kind) continue;
+        if (fs::is_directory(status)) {
             walk(path, root, skip, files, error, failedAt);
             if (error) return;
-        } else if (!kind) {
+        } else if (fs::is_regular_file(status)) {
             std::string name = lossyUtf8(utf8FromPath(path.lexically_relative(root)));
             if constexpr (fs::path::preferred_separator == '\\')
                 std::replace(name.begin(), name.end(), '\\', '/');

@@ -76,8 +76,9 @@ struct PayloadFile {
     std::filesystem::path path;
 };
 
-// The files below `root` (folders and links to folders entered, entries that
-// report an error passed over), without those whose file name `skip` leaves
+// The regular files below `root` (real folders entered; symbolic links,
+// devices, pipes and entries that report an error passed over), without
+// those whose file name `skip` leaves
 // out, in payload order. On failure `error` is set and `failedAt` names the
 // folder that could not be listed.
 std::vector<PayloadFile> payloadFiles(const std::filesystem::path& root,

@@ -3,6 +3,7 @@
 #include "plugin/payload/payload_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,14 @@ TEST_F(PayloadFiles, AProjectCopyLeavesOutHiddenAndTemporaryNames) {
     write(root / "notes.tmp", "");
     write(root / ".git/config", "");
     write(root / "assets/.hidden/x", "");
+#ifndef _WIN32
+    // Links (to a file, a folder or a device) and pipes bring nothing in.
+    write(root / "../outside/key", "secret");
+    fs::create_symlink(root / "../outside/key", root / "assets/key");
+    fs::create_symlink(root / "../outside", root / "assets/elsewhere");
+    fs::create_symlink("/dev/zero", root / "assets/zero.wav");
+    ASSERT_EQ(::mkfifo((root / "assets/pipe.wav").c_str(), 0600), 0);
+#endif
     std::error_code error;
     fs::path failedAt;
     std::vector<std::string> names;

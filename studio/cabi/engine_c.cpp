@@ -4,8 +4,10 @@
 #include <array>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/dsp/audio_file.h"
 #include "engine/packs/packs.h"
 #include "studio/cabi/c_text.h"
 #include "studio/cabi/dsp_service.h"
@@ -48,7 +50,18 @@ char* ov_engine_load(ov_engine* engine, const char* project_json, const char* ba
     return error_text_of([&] {
         const orvane::Project project =
             orvane_studio::cabi::project_from_text(project_json, base_folder);
-        engineOf(engine).load(project);
+        Engine& e = engineOf(engine);
+        const std::vector<orvane::ParameterSpec> before = e.parameters();
+        e.load(project);
+        // The engine keeps the value of a control that keeps its id; one whose
+        // range or start value the designer changed starts at its new start
+        // value, so that what it moves sounds as it did when it was bound.
+        const auto& after = e.parameters();
+        for (std::size_t i = 0; i < after.size(); ++i)
+            for (const orvane::ParameterSpec& old : before)
+                if (old.id == after[i].id && (old.min != after[i].min || old.max != after[i].max ||
+                                              old.defaultValue != after[i].defaultValue))
+                    e.setParameter(static_cast<int>(i), after[i].defaultValue);
     });
 }
 
@@ -112,6 +125,14 @@ void ov_engine_set_param(ov_engine* engine, int index, double value) {
     engineOf(engine).setParameter(index, value);
 }
 
+void ov_engine_reset_param(ov_engine* engine, int index) {
+    Engine& e = engineOf(engine);
+    const auto& controls = e.parameters();
+    for (int i = 0; i < static_cast<int>(controls.size()); ++i)
+        if (index == -1 || index == i)
+            e.setParameter(i, controls[static_cast<std::size_t>(i)].defaultValue);
+}
+
 double ov_engine_param(ov_engine* engine, int index) { return engineOf(engine).parameter(index); }
 
 int ov_engine_latency(ov_engine* engine) { return engineOf(engine).latency(); }
@@ -151,6 +172,10 @@ char* ov_dsp_check(const char* source) {
         if (!service) return std::string("unavailable");
         return service->check(source ? source : "");
     });
+}
+
+char* ov_audio_file_check(const char* path) {
+    return error_text_of([&] { (void)orvane::dsp::loadAudioFile(path ? path : ""); });
 }
 
 }  // extern "C"

@@ -63,7 +63,9 @@ void ov_engine_destroy(ov_engine* engine);
  * means "") is where the project's files are looked up. Returns null on success,
  * else the error: "project.json is not valid JSON: " and the reader's message,
  * or the project's own "$..." path message. On error the engine keeps the
- * project it had. */
+ * project it had. A parameter whose id the previous project had keeps its
+ * value (clamped into its range) unless its range or start value changed: it
+ * then starts at its new start value. */
 char* ov_engine_load(ov_engine* engine, const char* project_json, const char* base_folder);
 /* Prepares the engine for this output sample rate (again after a change). */
 void ov_engine_prepare(ov_engine* engine, double sample_rate);
@@ -91,6 +93,10 @@ void ov_engine_send_event(ov_engine* engine, int kind, int key, float value);
 int ov_engine_param_index(ov_engine* engine, const char* id);
 /* Stores a parameter value as given (no clamping); indexes outside 0..511 are ignored. */
 void ov_engine_set_param(ov_engine* engine, int index, double value);
+/* Stores the start value of the loaded project's parameter `index`, or of
+ * every parameter for -1; other indexes are ignored. A load keeps the value of
+ * a parameter whose id the previous project had: this starts it afresh. */
+void ov_engine_reset_param(ov_engine* engine, int index);
 /* The stored value; 0 for an index outside 0..511. */
 double ov_engine_param(ov_engine* engine, int index);
 /* Latency of the current graph, in samples. */
@@ -123,6 +129,12 @@ const char* ov_pack_abi(void);
  * pack: "unavailable" without such a pack; null when the service has nothing to
  * report; else its message. */
 char* ov_dsp_check(const char* source);
+
+/* Reads an audio file (UTF-8 path; null means "") with the engine's own reader,
+ * as a sample zone, wavetable or impulse response of a project is read. Null
+ * when the engine can read it; else the reader's message, which begins with the
+ * path. */
+char* ov_audio_file_check(const char* path);
 
 /* Every module type of the engine's registry as compact JSON (keys ascending,
  * 32-bit floats widened to doubles). Null only when memory is exhausted. */

@@ -34,6 +34,25 @@ export async function waitFor(what, probe, ms = 15000) {
   }
 }
 
+/** The project file in a project folder, parsed. */
+export const readProject = (dir) =>
+  JSON.parse(fs.readFileSync(path.join(dir, "project.json"), "utf8"));
+
+/** Waits until the project file the studio wrote in `dir` passes the check, and answers it. */
+export const projectWritten = (dir, check, ms = 5000) =>
+  waitFor(
+    `the project file in ${dir}`,
+    () => {
+      try {
+        const project = readProject(dir);
+        return check(project) ? project : null;
+      } catch {
+        return null;
+      }
+    },
+    ms,
+  );
+
 /** Launches the one chromium of a test program, with a fresh profile. */
 export async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "orvane-chromium-"));

@@ -394,9 +394,11 @@ describe("the transport bar on a null sink", () => {
     const answer = await failed;
     assert.equal(answer.status(), 400);
     const reason = await answer.text();
+    // The failure names the file.
+    const shown = reason.includes(path.basename(bad)) ? reason : `${path.basename(bad)}: ${reason}`;
     await page.waitForFunction(
       (t) => document.querySelector(".drop-hint").textContent === t,
-      reason,
+      shown,
     );
     assert.equal(
       await page.evaluate(

@@ -15,7 +15,9 @@ import {
   launchBrowser,
   openPage,
   outLevels,
+  projectWritten,
   queueDialogAnswers,
+  readProject as readProjectIn,
   startSoundServer,
   startStudio,
   toneWav,
@@ -43,23 +45,10 @@ const call = (command, args = {}) =>
   );
 
 const projectFile = (name) => path.join(dirs[name], "project.json");
-const readProject = (name) => JSON.parse(fs.readFileSync(projectFile(name), "utf8"));
+const readProject = (name) => readProjectIn(dirs[name]);
 
 /** Waits until the written project passes the check, and answers it. */
-function written(name, check, ms = 5000) {
-  return waitFor(
-    `the project file of ${name}`,
-    () => {
-      try {
-        const project = readProject(name);
-        return check(project) ? project : null;
-      } catch {
-        return null;
-      }
-    },
-    ms,
-  );
-}
+const written = (name, check, ms = 5000) => projectWritten(dirs[name], check, ms);
 
 /** Writes a project's graph as the test needs it, before the studio opens it. */
 function writeGraph(name, nodes, connections, editor) {

@@ -41,4 +41,10 @@ std::optional<std::string> load_pack(const std::filesystem::path& path) {
     return take_string(ov_load_pack(text.c_str()));
 }
 
+std::optional<std::string> check_audio_file(const std::filesystem::path& path) {
+    const std::string text = orvane::lossyUtf8(path.string());
+    if (auto error = nul_byte_error(text)) return error;
+    return take_string(ov_audio_file_check(text.c_str()));
+}
+
 }  // namespace orvane_studio::engine

@@ -43,4 +43,8 @@ std::string pack_abi();
 // Loads a module pack library: none, or the loader's error text.
 std::optional<std::string> load_pack(const std::filesystem::path& path);
 
+// Reads an audio file with the engine's own reader: none when the engine can
+// read it, else the reader's text (it begins with the path).
+std::optional<std::string> check_audio_file(const std::filesystem::path& path);
+
 }  // namespace orvane_studio::engine

@@ -11,6 +11,7 @@
 #include "studio/src/export/file_bytes.h"
 #include "studio/src/export/product.h"
 #include "studio/src/folders/path_text.h"
+#include "studio/src/folders/replace_file.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/folders/user_folders.h"
 
@@ -20,14 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Writes `text` to a new file beside `path` and renames it over `path`.
-std::optional<std::string> replace_file(const fs::path& path, const std::string& text) {
+std::optional<std::string> replace_live_link(const fs::path& path, const std::string& text) {
     const fs::path temporary = path.parent_path() / ("." + path.filename().string() + "." +
                                                      std::to_string(::getpid()) + ".tmp");
-    std::optional<std::string> failure = write_file_bytes(temporary, text, 0644);
-    if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = system_error_text(errno);
-    if (failure) ::unlink(temporary.c_str());
-    return failure;
+    return replace_file(path, temporary, text, 0644);
 }
 
 }  // namespace
@@ -57,7 +54,7 @@ std::optional<std::string> set_live_link(const std::string& id,
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error) return system_error_text(error);
-    return replace_file(file, live_link_text(*project_dir));
+    return replace_live_link(file, live_link_text(*project_dir));
 }
 
 }  // namespace orvane_studio::export_

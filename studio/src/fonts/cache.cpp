@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <random>
 
+#include "studio/src/folders/replace_file.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/folders/user_folders.h"
-#include "studio/src/remote/fd.h"
 
 namespace orvane_studio::fonts {
 namespace {
@@ -40,29 +40,7 @@ std::filesystem::path download_name(const std::filesystem::path& target) {
 
 library::Failure write_atomic(const std::filesystem::path& target, std::string_view bytes) {
     if (auto failed = create_parents(target)) return failed;
-    std::filesystem::path temporary;
-    remote::Fd file;
-    do {
-        temporary = download_name(target);
-        file = remote::Fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    } while (!file && errno == EEXIST);
-    if (!file) return system_error_text(errno);
-    const auto fail = [&](int number) -> library::Failure {
-        file.reset();
-        unlink(temporary.c_str());
-        return system_error_text(number);
-    };
-    for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t n = write(file.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (close(file.release()) != 0) return fail(errno);
-    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-    return std::nullopt;
+    return replace_file(target, download_name(target), bytes);
 }
 
 library::Result<bool> move_unless_taken(const std::filesystem::path& from,

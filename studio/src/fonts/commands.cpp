@@ -5,6 +5,7 @@
 #include "studio/src/folders/path_text.h"
 #include "studio/src/fonts/fonts.h"
 #include "studio/src/fonts/names.h"
+#include "studio/src/library/projects/delete_project.h"
 
 namespace orvane_studio {
 
@@ -35,6 +36,9 @@ void add_font_commands(CommandTable& table, fonts::FontService service) {
                [service](const Args& a, App&) {
                    const auto& family = a.text("family");
                    const auto& variant = a.text("variant");
+                   // Only a project of the projects folder is written into.
+                   if (auto refused = library::check_project_dir(a.text("dir")))
+                       throw std::runtime_error(*refused);
                    const auto relative =
                        or_throw(fonts::install(service, a.text("dir"), family, variant));
                    return Reply::json(font_ref_json({fonts::font_key(family, variant), relative}));

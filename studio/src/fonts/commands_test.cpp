@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "engine/testing/temp_folder.h"
+#include "studio/src/folders/testing/folder_env.h"
 #include "studio/src/fonts/testing/font_stand_in.h"
+#include "studio/src/library/projects/projects_dir.h"
 #include "studio/src/main/core/dispatcher.h"
 
 namespace orvane_studio {
@@ -55,6 +57,7 @@ protected:
     }
 
     orvane::testing::TempFolder folder_;
+    testing::FolderEnv home_{{{"HOME", folder_.file("home")}}};
     fonts::testing::FontStandIn stand_in_;
     fonts::FontService service_;
     std::unique_ptr<Core> core_;
@@ -73,7 +76,14 @@ TEST_F(FontCommands, AnswersOfTheThreeCommands) {
     EXPECT_EQ(preview.text, R"({"name":"Open Sans 700 italic","path":")" +
                                 (service_.cache / "Open_Sans-700i.ttf").string() + R"("})");
 
-    const std::string project = folder_.file("Project");
+    // Fonts go only into a project of the projects folder.
+    const Reply outside =
+        call("google_font_install",
+             {{"dir", folder_.path()}, {"family", "Open Sans"}, {"variant", "700i"}});
+    EXPECT_EQ(outside.text, "not a Orvane project");
+    const std::string project = (library::projects_dir() / "Project").string();
+    fs::create_directories(project);
+    std::ofstream(project + "/project.json") << "{}";
     const Reply install = call("google_font_install",
                                {{"dir", project}, {"family", "Open Sans"}, {"variant", "700i"}});
     ASSERT_EQ(install.kind, Reply::Kind::json) << install.text;

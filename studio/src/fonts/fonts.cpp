@@ -13,6 +13,7 @@
 #include "studio/src/folders/user_folders.h"
 #include "studio/src/fonts/cache.h"
 #include "studio/src/fonts/names.h"
+#include "studio/src/library/assets/project_folder.h"
 
 namespace orvane_studio::fonts {
 namespace {
@@ -123,11 +124,12 @@ library::Result<std::string> install(const FontService& service,
     const auto cached = font_file(service, family, variant);
     if (!cached.ok()) return R::failed(cached.error());
     const std::string relative = "assets/fonts/" + font_file_name(family, variant);
+    const library::Result<std::filesystem::path> folder =
+        library::project_folder(project_dir, {"assets", "fonts"});
+    if (!folder.ok()) return R::failed(folder.error());
     const std::filesystem::path target = project_dir / relative;
     if (anything_at(target)) return relative;
     std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) return R::failed(system_error_text(error));
     // Copied beside the target first, so a failed copy leaves no part of a
     // file under the final name.
     const std::filesystem::path temporary = download_name(target);

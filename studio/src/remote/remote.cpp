@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include "engine/project/utf8_text.h"
 #include "studio/src/folders/user_folders.h"
@@ -26,12 +28,6 @@ bool wait_until(int fd, short events, Clock::time_point deadline) {
         if (ready > 0) return true;
         if (ready == 0 || errno != EINTR) return false;
     }
-}
-
-bool peer_is_this_user(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
 }
 
 // The greeting line, line feed included if one came; none when the peer does
@@ -56,17 +52,15 @@ std::optional<std::string> read_greeting(int fd) {
     }
 }
 
-// Writes all of `text` within Remote::kWriteTime; false when it could not.
-bool write_all(int fd, std::string_view text) {
-    const auto deadline = Clock::now() + Remote::kWriteTime;
+// Writes all of `text` at once without waiting; false when the socket cannot
+// take it all now or the peer has gone.
+bool write_now(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             text.remove_prefix(static_cast<std::size_t>(sent));
         } else if (sent < 0 && errno == EINTR) {
             continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!wait_until(fd, POLLOUT, deadline)) return false;
         } else {
             return false;
         }
@@ -107,22 +101,57 @@ std::optional<std::filesystem::path> Remote::socket_path() {
     return *data / "Orvane" / "LiveLink" / "studio.sock";
 }
 
+bool peer_is_this_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
+}
+
+std::optional<std::string> Remote::greeting_id(std::string_view line) {
+    if (!orvane::isValidUtf8(line)) return std::nullopt;
+    const std::string_view greeting = text::trim_white_space(line);
+    constexpr std::string_view kHello = "hello ";
+    if (greeting.size() < kHello.size() || greeting.substr(0, kHello.size()) != kHello)
+        return std::nullopt;
+    return std::string(greeting.substr(kHello.size()));
+}
+
 void Remote::welcome(const std::shared_ptr<Remote>& remote, Fd stream) {
     if (!peer_is_this_user(stream.get())) return;
     const std::optional<std::string> line = read_greeting(stream.get());
-    if (!line || !orvane::isValidUtf8(*line)) return;
-    const std::string_view greeting = text::trim_white_space(*line);
-    constexpr std::string_view kHello = "hello ";
-    if (greeting.size() < kHello.size() || greeting.substr(0, kHello.size()) != kHello) return;
-    Client client{std::string(greeting.substr(kHello.size())), std::move(stream)};
-    std::lock_guard<std::mutex> hold(remote->lock_);
-    remote->clients_.push_back(std::move(client));
+    if (!line) return;
+    if (std::optional<std::string> id = greeting_id(*line))
+        remote->admit(Client{std::move(*id), std::move(stream)});
+}
+
+void Remote::admit(Client client) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The oldest client of `id`, or none.
+    const auto oldest_of = [this](const std::string& id) {
+        return std::find_if(clients_.begin(), clients_.end(),
+                            [&](const Client& c) { return c.id == id; });
+    };
+    const auto count_of = [this](const std::string& id) {
+        return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(),
+                                                      [&](const Client& c) { return c.id == id; }));
+    };
+    if (count_of(client.id) >= kMaxClientsPerProduct) {
+        clients_.erase(oldest_of(client.id));
+    } else if (clients_.size() >= kMaxClients) {
+        std::map<std::string_view, std::size_t> counts;
+        for (const Client& c : clients_) ++counts[c.id];
+        const auto most =
+            std::max_element(counts.begin(), counts.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        clients_.erase(oldest_of(std::string(most->first)));
+    }
+    clients_.push_back(std::move(client));
 }
 
 void Remote::send(std::string_view id, std::string_view text) {
     std::lock_guard<std::mutex> hold(lock_);
     keep_if(clients_, [&](const Client& client) {
-        return client.id != id || write_all(client.stream.get(), text);
+        return client.id != id || write_now(client.stream.get(), text);
     });
 }
 

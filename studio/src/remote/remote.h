@@ -23,6 +23,9 @@
 
 namespace orvane_studio::remote {
 
+// True when the peer of a connected Unix socket runs as this process's user.
+bool peer_is_this_user(int fd);
+
 // One plug-in instance that completed its greeting.
 struct Client {
     std::string id;  // the product id it announced
@@ -35,11 +38,15 @@ public:
     // and must arrive within kGreetingTime in total.
     static constexpr std::size_t kMaxGreeting = 1024;
     static constexpr std::chrono::milliseconds kGreetingTime{2000};
-    // Connections accepted while this many greetings wait are closed at once,
-    // so that no local process can pin threads.
+    // Connections whose greeting is awaited at once; a newer connection
+    // closes the one that has waited longest, so that silent connections can
+    // never lock a plug-in out.
     static constexpr std::size_t kMaxWaitingGreetings = 64;
-    // A write to one client that cannot complete in this time drops it.
-    static constexpr std::chrono::milliseconds kWriteTime{50};
+    // Greeted clients kept of one product id, and in all. A new client of an
+    // id at its bound replaces that id's oldest; with all places taken it
+    // replaces the oldest client of the id that has the most.
+    static constexpr std::size_t kMaxClientsPerProduct = 16;
+    static constexpr std::size_t kMaxClients = 128;
     // Bytes a prune reads from one client at most.
     static constexpr std::size_t kPruneRead = 64;
 
@@ -55,17 +62,26 @@ public:
     // <system error>" when the socket cannot be made.
     static std::shared_ptr<Remote> start();
 
-    // Reads the greeting of a freshly accepted stream and adds the client,
-    // or closes the stream: a peer of another user, no line feed within
-    // kMaxGreeting bytes, nothing complete within kGreetingTime, invalid
-    // UTF-8, or a trimmed line that does not begin with "hello ". The id is
-    // the rest of the trimmed line. A stream that ends after a greeting
-    // without a line feed is accepted (the next prune removes it).
+    // Reads the greeting of a freshly accepted stream on the calling thread
+    // and adds the client (admit), or closes the stream: a peer of another
+    // user, no line feed within kMaxGreeting bytes, nothing complete within
+    // kGreetingTime, or a line that greeting_id refuses. A stream that ends
+    // after a greeting without a line feed is accepted (the next prune
+    // removes it).
     static void welcome(const std::shared_ptr<Remote>& remote, Fd stream);
 
-    // Writes `text` (whole lines) to every client of `id`, in list order, and
-    // drops the clients whose write fails or does not complete within
-    // kWriteTime. Never raises SIGPIPE.
+    // The product id of a greeting line (line feed included or not): the rest
+    // of the trimmed line after "hello "; none for invalid UTF-8 or a line
+    // that does not begin so.
+    static std::optional<std::string> greeting_id(std::string_view line);
+
+    // Adds a greeted client within the bounds above.
+    void admit(Client client);
+
+    // Writes `text` (whole lines) to every client of `id`, in list order,
+    // without ever waiting: a client whose socket cannot take the whole text
+    // at once (it stopped reading) or that has gone is dropped. Never raises
+    // SIGPIPE.
     void send(std::string_view id, std::string_view text);
 
     // Drops the clients whose plug-in has gone (end of stream or an error);
@@ -88,7 +104,6 @@ private:
 
     std::mutex lock_;
     std::vector<Client> clients_;
-    std::atomic<std::size_t> waiting_greetings_{0};
 };
 
 }  // namespace orvane_studio::remote

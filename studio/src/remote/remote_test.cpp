@@ -165,16 +165,41 @@ TEST_F(Sending, APeerThatClosedIsDroppedWithoutSigpipe) {
     EXPECT_EQ(available(a2_), "set cutoff 0.5\n");
 }
 
-TEST_F(Sending, APeerThatStopsReadingCostsOneBoundedWriteAndIsDropped) {
+TEST_F(Sending, APeerThatStopsReadingIsDroppedWithoutAWait) {
     const std::string lots(4 << 20, 'x');  // far beyond the socket's buffer
     const auto start = Clock::now();
     remote_->send("b", lots);
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, Remote::kWriteTime);
     // The figure itself comes from the benchmark; this bound only shows that
-    // the wait does not grow with the text.
-    EXPECT_LT(took, std::chrono::milliseconds(250));
+    // the send does not wait for the peer (it used to wait 50 ms per peer).
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(40));
     EXPECT_EQ(ids(*remote_), (std::vector<std::string>{"a", "a"}));
+}
+
+// The list is bounded per product id and in all: a new client replaces the
+// oldest of its id, or, with every place taken, the oldest of the id with
+// the most clients.
+TEST(Admitting, ClientsAreBoundedPerProductAndInAll) {
+    Remote remote;
+    std::vector<Fd> peers;
+    const auto add = [&](const std::string& id) {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        peers.emplace_back(pair[1]);
+        remote.admit(Client{id, Fd(pair[0])});
+    };
+    const auto count = [&](const std::string& id) {
+        std::size_t n = 0;
+        const auto locked = remote.lock_clients();
+        for (const Client& c : locked.clients) n += c.id == id;
+        return n;
+    };
+    add("real");
+    for (std::size_t i = 0; i < 3 * Remote::kMaxClientsPerProduct; ++i) add("flood");
+    EXPECT_EQ(count("flood"), Remote::kMaxClientsPerProduct);
+    EXPECT_EQ(count("real"), 1u);
+    for (std::size_t i = 0; i < 2 * Remote::kMaxClients; ++i) add("f" + std::to_string(i % 40));
+    EXPECT_EQ(remote.lock_clients().clients.size(), Remote::kMaxClients);
+    EXPECT_EQ(count("real"), 1u) << "a plug-in is never crowded out by a flood of others";
 }
 
 TEST_F(Sending, PruneKeepsTalkativeAndSilentClientsDropsEnded) {

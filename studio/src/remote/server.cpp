@@ -1,5 +1,6 @@
 // Starting the server and its accept loop.
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
@@ -18,6 +20,7 @@ namespace orvane_studio::remote {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* kAnotherStudio = "another Orvane Studio is controlling plugins in the DAW\n";
 
@@ -41,7 +44,8 @@ bool someone_answers(const fs::path& path) {
 }  // namespace
 
 // The accept loop's share of the link: the listening socket, the lock that
-// keeps other studios from binding, and the Remote.
+// keeps other studios from binding, and the Remote. One thread accepts and
+// reads every greeting, waiting on all of them at once.
 class Server {
 public:
     Server(std::shared_ptr<Remote> remote, Fd listener, Fd lock)
@@ -49,41 +53,95 @@ public:
 
     void run() {
         ::pthread_setname_np(::pthread_self(), "studio-remote");
+        std::vector<pollfd> entries;
         for (;;) {
-            Fd stream(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-            if (!stream) {
-                // Out of descriptors or a connection that went away: skip it
-                // without spinning.
-                if (errno != EINTR && errno != ECONNABORTED)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            greet(std::move(stream));
+            entries.assign(1, pollfd{listener_.get(), POLLIN, 0});
+            for (const Waiting& waiting : waiting_)
+                entries.push_back(pollfd{waiting.stream.get(), POLLIN, 0});
+            const int ready = ::poll(entries.data(), entries.size(), timeout_ms());
+            if (ready < 0 && errno != EINTR) std::this_thread::sleep_for(10ms);
+            // Greetings first, so that the entries still match the list.
+            for (std::size_t i = entries.size() - 1; i >= 1; --i)
+                if (entries[i].revents != 0) read_from(i - 1);
+            drop_late();
+            if (entries[0].revents & POLLIN) accept_one();
         }
     }
 
 private:
-    void greet(Fd stream) {
-        std::atomic<std::size_t>& waiting = remote_->waiting_greetings_;
-        if (waiting.fetch_add(1) >= Remote::kMaxWaitingGreetings) {
-            waiting.fetch_sub(1);
-            return;  // closes the stream
+    using Clock = std::chrono::steady_clock;
+
+    // A connection whose greeting is awaited.
+    struct Waiting {
+        Fd stream;
+        Clock::time_point deadline;
+        std::string line;
+    };
+
+    int timeout_ms() const {
+        if (waiting_.empty()) return -1;
+        Clock::time_point first = waiting_.front().deadline;
+        for (const Waiting& waiting : waiting_) first = std::min(first, waiting.deadline);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - Clock::now());
+        return static_cast<int>(std::max<long long>(0, left.count()));
+    }
+
+    void accept_one() {
+        Fd stream(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!stream) {
+            // Out of descriptors or a connection that went away: skip it
+            // without spinning.
+            if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN)
+                std::this_thread::sleep_for(10ms);
+            return;
         }
-        const int fd = stream.release();
-        try {
-            std::thread([remote = remote_, fd] {
-                Remote::welcome(remote, Fd(fd));
-                remote->waiting_greetings_.fetch_sub(1);
-            }).detach();
-        } catch (const std::system_error&) {
-            ::close(fd);
-            waiting.fetch_sub(1);
+        if (!peer_is_this_user(stream.get())) return;
+        // The connection that has waited longest makes room.
+        if (waiting_.size() >= Remote::kMaxWaitingGreetings) waiting_.erase(waiting_.begin());
+        waiting_.push_back({std::move(stream), Clock::now() + Remote::kGreetingTime, {}});
+    }
+
+    // Reads what the waiting connection `index` sent; a complete greeting
+    // joins the clients, a wrong or broken one is closed.
+    void read_from(std::size_t index) {
+        Waiting& waiting = waiting_[index];
+        char chunk[Remote::kMaxGreeting];
+        const ssize_t got = ::recv(waiting.stream.get(), chunk,
+                                   Remote::kMaxGreeting - waiting.line.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        bool done = got <= 0;  // the stream ended (what came is the line) or failed
+        if (got > 0) {
+            waiting.line.append(chunk, static_cast<std::size_t>(got));
+            // Bytes after the line feed are not the greeting's: dropped.
+            if (const auto feed = waiting.line.find('\n'); feed != std::string::npos) {
+                waiting.line.resize(feed + 1);
+                done = true;
+            } else if (waiting.line.size() >= Remote::kMaxGreeting) {
+                waiting.line.clear();
+                done = true;
+            }
         }
+        if (!done) return;
+        if (got >= 0)
+            if (std::optional<std::string> id = Remote::greeting_id(waiting.line)) {
+                // The client's socket blocks again: sends never wait on it
+                // (they write without waiting), prunes read without waiting.
+                ::fcntl(waiting.stream.get(), F_SETFL,
+                        ::fcntl(waiting.stream.get(), F_GETFL) & ~O_NONBLOCK);
+                remote_->admit(Client{std::move(*id), std::move(waiting.stream)});
+            }
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    void drop_late() {
+        const Clock::time_point now = Clock::now();
+        std::erase_if(waiting_, [&](const Waiting& waiting) { return waiting.deadline <= now; });
     }
 
     std::shared_ptr<Remote> remote_;
     Fd listener_;
     Fd lock_;
+    std::vector<Waiting> waiting_;
 };
 
 std::shared_ptr<Remote> Remote::start() {

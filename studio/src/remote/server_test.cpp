@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -216,28 +218,83 @@ TEST_F(SocketServer, SecondStudioInAnotherProcessLeavesTheLinkToTheFirst) {
     ASSERT_TRUE(eventually([&] { return client_count(*remote) == 1; }));
 }
 
-TEST_F(SocketServer, WaitingGreetingsAreCapped) {
+TEST_F(SocketServer, SilentConnectionsNeverLockAPluginOut) {
     auto remote = Remote::start();
     std::vector<Fd> silent;
     for (std::size_t i = 0; i < Remote::kMaxWaitingGreetings; ++i) {
         silent.push_back(connect_to(socket_));
         ASSERT_TRUE(silent.back());
     }
-    // One more is closed at accept, long before the silent ones time out.
-    Fd extra = connect_to(socket_);
-    ASSERT_TRUE(extra);
-    pollfd entry{extra.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&entry, 1, 1500), 1);
+    // A real plug-in greets after them: it is kept, long before the silent
+    // ones time out, and the one that waited longest is closed for it.
+    orvane::plugin::StudioRemote plugin;
+    ASSERT_TRUE(plugin.connect("com.example.synth"));
+    EXPECT_TRUE(
+        eventually([&] { return client_count(*remote) == 1; }, std::chrono::milliseconds(1000)));
+    pollfd entry{silent.front().get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&entry, 1, 1000), 1);
     char byte;
-    EXPECT_EQ(::recv(extra.get(), &byte, 1, MSG_DONTWAIT), 0);
+    EXPECT_EQ(::recv(silent.front().get(), &byte, 1, MSG_DONTWAIT), 0);
+}
 
-    // Their threads end at end of stream; then greetings are welcomed again.
-    silent.clear();
-    ASSERT_TRUE(eventually([&] {
-        orvane::plugin::StudioRemote plugin;
-        return plugin.connect("x") && eventually([&] { return client_count(*remote) == 1; },
-                                                 std::chrono::milliseconds(200));
+// Plug-ins that never read cannot stall the studio's sends.
+TEST_F(SocketServer, ClientsThatNeverReadNeverHoldASend) {
+    auto remote = Remote::start();
+    std::vector<Fd> greeted;
+    for (int i = 0; i < 300; ++i) {
+        greeted.push_back(connect_to(socket_));
+        ASSERT_TRUE(greeted.back());
+        const std::string hello = "hello com.example.synth\n";
+        ASSERT_EQ(::send(greeted.back().get(), hello.data(), hello.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(hello.size()));
+    }
+    ASSERT_TRUE(eventually([&] { return client_count(*remote) == Remote::kMaxClientsPerProduct; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every greeting is read
+    const std::string lines = set_line("cutoff", 0.5) + std::string(2000, '#') + "\n";
+    for (int i = 0; i < 200; ++i) {
+        const auto start = Clock::now();
+        remote->send("com.example.synth", lines);
+        ASSERT_LT(Clock::now() - start, std::chrono::milliseconds(100)) << "send " << i;
+    }
+    EXPECT_EQ(client_count(*remote), 0u) << "the clients whose buffers filled are dropped";
+}
+
+// Thousands of connections hold a bounded number of the studio's descriptors.
+TEST_F(SocketServer, ThousandsOfConnectionsLeaveDescriptorsFree) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit more{std::min<rlim_t>(8192, limit.rlim_max), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &more), 0);
+    auto remote = Remote::start();
+    const auto open_descriptors = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const std::size_t before = open_descriptors();
+    std::vector<Fd> ends;
+    for (int i = 0; i < 3000; ++i) {
+        ends.push_back(connect_to(socket_));
+        ASSERT_TRUE(ends.back()) << i;
+        const std::string hello = "hello p" + std::to_string(i % 100) + "\n";
+        ASSERT_GT(::send(ends.back().get(), hello.data(), hello.size(), MSG_NOSIGNAL), 0);
+    }
+    ASSERT_TRUE(eventually([&] { return client_count(*remote) == Remote::kMaxClients; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The test's own 3000 ends aside, the studio keeps a bounded number.
+    EXPECT_LE(open_descriptors(),
+              before + ends.size() + Remote::kMaxClients + Remote::kMaxWaitingGreetings);
+    // A real plug-in still gets in.
+    orvane::plugin::StudioRemote plugin;
+    ASSERT_TRUE(plugin.connect("com.example.synth"));
+    EXPECT_TRUE(eventually([&] {
+        const auto locked = remote->lock_clients();
+        for (const Client& c : locked.clients)
+            if (c.id == "com.example.synth") return true;
+        return false;
     }));
+    ends.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
 TEST(PeerCheck, APeerOfAnotherUserIsClosed) {

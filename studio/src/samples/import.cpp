@@ -2,12 +2,13 @@
 
 #include <clocale>
 #include <cwctype>
-#include <system_error>
 
 #include "studio/src/decode/decode.h"
+#include "studio/src/engine/engine.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
 #include "studio/src/library/assets/file_names.h"
+#include "studio/src/library/assets/project_folder.h"
 #include "studio/src/library/code_points.h"
 #include "studio/src/library/projects/project_files.h"
 #include "studio/src/records/record_json.h"
@@ -72,17 +73,20 @@ Answer import(const std::filesystem::path& dir, const std::filesystem::path& sou
     const std::string extension =
         lower_ascii(split.extension.empty() ? "" : split.extension.substr(1));
 
-    const std::filesystem::path folder = dir / "assets" / "samples";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return Answer::failed(system_error_text(error));
+    library::Result<std::filesystem::path> made =
+        library::project_folder(dir, {"assets", "samples"});
+    if (!made.ok()) return Answer::failed(made.error());
+    const std::filesystem::path& folder = made.value();
     const std::string stored_stem = clean_stem(stem);
 
     std::filesystem::path target;
     std::optional<int> root;
     if (extension == "wav" || extension == "aif" || extension == "aiff") {
-        library::Result<std::string> bytes = library::read_bytes(source);
+        library::Result<std::string> bytes = library::read_source_file(source);
         if (!bytes.ok()) return Answer::failed(bytes.error());
+        // Stored as it is, so it must be a file the engine plays: one it
+        // cannot read would make it refuse the whole project.
+        if (auto refused = engine::check_audio_file(source)) return Answer::failed(*refused);
         root = root_key(stem, bytes.value());
         target = unique(folder, stored_stem, extension);
         if (auto failed = library::write_file(target, bytes.value()))

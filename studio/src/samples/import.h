@@ -34,7 +34,10 @@ std::string clean_stem(const std::string& stem);
 // Imports `source` into the project folder `dir`. Fails with "invalid file
 // name" before anything is made when the source's last component is missing,
 // "." or ".." or not UTF-8; otherwise <dir>/assets/samples is made first and
-// stays, and failures answer the system's or the decoder's text.
+// stays (refused when assets or samples is a link: project_folder), and
+// failures answer the system's or the decoder's text. A WAV or AIFF source
+// must be a regular file of at most 1 GiB that the engine's own reader reads;
+// else that reader's text (which begins with the source's path).
 library::Result<ImportedFile> import(const std::filesystem::path& dir,
                                      const std::filesystem::path& source);
 

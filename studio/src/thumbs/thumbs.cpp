@@ -56,10 +56,14 @@ struct Renderer {
 std::variant<Bytes, std::string> render(std::string_view folder, const std::string& json,
                                         std::uint32_t width) {
     Renderer r;
-    r.engine.load(json, folder);  // a project the engine refuses still gets a picture
+    // A project the engine refuses still gets a picture when its look can be
+    // drawn without the engine; when it cannot, the engine's error is the
+    // cause, not the look's (its controls are missing because the graph is).
+    const std::optional<std::string> refused = r.engine.load(json, folder);
     r.gui = gui::Gui::create(r.engine.handle());
     if (!r.gui) return std::string("the interface could not be drawn");
-    if (std::optional<std::string> error = r.gui->load(json, folder)) return *error;
+    if (std::optional<std::string> error = r.gui->load(json, folder))
+        return refused ? *refused : *error;
     ov_gui* const gui = r.gui->handle();
     ov_gui_tick(gui, 0.0);
     float design_width = 0.0f;

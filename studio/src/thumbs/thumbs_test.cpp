@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "studio/src/engine/engine.h"
 #include "studio/src/folders/testing/folder_env.h"
 #include "studio/src/library/templates/create_project.h"
 #include "studio/src/library/testing/projects_home.h"
@@ -232,6 +233,23 @@ TEST_F(ThumbnailCache, AProjectTheEngineRefusesStillGetsAPicture) {
                       {"layers", {{{"type", "rect"}, {"w", 100}, {"h", 50}, {"fill", "#ff0000"}}}}};
     rewrite(dir, project.dump(2));
     EXPECT_EQ(png_size(picture(dir, 200)).width, 200u);
+}
+
+TEST_F(ThumbnailCache, AGraphTheEngineRefusesIsTheErrorWhenTheLookNeedsIt) {
+    // The look binds the template's controls: without the engine's graph it
+    // cannot load, and the graph's fault is what the page must see.
+    const fs::path dir = create("drive", "Miswired");
+    std::ifstream in(dir / "project.json");
+    Json project = Json::parse(in);
+    project["graph"]["connections"].push_back("saturator -> out");
+    project["gui"] = {{"size", {300, 200}},
+                      {"layers", {{{"type", "knob"}, {"param", "drive"}, {"w", 60}, {"h", 60}}}}};
+    rewrite(dir, project.dump(2));
+    engine::Engine engine;
+    const std::optional<std::string> refused = engine.load(project.dump(2), dir.string());
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->rfind("$.graph.connections[", 0), 0u) << *refused;
+    EXPECT_EQ(error(dir.string(), 200), *refused) << "not the look's error";
 }
 
 TEST_F(ThumbnailCache, Errors) {

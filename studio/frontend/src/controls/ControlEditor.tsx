@@ -1,14 +1,13 @@
 // The editor of the selected control: name, face, options or range, start
 // value, type, unit and response, when it is shown, and what it moves.
-import type { Draft } from "immer";
 import { useRef } from "react";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
+import { NAME_MAX } from "../model/ids";
 import { addLayer, syncVisibleBinding } from "../model/gui/edit";
 import { unplacedControls } from "../model/gui/paths";
 import { controlCellGroup } from "../model/gui/templates";
 import { controlsOf, isObject, type Control, type Project } from "../model/types";
-import type { EditOptions } from "../store/studio";
 import { ControlFace } from "./ControlFace";
 import { Destinations } from "./destinations/Destinations";
 import { WidgetIcon } from "./icons";
@@ -27,14 +26,10 @@ import {
   valueText,
   widgetKinds,
   widgetOf,
+  type ControlChange,
 } from "./model";
 import { RangeScale } from "./RangeScale";
 import { useControlOption, useControlValue } from "./value";
-
-export type ControlChange = (
-  change: (control: Draft<Control>, project: Draft<Project>) => void,
-  options?: EditOptions,
-) => void;
 
 const CURVES = [
   { taper: undefined, label: "Straight" },
@@ -254,6 +249,7 @@ export function ControlEditor({ control }: { control: Control }) {
         <input
           className="control-name"
           aria-label={translate("Name")}
+          maxLength={NAME_MAX}
           value={control.name ?? ""}
           onChange={(e) =>
             change(

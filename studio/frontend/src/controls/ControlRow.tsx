@@ -2,6 +2,7 @@
 // value now.
 import { memo, type DragEvent } from "react";
 import { useServices } from "../frame/context";
+import { rowKeys } from "../frame/rowKeys";
 import { translate } from "../i18n/language";
 import type { Control } from "../model/types";
 import { WidgetIcon } from "./icons";
@@ -39,6 +40,8 @@ export const ControlRow = memo(function ControlRow({
       className={selected ? "control-row selected" : "control-row"}
       role="option"
       aria-selected={selected}
+      tabIndex={0}
+      onKeyDown={(e) => rowKeys(e, () => store.getState().selectControl(control.id))}
       draggable
       data-index={index}
       title={idle ? translate("Moves nothing yet") : undefined}

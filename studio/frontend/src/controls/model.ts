@@ -1,6 +1,7 @@
 // The plug-in's controls as the Controls tab sees them: stepped or continuous,
 // their range, start and value texts, the widget they are drawn with, and the
 // edits that turn one kind into the other or change the list of options.
+import type { Draft } from "immer";
 import { catalogueEntry, settingValue } from "../model/catalogue";
 import { uniqueId } from "../model/ids";
 import {
@@ -14,6 +15,13 @@ import {
 } from "../model/types";
 import { formatValue, isLogSetting } from "../sound/catalogue";
 import { pruneModulations } from "../sound/graph/remove";
+import type { EditOptions } from "../store/studio";
+
+/** An edit of one control (and of the project around it), as the editor's parts make it. */
+export type ControlChange = (
+  change: (control: Draft<Control>, project: Draft<Project>) => void,
+  options?: EditOptions,
+) => void;
 
 export interface WidgetKind {
   id: string;

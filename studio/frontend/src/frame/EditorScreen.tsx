@@ -2,6 +2,7 @@
 // tabs, undo and redo; under it the screen of the current tab.
 import { useEffect, useState, type MouseEvent } from "react";
 import { translate } from "../i18n/language";
+import { NAME_MAX } from "../model/ids";
 import { ControlsTab } from "../controls/ControlsTab";
 import { ExportTab } from "../export/ExportTab";
 import { LookTab } from "../look/LookTab";
@@ -32,6 +33,7 @@ export function EditorScreen() {
   const { store, api, shell, platform } = useServices();
   const dir = useStudio((s) => s.dir);
   const name = useStudio((s) => String(s.project?.product?.name ?? ""));
+  const [draft, setDraft] = useState<string | null>(null);
   const tab = useStudio((s) => s.tab);
   const canUndo = useStudio((s) => s.past.length > 0);
   const canRedo = useStudio((s) => s.future.length > 0);
@@ -82,10 +84,15 @@ export function EditorScreen() {
         <input
           className="title-input"
           title={translate("Rename")}
-          value={name}
+          value={draft ?? name}
+          maxLength={NAME_MAX}
           spellCheck={false}
+          // An empty field keeps the last name until it is left, then shows it again.
+          onBlur={() => setDraft(null)}
           onChange={(event) => {
             const text = event.target.value;
+            setDraft(text);
+            if (text.trim() === "") return;
             store.getState().edit(
               (project) => {
                 if (typeof project.product !== "object" || project.product === null)

@@ -18,6 +18,18 @@ export function shortcutLabel(text: string, platform: Platform): string {
   return `Ctrl+${text.includes("⇧") ? "Shift+" : ""}${text.replace(/[⇧⌘]/g, "")}`;
 }
 
+const KEY_NAMES: readonly [RegExp, string][] = [
+  [/⇧/g, "Shift"],
+  [/⌥/g, "Alt"],
+  [/⌘/g, "Ctrl"],
+];
+
+/** A text's modifier glyphs (⇧ ⌥ ⌘) as the platform names the keys: Shift, Alt and Ctrl off macOS. */
+export function keyNames(text: string, platform: Platform): string {
+  if (!usesCtrl(platform)) return text;
+  return KEY_NAMES.reduce((out, [glyph, name]) => out.replace(glyph, name), text);
+}
+
 /** Marks the document's root element with the platform's class. */
 export function markPlatform(platform: Platform, root: HTMLElement = document.documentElement) {
   if (platform !== "mac") root.classList.add(platform);

@@ -119,7 +119,20 @@ export function LibraryScreen() {
               <h2 className="all-title">{translate("All plugins")}</h2>
               <div className="cards">
                 {projects.map((project) => (
-                  <div key={project.dir} className="card" onClick={() => open(project.dir)}>
+                  <div
+                    key={project.dir}
+                    className="card"
+                    role="button"
+                    tabIndex={0}
+                    aria-label={project.name}
+                    onClick={() => open(project.dir)}
+                    onKeyDown={(event) => {
+                      if (event.target !== event.currentTarget) return;
+                      if (event.key !== "Enter" && event.key !== " ") return;
+                      event.preventDefault();
+                      open(project.dir);
+                    }}
+                  >
                     <ProjectThumbnail entry={project} />
                     <div className="card-text">
                       <strong>{project.name}</strong>

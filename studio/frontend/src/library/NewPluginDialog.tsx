@@ -5,7 +5,9 @@ import { useEffect, useRef, useState } from "react";
 import { errorText } from "../bridge/shell";
 import { writeText } from "../bridge/storage";
 import { useServices } from "../frame/context";
+import { Modal } from "../frame/Modal";
 import { translate } from "../i18n/language";
+import { NAME_MAX } from "../model/ids";
 import { PREF, preferences } from "../store/preferences";
 import {
   entriesOf,
@@ -93,102 +95,89 @@ export function NewPluginDialog({
 
   const ofKind = (templates ?? []).filter((t) => t.instrument === (kind === "instrument"));
   return (
-    <div
-      className="modal-back"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div className="modal new-plugin" role="dialog" aria-modal="true">
-        {kind === null ? (
-          <>
-            <h2>{translate("New plugin")}</h2>
-            <p className="hint">{translate("What will your plugin be?")}</p>
-            <div className="kind-choice">
-              <button className="kind" autoFocus onClick={() => choose("instrument")}>
-                <strong>{translate("Instrument")}</strong>
-                <span>
-                  {translate(
-                    "Plays notes from your DAW or a MIDI keyboard: synths, samplers, your own sounds.",
-                  )}
-                </span>
-              </button>
-              <button className="kind" onClick={() => choose("effect")}>
-                <strong>{translate("Effect")}</strong>
-                <span>
-                  {translate(
-                    "Changes the sound of a track: drive, EQ, compression, delay, reverb…",
-                  )}
-                </span>
-              </button>
-            </div>
-            <div className="actions">
-              <button className="ghost" onClick={onClose}>
-                {translate("Cancel")}
-              </button>
-            </div>
-          </>
-        ) : (
-          <>
-            <h2>{translate(kind === "instrument" ? "New instrument" : "New effect")}</h2>
-            <p className="hint">
-              {translate("Pick a starting point, you can change everything later.")}
-            </p>
-            <div className="template-grid" role="listbox">
-              {ofKind.map((t) => (
-                <button
-                  key={t.id}
-                  role="option"
-                  aria-selected={t.id === chosen}
-                  className={t.id === chosen ? "template chosen" : "template"}
-                  onClick={() => setChosen(t.id)}
-                >
-                  <strong>{translate(t.name)}</strong>
-                  <span>{translate(t.description)}</span>
-                </button>
-              ))}
-            </div>
-            <TextField
-              label={translate("Plugin name")}
-              className="plugin-name"
-              autoFocus
-              value={name}
-              placeholder={shownName}
-              onChange={setName}
-              onEnter={() => void create()}
-            />
-            <TextField
-              label={translate("Your name or brand (shown in the DAW)")}
-              className="plugin-brand"
-              value={brand}
-              onChange={setBrand}
-            />
-            {failure !== null && (
-              <p className="form-error" role="alert">
-                {failure}
-              </p>
-            )}
-            <div className="actions">
-              <button className="ghost" onClick={() => setKind(null)}>
-                {"‹ "}
-                {translate("Back")}
-              </button>
-              <span style={{ flex: 1 }} />
-              <button className="ghost" onClick={onClose}>
-                {translate("Cancel")}
-              </button>
+    <Modal className="modal new-plugin" onClose={onClose}>
+      {kind === null ? (
+        <>
+          <h2>{translate("New plugin")}</h2>
+          <p className="hint">{translate("What will your plugin be?")}</p>
+          <div className="kind-choice">
+            <button className="kind" autoFocus onClick={() => choose("instrument")}>
+              <strong>{translate("Instrument")}</strong>
+              <span>
+                {translate(
+                  "Plays notes from your DAW or a MIDI keyboard: synths, samplers, your own sounds.",
+                )}
+              </span>
+            </button>
+            <button className="kind" onClick={() => choose("effect")}>
+              <strong>{translate("Effect")}</strong>
+              <span>
+                {translate("Changes the sound of a track: drive, EQ, compression, delay, reverb…")}
+              </span>
+            </button>
+          </div>
+          <div className="actions">
+            <button className="ghost" onClick={onClose}>
+              {translate("Cancel")}
+            </button>
+          </div>
+        </>
+      ) : (
+        <>
+          <h2>{translate(kind === "instrument" ? "New instrument" : "New effect")}</h2>
+          <p className="hint">
+            {translate("Pick a starting point, you can change everything later.")}
+          </p>
+          <div className="template-grid" role="listbox">
+            {ofKind.map((t) => (
               <button
-                className="primary create"
-                disabled={!canCreate}
-                onClick={() => void create()}
+                key={t.id}
+                role="option"
+                aria-selected={t.id === chosen}
+                className={t.id === chosen ? "template chosen" : "template"}
+                onClick={() => setChosen(t.id)}
               >
-                {translate("Create")}
+                <strong>{translate(t.name)}</strong>
+                <span>{translate(t.description)}</span>
               </button>
-            </div>
-          </>
-        )}
-      </div>
-    </div>
+            ))}
+          </div>
+          <TextField
+            label={translate("Plugin name")}
+            className="plugin-name"
+            autoFocus
+            value={name}
+            placeholder={shownName}
+            onChange={setName}
+            onEnter={() => void create()}
+          />
+          <TextField
+            label={translate("Your name or brand (shown in the DAW)")}
+            className="plugin-brand"
+            value={brand}
+            onChange={setBrand}
+          />
+          {failure !== null && (
+            <p className="form-error" role="alert">
+              {failure}
+            </p>
+          )}
+          <div className="actions">
+            <button className="ghost" onClick={() => setKind(null)}>
+              {"‹ "}
+              {translate("Back")}
+            </button>
+            <span style={{ flex: 1 }} />
+            <button className="ghost" onClick={onClose}>
+              {translate("Cancel")}
+            </button>
+            <button className="primary create" disabled={!canCreate} onClick={() => void create()}>
+              {translate("Create")}
+            </button>
+          </div>
+        </>
+      )}
+    </Modal>
   );
 }
 
@@ -215,6 +204,7 @@ function TextField({
       <input
         className={className}
         type="text"
+        maxLength={NAME_MAX}
         autoFocus={autoFocus}
         value={value}
         placeholder={placeholder}

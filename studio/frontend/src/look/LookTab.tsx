@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { BackendApi } from "../bridge/api";
 import { useServices, useStudio } from "../frame/context";
+import { keyNames } from "../frame/platform";
 import { translate } from "../i18n/language";
 import { duplicateLayer, removeLayer } from "../model/gui/edit";
 import { findLayer, unplacedControls } from "../model/gui/paths";
@@ -82,7 +83,7 @@ const ZOOMS: { value: Zoom; label: string }[] = [
 ];
 
 export function LookTab() {
-  const { store, api, shell } = useServices();
+  const { store, api, shell, platform } = useServices();
   const project = useStudio((s) => s.project);
   const selected = useStudio((s) => s.selectedLayer);
   const [preview, setFontPreview] = useState<FontPreview | null>(null);
@@ -174,8 +175,12 @@ export function LookTab() {
   }, [store, ops]);
 
   const onEditAttempt = useCallback(() => setShake((n) => n + 1), []);
+  // Worked out per change of the project, not per answer of the stage during a drag.
+  const unplaced = useMemo(
+    () => (project && custom ? unplacedControls(project as Project) : []),
+    [project, custom],
+  );
   if (!project) return null;
-  const unplaced = custom ? unplacedControls(project as Project) : [];
 
   return (
     <LookContext.Provider value={look}>
@@ -240,12 +245,15 @@ export function LookTab() {
               </button>
             </div>
             <span className="hint">
-              {translate(
-                mode === "try"
-                  ? "Turn the knobs: you hear the result with the sound playing below."
-                  : custom
-                    ? "Drag to move, handles to resize: ⇧ = free (stretches the content too), ⌥ on a group = frame only. Double-click to go inside a group; ⌥ while moving = no snapping."
-                    : "Automatic interface: one knob per control.",
+              {keyNames(
+                translate(
+                  mode === "try"
+                    ? "Turn the knobs: you hear the result with the sound playing below."
+                    : custom
+                      ? "Drag to move, handles to resize: ⇧ = free (stretches the content too), ⌥ on a group = frame only. Double-click to go inside a group; ⌥ while moving = no snapping."
+                      : "Automatic interface: one knob per control.",
+                ),
+                platform,
               )}
             </span>
             <span className="design-size">{`${Math.round(size[0])} × ${Math.round(size[1])}`}</span>

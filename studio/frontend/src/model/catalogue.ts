@@ -17,6 +17,8 @@ export const catalogueEntry = (
 
 export const isEndpointType = (type: string) => type === "input" || type === "output";
 export const isSidechainType = (type: string) => type === "sidechain";
+/** The input port that listens to another signal (a compressor's key), not part of the sound path. */
+export const SIDECHAIN_PORT = "sc";
 export const isModulatorType = (catalogue: readonly ModuleDescriptor[], type: string) =>
   catalogueEntry(catalogue, type)?.modulator === true;
 export const isInstrumentType = (catalogue: readonly ModuleDescriptor[], type: string) =>

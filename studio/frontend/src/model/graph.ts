@@ -1,5 +1,6 @@
-// The store's repairs on the graph's editor state: default positions for
-// blocks that have none, and hand-moved cable routes whose cable is gone.
+// The store's repairs on the graph: default positions for blocks that have
+// none, cables whose end block is gone, and hand-moved cable routes whose
+// cable is gone.
 import { canonicalConnection, parseConnection } from "./connection";
 import { connectionsOf, isObject, nodesOf, type Project } from "./types";
 
@@ -51,4 +52,17 @@ export function pruneCableBends(project: Project): boolean {
     changed = true;
   }
   return changed;
+}
+
+/** Removes the cables that name a block the graph does not hold; true when any went. */
+export function pruneDanglingConnections(project: Project): boolean {
+  const connections = connectionsOf(project);
+  const blocks = new Set(nodesOf(project).map((node) => node?.id));
+  const kept = connections.filter((entry) => {
+    const { from, to } = parseConnection(entry);
+    return blocks.has(from) && blocks.has(to);
+  });
+  if (kept.length === connections.length) return false;
+  project.graph.connections = kept;
+  return true;
 }

@@ -9,3 +9,6 @@ export function uniqueId(taken: Iterable<string>, base: string): string {
     if (!used.has(id)) return id;
   }
 }
+
+/** The longest name a plug-in, brand, control or preset takes: what a DAW can show. */
+export const NAME_MAX = 64;

@@ -16,7 +16,14 @@ describe("connection texts", () => {
       "split.low -> comp.side",
     ],
     ["lonely", { from: "lonely", to: "", port: "" }, "lonely -> "],
-  ])("%s", (text, record, canonical) => {
+    [{ from: "blend", to: "out" }, { from: "blend", to: "out", port: "" }, "blend -> out"],
+    [
+      { from: "split . low", to: " comp.sc" },
+      { from: "split", fromPort: "low", to: "comp", port: "sc" },
+      "split.low -> comp.sc",
+    ],
+    [{ from: 3 }, { from: "", to: "", port: "" }, " -> "],
+  ])("%j", (text, record, canonical) => {
     expect(parseConnection(text)).toEqual(record);
     expect(formatConnection(parseConnection(text))).toBe(canonical);
   });

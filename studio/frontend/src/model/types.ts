@@ -54,7 +54,10 @@ export function nodesOf(project: Project): Json[] {
   return Array.isArray(project.graph?.nodes) ? project.graph.nodes : [];
 }
 
-/** The connection texts of the graph, an empty list when it has none. */
-export function connectionsOf(project: Project): string[] {
+/**
+ * The stored cables of the graph (texts or {from, to} objects: read them with
+ * `parseConnection`), an empty list when it has none.
+ */
+export function connectionsOf(project: Project): unknown[] {
   return Array.isArray(project.graph?.connections) ? project.graph.connections : [];
 }

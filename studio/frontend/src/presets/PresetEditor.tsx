@@ -5,6 +5,7 @@ import { useShallow } from "zustand/react/shallow";
 import { ControlFace } from "../controls/ControlFace";
 import { useServices, useStudio } from "../frame/context";
 import { translate } from "../i18n/language";
+import { NAME_MAX } from "../model/ids";
 import { controlsOf, isObject, type Control, type Json, type Project } from "../model/types";
 import type { EditOptions } from "../store/studio";
 import {
@@ -153,6 +154,7 @@ export function PresetEditor({ index, count, select, capture }: PresetEditorProp
           <span className="field-label">{translate("Name")}</span>
           <input
             aria-label={translate("Name")}
+            maxLength={NAME_MAX}
             value={name}
             onChange={(e) =>
               editPreset(

@@ -2,6 +2,7 @@
 // on the right, the rail following the scroll.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useServices, useStudio } from "../frame/context";
+import { useModal } from "../frame/useModal";
 import { translate } from "../i18n/language";
 import { AccountSection } from "./AccountSection";
 import { AudioSection, FilesSection, GeneralSection, type Devices } from "./sections";
@@ -73,6 +74,11 @@ export function SettingsSheet() {
   const signedIn = useStudio((s) => s.account?.signedIn === true);
   const settingsAt = useStudio((s) => s.settingsAt);
   const main = useRef<HTMLDivElement>(null);
+  const sheet = useRef<HTMLDivElement>(null);
+  // The about box above the sheet takes its own Escape.
+  useModal(sheet, () => {
+    if (!store.getState().aboutOpen) store.getState().showSettings(false);
+  });
   const [devices, setDevices] = useState<Devices>({ default: null, devices: [] });
   const [cacheSize, setCacheSize] = useState<number | null>(null);
   const [version, setVersion] = useState("");
@@ -93,15 +99,8 @@ export function SettingsSheet() {
     shell.version().then(keep(setVersion), nothing);
     api.midiInputs().then(keep(setMidi), nothing);
     void store.getState().loadAccount(true);
-    const onKey = (event: KeyboardEvent) => {
-      // The about box above the sheet takes its own Escape first.
-      if (event.key === "Escape" && !store.getState().aboutOpen)
-        store.getState().showSettings(false);
-    };
-    window.addEventListener("keydown", onKey);
     return () => {
       live = false;
-      window.removeEventListener("keydown", onKey);
     };
   }, [api, shell, store]);
 
@@ -142,7 +141,14 @@ export function SettingsSheet() {
         if (e.target === e.currentTarget) store.getState().showSettings(false);
       }}
     >
-      <div className="sheet settings-sheet" role="dialog" aria-label={translate("Settings")}>
+      <div
+        className="sheet settings-sheet"
+        role="dialog"
+        aria-modal="true"
+        aria-label={translate("Settings")}
+        tabIndex={-1}
+        ref={sheet}
+      >
         <nav className="rail sheet-rail">
           <h2>{translate("Settings")}</h2>
           {shown.map((s) => (

@@ -94,6 +94,45 @@ describe("history", () => {
     expect(store.getState().project?.product.name).toBe("x");
   });
 
+  it("lets go of what an undo takes away, and keeps what stays", async () => {
+    const { store } = await opened({
+      ...baseProject(),
+      gui: { layers: [{ type: "rect" }, { type: "label", param: "drive" }] },
+    });
+    store.getState().edit((p) => {
+      p.graph.nodes.splice(1, 0, { id: "width", type: "width" });
+      p.parameters.push({ id: "mix" });
+      p.gui.layers.splice(1, 0, { type: "rect" });
+    });
+    store.setState({
+      selectedNode: "width",
+      selectedControl: "mix",
+      selectedLayer: "$.gui.layers[1]",
+      synthEditor: "width",
+    });
+    store.getState().undo();
+    expect(store.getState()).toMatchObject({
+      selectedNode: null,
+      selectedControl: "drive",
+      selectedLayer: null,
+      synthEditor: null,
+    });
+    store.setState({ selectedNode: "out", selectedLayer: "$.gui.layers[0]" });
+    store.getState().redo();
+    expect(store.getState()).toMatchObject({
+      selectedNode: "out",
+      selectedLayer: "$.gui.layers[0]",
+    });
+  });
+
+  it("drops a cable to a block the graph does not hold with the edit that wrote it", async () => {
+    const { store } = await opened();
+    store
+      .getState()
+      .edit((p) => void p.graph.connections.push("width -> out", { from: "in", to: "gone" }));
+    expect(store.getState().project?.graph.connections).toEqual(["in -> out"]);
+  });
+
   it.each([
     ["undo with empty past", (s: StudioStore) => s.getState().undo()],
     ["redo with empty future", (s: StudioStore) => s.getState().redo()],
@@ -235,11 +274,42 @@ describe("saving", () => {
     delete project.editor;
     const h = harness(project);
     await h.store.getState().open("/p/new");
-    expect(h.store.getState().project?.editor.positions.out).toEqual([230, 0]);
+    // Laid out as "Tidy up" does, on its grid.
+    expect(h.store.getState().project?.editor.positions.out).toEqual([264, 0]);
     expect(h.store.getState().selectedControl).toBe("drive");
     await vi.advanceTimersByTimeAsync(1000);
     expect(h.sent("update_project")).toHaveLength(0);
     expect(h.store.getState().paramValues).toEqual({ drive: 0.5 });
+  });
+
+  it("lays a new long chain out in bands, and fills in only what is missing of a placed one", async () => {
+    const chain = (ids: string[]): Project => ({
+      ...baseProject(),
+      graph: {
+        nodes: ids.map((id, i) => ({
+          id,
+          type: i === 0 ? "input" : i === ids.length - 1 ? "output" : "gain",
+        })),
+        connections: ids.slice(1).map((id, i) => `${ids[i]} -> ${id}`),
+      },
+      editor: undefined,
+    });
+    const ids = ["in", "a", "b", "c", "d", "e", "f", "g", "h", "out"];
+    const fresh = harness(chain(ids));
+    await fresh.store.getState().open("/p/long");
+    const rows = new Set(
+      ids.map((id) => fresh.store.getState().project?.editor.positions[id][1] as number),
+    );
+    expect(rows.size).toBe(3);
+    const placed = chain(["in", "a", "out"]);
+    placed.editor = { positions: { in: [7, 9] } };
+    const old = harness(placed);
+    await old.store.getState().open("/p/placed");
+    expect(old.store.getState().project?.editor.positions).toEqual({
+      in: [7, 9],
+      a: [230, 0],
+      out: [460, 0],
+    });
   });
 
   it("leaves the store as it was when the project text is bad", async () => {
@@ -276,6 +346,17 @@ describe("boot", () => {
     await store.getState().boot();
     expect(sent("set_audio_device")).toEqual([{ name: "USB" }]);
     expect(store.getState().info).toEqual(INFO);
+  });
+
+  it("asks the account state before the first screen is drawn", async () => {
+    const { store, sent } = harness();
+    let askedBeforeInfo: boolean | null = null;
+    store.subscribe((state) => {
+      if (state.info !== null && askedBeforeInfo === null)
+        askedBeforeInfo = sent("account_status").length > 0;
+    });
+    await store.getState().boot();
+    expect(askedBeforeInfo).toBe(true);
   });
 
   it("stays empty when app_info fails, and takes the signed-out status when the account call fails", async () => {

@@ -7,11 +7,13 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { AccountStatus, AppInfo, BackendApi } from "../bridge/api";
 import { removeKey, writeText } from "../bridge/storage";
 import { activeLanguage, chooseLanguage } from "../i18n/language";
-import { layoutDefault, pruneCableBends } from "../model/graph";
+import { layoutDefault, pruneCableBends, pruneDanglingConnections } from "../model/graph";
+import { pathIndices, slotOf, type Layer } from "../model/gui/paths";
+import { tidyUp } from "../sound/graph/tidy";
 import { pruneGuiReferences } from "../model/gui/repair";
 import { migrateInstruments, migrateLogTargets } from "../model/migrate";
 import { prunePresetValues } from "../model/presets";
-import { controlsOf, type ModuleDescriptor, type Project } from "../model/types";
+import { controlsOf, isObject, nodesOf, type ModuleDescriptor, type Project } from "../model/types";
 import { latestPerKey } from "./latest";
 import { PREF, preferences } from "./preferences";
 
@@ -21,6 +23,8 @@ export type SaveState = "saved" | "saving" | "error";
 export const HISTORY_LIMIT = 200;
 export const SAVE_DELAY_MS = 250;
 export const COALESCE_MS = 1000;
+/** The most columns of blocks side by side in a new project's first layout. */
+const FIRST_VIEW_COLUMNS = 4;
 
 export const signedOutStatus: AccountStatus = {
   signedIn: false,
@@ -31,6 +35,7 @@ export const signedOutStatus: AccountStatus = {
 
 /** The repairs that run on every edit, each answering whether it changed anything. */
 export const afterEditRepairs: readonly ((project: Project) => boolean)[] = [
+  pruneDanglingConnections,
   pruneGuiReferences,
   pruneCableBends,
   prunePresetValues,
@@ -141,6 +146,55 @@ export type StudioApi = Pick<
 
 const ignore = () => undefined;
 
+type Selections = Pick<
+  StudioFields,
+  "selectedNode" | "selectedControl" | "selectedLayer" | "synthEditor" | "synthBuilder"
+>;
+
+/** The layer at a path and the length of the list that holds it. */
+function layerSlot(project: Project, path: string | null): [Layer, number] | undefined {
+  if (!path || !isObject(project.gui)) return undefined;
+  const slot = slotOf(project.gui, pathIndices(path));
+  return slot && [slot[0][slot[1]] as Layer, slot[0].length];
+}
+
+/**
+ * The selections that still hold when `restored` replaces `shown` (an undo or
+ * a redo): a block or layer the restored project does not hold is let go, and
+ * so is a layer path that now finds another layer (its list grew or shrank,
+ * or another kind of layer stands there); a control that is gone gives way to
+ * the first control.
+ */
+export function selectionsIn(
+  restored: Project,
+  shown: Project,
+  state: Selections,
+): Partial<Selections> {
+  const blocks = new Set(nodesOf(restored).map((node) => node?.id));
+  const block = (id: string | null) => (id !== null && blocks.has(id) ? id : null);
+  const controls = controlsOf(restored);
+  const control = controls.some((c) => c.id === state.selectedControl)
+    ? state.selectedControl
+    : (controls[0]?.id ?? null);
+  const [now, before] = [
+    layerSlot(restored, state.selectedLayer),
+    layerSlot(shown, state.selectedLayer),
+  ];
+  const sameLayer =
+    now !== undefined &&
+    before !== undefined &&
+    (now[0] === before[0] ||
+      (now[1] === before[1] && now[0].type === before[0].type && now[0].id === before[0].id));
+  const builder = state.synthBuilder;
+  return {
+    selectedNode: block(state.selectedNode),
+    selectedControl: control,
+    selectedLayer: sameLayer ? state.selectedLayer : null,
+    synthEditor: block(state.synthEditor),
+    synthBuilder: builder?.node && block(builder.node) === null ? null : builder,
+  };
+}
+
 export function createStudioStore(api: StudioApi): StudioStore {
   // Page-level records beside the state.
   let saveTimer: ReturnType<typeof setTimeout> | null = null;
@@ -234,8 +288,9 @@ export function createStudioStore(api: StudioApi): StudioStore {
         } catch {
           return;
         }
-        set({ info, modules: modules as ModuleDescriptor[] });
+        // Asked before the first screen is drawn, which takes the script thread a while.
         void get().loadAccount();
+        set({ info, modules: modules as ModuleDescriptor[] });
       },
 
       async loadAccount(refresh = false) {
@@ -277,7 +332,12 @@ export function createStudioStore(api: StudioApi): StudioStore {
       async open(dir) {
         const answer = await api.openProject(dir);
         const project = JSON.parse(answer.json) as Project;
-        layoutDefault(project);
+        // A project no block of which has a place yet (a new one) is laid out in bands, as
+        // "Tidy up" does but narrower, so that a long chain opens readable in the canvas; else
+        // the missing places are added.
+        if (nodesOf(project).some((node) => Array.isArray(project.editor?.positions?.[node?.id])))
+          layoutDefault(project);
+        else tidyUp(project, FIRST_VIEW_COLUMNS);
         let repaired = false;
         for (const repair of openRepairs) repaired = repair(project) || repaired;
         // Changes still waiting belong to the project shown until now.
@@ -347,7 +407,12 @@ export function createStudioStore(api: StudioApi): StudioStore {
         const { project, past, future } = get();
         const previous = past[past.length - 1];
         if (project === null || previous === undefined) return;
-        set({ project: previous, past: past.slice(0, -1), future: [project, ...future] });
+        set({
+          project: previous,
+          past: past.slice(0, -1),
+          future: [project, ...future],
+          ...selectionsIn(previous, project, get()),
+        });
         lastEdit = { key: "", at: 0 };
         scheduleSave(true);
       },
@@ -356,7 +421,12 @@ export function createStudioStore(api: StudioApi): StudioStore {
         const { project, past, future } = get();
         const next = future[0];
         if (project === null || next === undefined) return;
-        set({ project: next, past: [...past, project], future: future.slice(1) });
+        set({
+          project: next,
+          past: [...past, project],
+          future: future.slice(1),
+          ...selectionsIn(next, project, get()),
+        });
         lastEdit = { key: "", at: 0 };
         scheduleSave(true);
       },

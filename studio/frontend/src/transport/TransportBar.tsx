@@ -12,7 +12,7 @@ import { dropIntoSampler } from "../sound/zones/drop";
 import { PREF, preferences } from "../store/preferences";
 import { isTypingTarget } from "./keys";
 import { LevelMeter } from "./LevelMeter";
-import { holdLevels } from "./levels";
+import { holdLevels, sameBars } from "./levels";
 import { startMeterPoll } from "./meterPoll";
 import { PianoKeys } from "./PianoKeys";
 import { TempoBox } from "./TempoBox";
@@ -30,6 +30,12 @@ const ignore = () => undefined;
 const START_VOLUME = 0.8;
 const SAVE_TEXTS = { saved: "Saved", saving: "Saving…", error: "Not saved" } as const;
 
+/** A failure with the file it is about named first, unless its text names it already. */
+export function namingFile(path: string, reason: string): string {
+  const name = path.split(/[\\/]/).pop() ?? path;
+  return reason.includes(name) ? reason : `${name}: ${reason}`;
+}
+
 export function TransportBar() {
   const { api, shell, store } = useServices();
   const info = useStudio((s) => s.info);
@@ -46,7 +52,9 @@ export function TransportBar() {
   const [message, setMessage] = useState<string | null>(null);
   const [follow, setFollow] = useState(preferences.dawFollow);
   const [dawCount, setDawCount] = useState(0);
-  const [levels, setLevels] = useState<number[]>([0, 0, 0, 0]);
+  // The held levels change on every poll; the bars are drawn again only when they move.
+  const held = useRef<number[]>([0, 0, 0, 0]);
+  const [levels, setLevels] = useState<number[]>(held.current);
   const [phrase, setPhrase] = useState(preferences.phrase);
   const playingNow = useRef(false);
 
@@ -84,7 +92,9 @@ export function TransportBar() {
         (answer) => {
           const { daw, peaks } = (answer ?? {}) as { daw?: unknown; peaks?: unknown };
           if (typeof daw === "number") setDawCount(daw);
-          setLevels((held) => holdLevels(held, peaks));
+          held.current = holdLevels(held.current, peaks);
+          const now = held.current;
+          setLevels((shown) => (sameBars(shown, now) ? shown : now));
         },
       ),
     [api],
@@ -105,7 +115,7 @@ export function TransportBar() {
           setSource("file");
           setPlay(true);
         },
-        (error: unknown) => setMessage(errorText(error)),
+        (error: unknown) => setMessage(namingFile(path, errorText(error))),
       );
     },
     [api, setPlay],
@@ -210,7 +220,7 @@ export function TransportBar() {
       <option value="pick">{translate("Your audio file…")}</option>
     </select>
   );
-  // The message place shrinks to the room left; its tooltip holds the whole text.
+  // The hint shrinks to the room left; its tooltip holds the whole text.
   const dropText =
     message ?? translate("Drop an audio file anywhere to hear it through the plugin");
 
@@ -273,7 +283,13 @@ export function TransportBar() {
             {dawStatus(dawCount)}
           </span>
         )}
-        <span className="drop-hint" title={dropText}>
+        {/* A message stands above the bar, whole at any width; a press on it puts it away. */}
+        <span
+          className={message === null ? "drop-hint" : "drop-hint message"}
+          role={message === null ? undefined : "alert"}
+          title={dropText}
+          onClick={() => setMessage(null)}
+        >
           {dropText}
         </span>
         <span className="levels">

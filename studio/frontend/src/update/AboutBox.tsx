@@ -4,6 +4,7 @@ import { useEffect, useRef, useState, type CSSProperties } from "react";
 import { reducedMotion } from "../account/GateScene";
 import { MAKER_NAME, MAKER_SITE, PRODUCT_SITE, type Site } from "../config/sites";
 import { useServices } from "../frame/context";
+import { useModal } from "../frame/useModal";
 import { translate } from "../i18n/language";
 import {
   CHAIN,
@@ -115,7 +116,8 @@ function AboutStage() {
 export function AboutBox() {
   const { api, shell, store } = useServices();
   const [version, setVersion] = useState("");
-  const close = useRef<HTMLButtonElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  useModal(box, () => store.getState().showAbout(false));
 
   useEffect(() => {
     let live = true;
@@ -123,16 +125,10 @@ export function AboutBox() {
       (v) => live && setVersion(v),
       () => undefined,
     );
-    close.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") store.getState().showAbout(false);
-    };
-    window.addEventListener("keydown", onKey);
     return () => {
       live = false;
-      window.removeEventListener("keydown", onKey);
     };
-  }, [shell, store]);
+  }, [shell]);
 
   const link = (site: Site) => (
     <button className="link" onClick={() => void api.openLink(site.address).catch(() => undefined)}>
@@ -146,7 +142,14 @@ export function AboutBox() {
         if (e.target === e.currentTarget) store.getState().showAbout(false);
       }}
     >
-      <div className="about about-box" role="dialog" aria-label={translate("About Orvane Studio")}>
+      <div
+        className="about about-box"
+        role="dialog"
+        aria-modal="true"
+        aria-label={translate("About Orvane Studio")}
+        tabIndex={-1}
+        ref={box}
+      >
         <AboutStage />
         <div className="about-body">
           <img src="/logo.svg" alt="" width={60} height={60} />
@@ -166,7 +169,7 @@ export function AboutBox() {
           <span>
             © {footerYears(new Date().getFullYear())} {MAKER_NAME}
           </span>
-          <button ref={close} onClick={() => store.getState().showAbout(false)}>
+          <button autoFocus onClick={() => store.getState().showAbout(false)}>
             {translate("Close")}
           </button>
         </footer>

@@ -1,5 +1,6 @@
 #include "studio/src/export/install/copy_dir.h"
 
+#include "engine/project/file_read.h"
 #include "engine/project/utf8_text.h"
 #include "plugin/payload/payload_format.h"
 #include "studio/src/folders/path_text.h"
@@ -26,6 +27,11 @@ std::optional<std::string> copy_dir(const fs::path& source, const fs::path& dest
         if (fs::is_directory(status)) {
             if (auto failure = copy_dir(entry, target, skip)) return failure;
         } else if (fs::is_regular_file(status)) {
+            const std::uintmax_t size = it->file_size(error);
+            if (error) return display_path(entry) + ": " + system_error_text(error);
+            if (size > orvane::kMaxFileBytes)
+                return display_path(entry) + ": the file is larger than " +
+                       orvane::byteLimitText(orvane::kMaxFileBytes);
             fs::copy_file(entry, target, fs::copy_options::overwrite_existing, error);
             if (error) return display_path(entry) + ": " + system_error_text(error);
         }

@@ -13,12 +13,12 @@ namespace orvane_studio::export_ {
 using SkipTest = std::function<bool(const std::filesystem::path&)>;
 
 // Copies `source` into `destination` (made with its parents), in listing
-// order: folders recursively, regular files with their content and
-// permission bits over an existing target; links and special files are left
-// out, and so is every entry `skip` names (a folder is then not entered).
-// Errors: "<destination>: <text>" or "<source>: <text>" when a folder cannot be
-// made or listed, "<file>: <text>" when a file cannot be copied, the text
-// alone when an entry's type cannot be read.
+// order: folders recursively, regular files of at most 1 GiB with their
+// content and permission bits over an existing target; links and special
+// files are left out, and so is every entry `skip` names (a folder is then not
+// entered). Errors: "<destination>: <text>" or "<source>: <text>" when a folder
+// cannot be made or listed, "<file>: <text>" when a file cannot be copied or
+// is larger than 1 GiB, the text alone when an entry's type cannot be read.
 std::optional<std::string> copy_dir(const std::filesystem::path& source,
                                     const std::filesystem::path& destination, const SkipTest& skip);
 

@@ -1,5 +1,8 @@
 #include "studio/src/export/windows/payload.h"
 
+#include <stdexcept>
+
+#include "engine/project/file_read.h"
 #include "studio/src/export/file_bytes.h"
 #include "studio/src/folders/path_text.h"
 #include "studio/src/folders/system_error.h"
@@ -28,9 +31,14 @@ library::Result<std::vector<PayloadEntry>> payload_entries(const fs::path& root)
     std::vector<PayloadEntry> entries;
     entries.reserve(files.value().size());
     for (PayloadFile& file : files.value()) {
-        FileBytes data = read_file_bytes(file.path);
-        if (!data.ok()) return Entries::failed(display_path(file.path) + ": " + data.error);
-        entries.push_back({std::move(file.name), std::move(data.bytes)});
+        // What the plug-in would refuse to read is not packed either.
+        try {
+            const std::vector<unsigned char> data =
+                orvane::readRegularFile(file.path.string(), orvane::kMaxFileBytes);
+            entries.push_back({std::move(file.name), std::string(data.begin(), data.end())});
+        } catch (const std::runtime_error& e) {
+            return Entries::failed(e.what());
+        }
     }
     return entries;
 }

@@ -9,7 +9,8 @@
 
 namespace orvane_studio::library {
 
-// Copies `source` into <dir>/assets (made with its missing parents) and answers
+// Copies `source` (a regular file of at most 1 GiB) into <dir>/assets (made
+// when missing; refused when it is a link: project_folder) and answers
 // "assets/" + the stored name: the source's own name when it is free, else
 // stem + "-" + n + extension (Logo.png, Logo-2.png; README, README-2; .hidden,
 // -2.hidden). Fails with "invalid file name" before anything is made when the

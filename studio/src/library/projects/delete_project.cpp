@@ -34,12 +34,23 @@ bool strictly_inside(const std::filesystem::path& projects, const std::filesyste
     return true;
 }
 
+// The same for the real folders both paths name, with every link resolved:
+// a link inside the projects folder to a folder elsewhere names that folder.
+bool really_inside(const std::filesystem::path& projects, const std::filesystem::path& dir) {
+    std::error_code error;
+    const std::filesystem::path real_projects = std::filesystem::canonical(projects, error);
+    if (error) return false;
+    const std::filesystem::path real_dir = std::filesystem::canonical(dir, error);
+    if (error) return false;
+    return strictly_inside(real_projects, real_dir);
+}
+
 }  // namespace
 
 Failure check_project_dir_in(const std::filesystem::path& projects,
                              const std::filesystem::path& dir) {
     if (auto nul = nul_path_error(dir)) return nul;
-    if (!strictly_inside(projects, dir)) return kNotAProject;
+    if (!strictly_inside(projects, dir) || !really_inside(projects, dir)) return kNotAProject;
     if (!entry_exists(dir / "project.json")) return kNotAProject;
     return std::nullopt;
 }

@@ -10,7 +10,8 @@ namespace orvane_studio::library {
 
 // None when `dir` is a project folder of the projects folder: a folder
 // strictly inside it (compared component by component, with no "." or ".."
-// component, and not the projects folder itself) that holds an entry named
+// component, and not the projects folder itself, both as written and as the
+// real folders with every symbolic link resolved) that holds an entry named
 // project.json. Else "not a Orvane project", or the system's invalid-argument
 // text for a path holding a NUL byte.
 Failure check_project_dir(const std::filesystem::path& dir);

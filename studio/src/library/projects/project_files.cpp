@@ -1,17 +1,23 @@
 #include "studio/src/library/projects/project_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "engine/project/file_read.h"
 #include "engine/project/project.h"
 #include "engine/project/utf8_text.h"
 #include "studio/src/folders/path_text.h"
+#include "studio/src/folders/replace_file.h"
 #include "studio/src/folders/system_error.h"
 
 namespace orvane_studio::library {
 namespace {
+
+const char kNotARegularFile[] = "not a regular file";
+const char kTooLarge[] = "the file is larger than 1 GiB";
 
 // A file descriptor closed when it goes.
 class Descriptor {
@@ -48,22 +54,23 @@ Failure write_all(int fd, std::string_view bytes) {
     return std::nullopt;
 }
 
-Failure sync_folder(const std::filesystem::path& folder) {
-    Descriptor dir(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return system_error_text(errno);
-    if (::fsync(dir.get()) != 0) return system_error_text(errno);
-    return std::nullopt;
-}
-
 }  // namespace
 
 Result<std::string> read_bytes(const std::filesystem::path& file) {
     if (auto nul = nul_path_error(file)) return Result<std::string>::failed(*nul);
     // Without O_NONBLOCK a named pipe in the file's place would hold the caller
-    // until some process writes to it; so it reads as an empty file.
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // until some process writes to it.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) return Result<std::string>::failed(system_error_text(errno));
+    // A pipe or a device in the file's place has no content to read: refused,
+    // like a file beyond what any project file may be.
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return Result<std::string>::failed(system_error_text(errno));
+    if (S_ISDIR(status.st_mode)) return Result<std::string>::failed(system_error_text(EISDIR));
+    if (!S_ISREG(status.st_mode)) return Result<std::string>::failed(kNotARegularFile);
+    if (static_cast<std::uint64_t>(status.st_size) > orvane::kMaxFileBytes)
+        return Result<std::string>::failed(kTooLarge);
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -74,13 +81,15 @@ Result<std::string> read_bytes(const std::filesystem::path& file) {
         }
         if (got == 0) break;
         text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > orvane::kMaxFileBytes) return Result<std::string>::failed(kTooLarge);
     }
     return text;
 }
 
 Failure write_file(const std::filesystem::path& file, std::string_view bytes) {
     if (auto nul = nul_path_error(file)) return nul;
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    Descriptor fd(::open(file.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
     if (fd.get() < 0) return system_error_text(errno);
     if (auto failed = write_all(fd.get(), bytes)) return failed;
     return fd.close();
@@ -129,18 +138,9 @@ Result<std::string> pretty_json(const Json& value) {
 }
 
 Failure write_atomic(const std::filesystem::path& target, std::string_view bytes) {
-    if (auto nul = nul_path_error(target)) return nul;
     std::filesystem::path temporary = target;
     temporary.replace_extension("tmp");
-    {
-        Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (fd.get() < 0) return system_error_text(errno);
-        if (auto failed = write_all(fd.get(), bytes)) return failed;
-        if (::fsync(fd.get()) != 0) return system_error_text(errno);
-        if (auto failed = fd.close()) return failed;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return system_error_text(errno);
-    return sync_folder(target.parent_path());
+    return replace_file(target, temporary, bytes);
 }
 
 }  // namespace orvane_studio::library

@@ -14,17 +14,20 @@ namespace orvane_studio::library {
 
 using Json = nlohmann::json;
 
-// The whole content of a file, or the system's text.
+// The whole content of a regular file of at most 1 GiB, or the error text
+// (as read_text gives them, but for the UTF-8 check).
 Result<std::string> read_bytes(const std::filesystem::path& file);
 
 // Writes the whole file, replacing what is there, in place: for a name that is
-// free, or a file that may be replaced. A failure answers the system's text
-// and can leave the file partly written.
+// free, or a file that may be replaced; a symbolic link there is refused,
+// never written through. A failure answers the system's text and can leave
+// the file partly written.
 Failure write_file(const std::filesystem::path& file, std::string_view bytes);
 
 // The whole text of a file. Errors: the system's text ("No such file or
-// directory (os error 2)", "Is a directory (os error 21)"), or "the file is
-// not UTF-8 text" for content that is not well-formed UTF-8.
+// directory (os error 2)", "Is a directory (os error 21)"), "not a regular
+// file" for a pipe, socket or device, "the file is larger than 1 GiB", or
+// "the file is not UTF-8 text" for content that is not well-formed UTF-8.
 Result<std::string> read_text(const std::filesystem::path& file);
 
 // The text of the project folder's project.json, as read_text gives it.
@@ -48,13 +51,10 @@ Result<Json> read_json(const std::filesystem::path& file);
 // writer's text.
 Result<std::string> pretty_json(const Json& value);
 
-// Saves `bytes` as `target` in one step. The bytes go first to a temporary
-// file beside it, the target's name with its extension replaced by "tmp"
-// (project.json: project.tmp), which is flushed to the disk, renamed over the
-// target, and the folder flushed too, so that a power cut right after a save
-// leaves either the old or the new file. A failed step answers the system's
-// text; the target keeps its previous content and the temporary file may stay
-// (the next save truncates and reuses it).
+// Saves `bytes` as `target` in one step through replace_file: the temporary
+// file is the target's name with its extension replaced by "tmp"
+// (project.json: project.tmp), made afresh without following links. A failed
+// step answers the system's text; the target keeps its previous content.
 Failure write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace orvane_studio::library

@@ -176,7 +176,7 @@ TEST(WriteAtomic, AFailedStepKeepsTheTargetAndAnswersTheSystemText) {
     fs::create_directory(target);
     EXPECT_EQ(write_atomic(target, "{}"), "Is a directory (os error 21)");
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(file_text(folder.file("project.tmp")), "{}");
+    EXPECT_FALSE(fs::exists(folder.file("project.tmp"))) << "the failed write leaves nothing";
     EXPECT_EQ(write_atomic(folder.file("none/project.json"), "{}"),
               "No such file or directory (os error 2)");
     EXPECT_EQ(write_atomic(std::string("a\0b", 3), "{}"), "Invalid argument (os error 22)");

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "studio/src/main/adapter/header_deadline.h"
 #include "studio/src/main/adapter/secret.h"
 #include "studio/src/main/facilities/close_handshake.h"
 #include "studio/src/main/facilities/facilities.h"
@@ -89,6 +90,7 @@ struct Adapter::Impl final : FacilityHost {
     std::string token = random_token();
     int port = 0;
     std::atomic<bool> stopping{false};
+    std::unique_ptr<HeaderDeadline> deadline;
     std::thread thread;
     // No person chooses here: a test queues the answers and reads the requests.
     QueuedDialogs queued_dialogs;
@@ -294,8 +296,10 @@ Adapter::Adapter(Core& core, Context context)
     s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     s.server.set_keep_alive_max_count(1000);
     s.server.set_tcp_nodelay(true);
-    s.server.set_pre_routing_handler(
-        [&s](const httplib::Request& req, httplib::Response& res) { return s.gate(req, res); });
+    s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        s.deadline->head_done(req.remote_port);
+        return s.gate(req, res);
+    });
     s.server.Post(R"(/ipc/([^/]+))",
                   [&s](const httplib::Request& req, httplib::Response& res) { s.ipc(req, res); });
     s.server.Post(R"(/shell/([^/]+))", [&s](const httplib::Request& req, httplib::Response& res) {
@@ -310,6 +314,11 @@ Adapter::Adapter(Core& core, Context context)
                  [&s](const httplib::Request& req, httplib::Response& res) { s.page(req, res); });
     s.port = s.server.bind_to_any_port("127.0.0.1");
     if (s.port <= 0) throw std::runtime_error("the adapter cannot listen on 127.0.0.1");
+    // A client that drips its request's head cannot hold a worker past the limit.
+    s.deadline = std::make_unique<HeaderDeadline>(s.port, HeaderDeadline::kLimit);
+    s.server.set_post_routing_handler([&s](const httplib::Request& req, httplib::Response&) {
+        if (req.path != "/events") s.deadline->answered(req.remote_port);
+    });
     s.thread = std::thread([&s] { s.server.listen_after_bind(); });
 }
 

@@ -23,6 +23,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The page's text as one line of the log: line breaks, tabs and every other
+// control character (C0, DEL and the C1 range) written as escapes, and the
+// backslash doubled so that an escape in the text cannot pass for one.
+std::string one_line(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            line += "\\x";
+            line += hex[c >> 4];
+            line += hex[c & 15];
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            line += "\\u00";
+            line += hex[code >> 4];
+            line += hex[code & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
+
 // Unicode's white space.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -148,7 +182,7 @@ void add_app_commands(CommandTable& table, std::shared_ptr<AppServices> services
         return Reply::null();
     });
     sync("log_message", {arg("message", T::text)}, [](const Args& args, App&) {
-        const std::string line = "[studio ui] " + args.text("message") + "\n";
+        const std::string line = "[studio ui] " + one_line(args.text("message")) + "\n";
         std::size_t written = 0;
         while (written < line.size()) {
             const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);

@@ -59,10 +59,14 @@ Reply gui_load(const Args& args, App& app) {
     const std::string& dir = args.text("dir");
     const std::string& json = args.text("json");
     GuiInfo info = on_preview(app, [&](Preview& preview) {
-        if (preview.own_engine) preview.own_engine->load(json, dir);  // its error is not shown
+        std::optional<std::string> refused;
+        if (preview.own_engine) refused = preview.own_engine->load(json, dir);
         // The page previews catalogue fonts from the cache before one is kept in the project.
         preview.gui.allow_font_folder(fonts::cache_dir());
         std::optional<std::string> error = preview.gui.load(json, dir);
+        // A look that cannot load without the graph the engine refused fails
+        // for the graph's reason; the engine's error alone is the page's banner.
+        if (error && refused) error = refused;
         preview.last_width = 0;
         preview.last_height = 0;
         return gui_info(preview.gui.handle(), std::move(error));

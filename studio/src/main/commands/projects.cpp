@@ -20,15 +20,33 @@
 
 namespace orvane_studio {
 
+namespace {
+
+// After a load the engine keeps the values of the controls whose ids it knew:
+// right when the same project reloads, wrong when another one opens, which
+// then starts at its own start values.
+void settle_values(AppState& state, ov_engine* engine, std::string_view folder) {
+    if (state.loaded_folder != folder) ov_engine_reset_param(engine, -1);
+    state.loaded_folder = folder;
+}
+
+}  // namespace
+
 std::optional<std::string> load_project(AppState& state, std::string_view folder,
                                         std::string_view json) {
-    if (state.engine.audio) return load_engine(state.engine, folder, json);
+    if (state.engine.audio) {
+        std::optional<std::string> error = load_engine(state.engine, folder, json);
+        if (!error) settle_values(state, state.engine.audio->shared->engine, folder);
+        return error;
+    }
     // Without audio the project is checked on the preview's own engine, so
     // that the GUI preview plays with what the page opened.
     std::optional<std::optional<std::string>> checked =
         with_preview(state.engine, state.preview, [&](Preview& preview) {
-            return preview.own_engine ? preview.own_engine->load(json, folder)
-                                      : engine::Engine().load(json, folder);
+            if (!preview.own_engine) return engine::Engine().load(json, folder);
+            std::optional<std::string> error = preview.own_engine->load(json, folder);
+            if (!error) settle_values(state, preview.own_engine->handle(), folder);
+            return error;
         });
     if (checked) return *checked;
     return engine::Engine().load(json, folder);
@@ -65,12 +83,16 @@ std::filesystem::path folder_of(const std::string& dir) {
     return path;
 }
 
-// Writes project.json of a project folder of the projects folder; any other
-// folder is refused before anything is written.
-void save(const std::string& dir, const std::string& json) {
+// A project folder of the projects folder, which the command may write into;
+// any other folder rejects the call before anything is written.
+std::filesystem::path writable_folder_of(const std::string& dir) {
     const std::filesystem::path folder = folder_of(dir);
     reject_on(library::check_project_dir(folder));
-    reject_on(library::write_atomic(folder / "project.json", json));
+    return folder;
+}
+
+void save(const std::string& dir, const std::string& json) {
+    reject_on(library::write_atomic(writable_folder_of(dir) / "project.json", json));
 }
 
 Reply error_or_null(const std::optional<std::string>& error) {
@@ -118,13 +140,13 @@ Reply delete_project(const Args& args, App&) {
 
 Reply import_asset(const Args& args, App&) {
     library::Result<std::string> stored =
-        library::import_asset(folder_of(args.text("dir")), args.text("source"));
+        library::import_asset(writable_folder_of(args.text("dir")), args.text("source"));
     return Reply::value(value_or_reject(stored));
 }
 
 Reply import_sample(const Args& args, App&) {
     library::Result<samples::ImportedFile> stored =
-        samples::import(folder_of(args.text("dir")), args.text("source"));
+        samples::import(writable_folder_of(args.text("dir")), args.text("source"));
     return Reply::json(value_or_reject(stored).to_json());
 }
 

@@ -23,6 +23,8 @@ struct WindowConfig {
     int min_width = 1080;
     int min_height = 680;
     std::string page = "/index.html";
+    // The page's own background: the window and the web view show it until the page draws.
+    std::string background = "#1c1e22";
 };
 
 // The update endpoint and the key that update packages are checked against;

@@ -82,6 +82,26 @@ MenuBar app_menu(std::string_view lang) {
     };
 }
 
+MenuBar without_mac_items(MenuBar bar) {
+    auto mac_only = [](MenuRole role) {
+        return role == MenuRole::services || role == MenuRole::hide ||
+               role == MenuRole::hide_others || role == MenuRole::show_all;
+    };
+    for (Submenu& submenu : bar) {
+        std::vector<MenuItem> kept;
+        for (MenuItem& item : submenu.items) {
+            if (mac_only(item.role)) continue;
+            // No separator first, last or beside another.
+            const bool separator = item.role == MenuRole::separator;
+            if (separator && (kept.empty() || kept.back().role == MenuRole::separator)) continue;
+            kept.push_back(std::move(item));
+        }
+        if (!kept.empty() && kept.back().role == MenuRole::separator) kept.pop_back();
+        submenu.items = std::move(kept);
+    }
+    return bar;
+}
+
 std::string_view menu_event_name(std::string_view id) {
     if (id == kAboutId) return "open-about";
     if (id == kSettingsId) return "open-settings";

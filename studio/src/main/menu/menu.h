@@ -65,6 +65,11 @@ inline constexpr std::string_view kSettingsId = "settings";
 // The menu bar for the language code `lang`.
 MenuBar app_menu(std::string_view lang);
 
+// The menu bar without the items only macOS has (Services, Hide, Hide Others,
+// Show All) and without the separators they leave doubled or at an end: the
+// menu of the other desktops.
+MenuBar without_mac_items(MenuBar bar);
+
 // The events that the own items send to the page: "open-about" for "about",
 // "open-settings" for "settings", empty for every other id.
 std::string_view menu_event_name(std::string_view id);

@@ -37,6 +37,10 @@ struct AppState {
     // The plug-in link, present also when the socket could not be served.
     std::shared_ptr<remote::Remote> remote;
     PreviewSlot preview;
+    // The folder of the project the engine last took: a project of another
+    // folder starts at its own start values. Used by the project commands on
+    // the event-loop thread only.
+    std::string loaded_folder;
     struct {
         std::mutex lock;
         Session session;

@@ -188,10 +188,23 @@ TEST_F(AppCommands, ShowFolderCreatesAndHandsTheAbsolutePath) {
 }
 
 TEST_F(AppCommands, LogMessageWritesOneLine) {
-    for (const std::string message : {"", "saved", "two\nlines"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"saved", "saved"},
+        {"two\nlines", "two\\nlines"},
+        {"a\r\n[studio] forged", "a\\r\\n[studio] forged"},
+        {"tab\there", "tab\\there"},
+        {"\x1b[2Jcleared", "\\x1b[2Jcleared"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xc2\x9b", "c1 \\u009b"},
+        {"back\\slash \\n", "back\\\\slash \\\\n"},
+        {"é ok", "é ok"},
+    };
+    for (const auto& [message, written] : cases) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(call("log_message", {{"message", message}}).text, "null");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[studio ui] " + message + "\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[studio ui] " + written + "\n")
+            << message;
     }
 }
 

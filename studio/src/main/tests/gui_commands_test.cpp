@@ -220,6 +220,19 @@ TEST(GuiCommandsWithoutAudio, ADragMovesThePrivateEngineAndSendsNothing) {
     EXPECT_TRUE(studio.state.followed_project.session.last_values.empty()) << "nothing followed";
 }
 
+// Without audio the private engine loads the project first: when it refuses
+// the graph, the look that needs the graph's controls fails for that reason.
+TEST(GuiCommandsWithoutAudio, AGraphTheEngineRefusesIsTheLoadsError) {
+    FakeStudio studio(FakeStudio::Audio::failed);
+    Json timbre = Json::parse(read_file(ORVANE_TEMPLATES_DIR "/timbre/project.json"));
+    timbre["graph"]["connections"].push_back("saturator -> out");
+    const Json reply = studio.json(
+        "gui_load", Json{{"dir", ORVANE_TEMPLATES_DIR "/timbre"}, {"json", timbre.dump()}});
+    const std::string error = reply["error"].is_string() ? reply["error"].get<std::string>() : "";
+    EXPECT_EQ(error.rfind("$.graph.connections[", 0), 0u) << reply;
+    EXPECT_NE(error.find("unknown source node 'saturator'"), std::string::npos) << reply;
+}
+
 // The page's side of a patch answer: its areas copied into the picture it keeps.
 struct Canvas {
     int w = 0;

@@ -2,9 +2,17 @@
 // threads on a real sound server and without one, the plug-in link shared by
 // two studios, a failing context, and the adapter's access rules.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include "engine/testing/temp_folder.h"
 #include "studio/src/audio/pulse_server.h"
@@ -34,6 +42,23 @@ public:
 
     orvane::testing::TempFolder folder;
 };
+
+// A plug-in's end of the studio socket, greeted with the product `id`; -1
+// when it cannot connect or greet.
+int greeted_plugin(const std::string& socket, const std::string& id) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    const std::string hello = "hello " + id + "\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(hello.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 bool has_thread(const StudioProcess& studio, const std::string& name) {
     return studio.threads().count(name) > 0;
@@ -73,6 +98,79 @@ TEST(StudioProcess, ASecondStudioLeavesTheLinkToTheFirstAndStillAnswers) {
     EXPECT_EQ(first.errors(), "");
     EXPECT_EQ(second.stop(), 0);
     EXPECT_EQ(first.stop(), 0);
+}
+
+// Thousands of plug-in connections, greeted, under the usual limit of 1024
+// descriptors: the studio still makes and opens projects.
+TEST(StudioProcess, ThousandsOfPluginConnectionsLeaveTheCommandsWorking) {
+    Folders folders;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit usual{std::min<rlim_t>(1024, limit.rlim_max), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    StudioProcess studio(folders.folder.path(), folders.env());
+    const rlimit more{std::min<rlim_t>(8192, limit.rlim_max), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &more), 0);
+    ASSERT_GT(studio.port(), 0) << studio.errors();
+    std::vector<int> plugins;
+    for (int i = 0; i < 3000; ++i) {
+        plugins.push_back(
+            greeted_plugin(folders.socket(), "com.example.p" + std::to_string(i % 200)));
+        ASSERT_GE(plugins.back(), 0) << i;
+    }
+    std::this_thread::sleep_for(1s);
+    const auto made =
+        studio.call("create_project", R"({"template":"drive","name":"Crowded","vendor":"Me"})");
+    ASSERT_EQ(made.first, 200) << made.second;
+    const std::string dir = Json::parse(made.second);
+    const auto opened = studio.call("open_project", Json{{"dir", dir}}.dump());
+    EXPECT_EQ(opened.first, 200) << opened.second;
+    for (const int fd : plugins) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(studio.stop(), 0) << studio.errors();
+}
+
+// Plug-ins of the open product that never read: DAW follow writes to them
+// until their buffers are full, and set_param stays quick all along.
+TEST(StudioProcess, PluginsThatNeverReadLeaveSetParamQuick) {
+    if (!audio::testing::pulse_installed()) GTEST_SKIP() << "no PulseAudio server installed";
+    PulseServer server({{"studio_out", "StudioOut", 2}});
+    ASSERT_TRUE(server.ready()) << server.failure();
+    Folders folders;
+    StudioProcess studio(folders.folder.path(), folders.env(true));
+    ASSERT_GT(studio.port(), 0) << studio.errors();
+    const auto made =
+        studio.call("create_project", R"({"template":"drive","name":"Loud","vendor":"Me"})");
+    ASSERT_EQ(made.first, 200) << made.second;
+    const std::string dir = Json::parse(made.second);
+    // A long control id fills a plug-in's buffer in a few dozen moves.
+    Json project = Json::parse(std::ifstream(dir + "/project.json"));
+    const std::string id(4000, 'd');
+    project["parameters"][0]["id"] = id;
+    ASSERT_EQ(
+        studio.call("save_project", Json{{"dir", dir}, {"json", project.dump(2)}}.dump()).first,
+        200);
+    ASSERT_EQ(studio.call("open_project", Json{{"dir", dir}}.dump()).first, 200);
+    ASSERT_EQ(studio.call("set_daw_follow", R"({"on":true})").first, 200);
+    const std::string product = project["product"]["id"];
+    std::vector<int> plugins;
+    for (int i = 0; i < 300; ++i) {
+        plugins.push_back(greeted_plugin(folders.socket(), product));
+        ASSERT_GE(plugins.back(), 0) << i;
+    }
+    std::this_thread::sleep_for(500ms);
+    auto slowest = 0ms;
+    for (int i = 0; i < 120; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto answer =
+            studio.call("set_param", Json{{"id", id}, {"value", 1.0 + (i % 30)}}.dump());
+        ASSERT_EQ(answer.first, 200) << answer.second;
+        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start));
+    }
+    EXPECT_LT(slowest, 100ms) << "the slowest set_param";
+    for (const int fd : plugins) ::close(fd);
+    EXPECT_EQ(studio.stop(), 0) << studio.errors();
 }
 
 TEST(StudioProcess, AStaleSocketFileIsBoundAgain) {
@@ -327,6 +425,41 @@ TEST_F(Adapter, EventsStreamAsJsonLines) {
     EXPECT_EQ(received,
               "{\"event\":\"open-settings\",\"payload\":null}\n"
               "{\"event\":\"open-about\",\"payload\":null}\n");
+}
+
+// Clients that drip the head of a request without ever finishing it hold the
+// adapter's workers only until the head's time is up: the page is answered.
+TEST_F(Adapter, ClientsThatDripTheirHeadCannotHoldTheWorkers) {
+    std::vector<int> drips;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(studio_->port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        drips.push_back(fd);
+    }
+    std::atomic<bool> dripping{true};
+    std::thread dripper([&] {
+        const std::string head = "GET /x HTTP/1.1\r\nX-Slow: ";
+        for (std::size_t at = 0; dripping; at = (at + 1) % head.size()) {
+            for (const int fd : drips) (void)::send(fd, &head[at], 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    std::this_thread::sleep_for(500ms);  // every worker holds a dripping client
+    auto c = studio_->client();
+    c.set_read_timeout(std::chrono::seconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = c.Post("/ipc/app_info", "{}", "application/json");
+    const auto took = std::chrono::steady_clock::now() - start;
+    dripping = false;
+    dripper.join();
+    for (const int fd : drips) ::close(fd);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_LT(took, 9s) << "answered once the dripping heads' time is up";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "studio/src/main/menu/system_language.h"
 
@@ -65,6 +66,18 @@ TEST(Menu, FixedPartsInEveryLanguage) {
     }
     EXPECT_EQ(app_menu("it")[1].title, "Modifica");
     EXPECT_EQ(app_menu("fr")[3].title, "Fenêtre");
+}
+
+TEST(Menu, OtherDesktopsLeaveOutTheMacOnlyItems) {
+    const MenuBar bar = without_mac_items(app_menu("de"));
+    ASSERT_EQ(bar.size(), 4u);
+    std::vector<MenuRole> roles;
+    for (const MenuItem& item : bar[0].items) roles.push_back(item.role);
+    EXPECT_EQ(roles, (std::vector<MenuRole>{MenuRole::own, MenuRole::separator, MenuRole::own,
+                                            MenuRole::separator, MenuRole::quit}));
+    EXPECT_EQ(bar[0].items[4].label, "Orvane Studio beenden");
+    EXPECT_EQ(bar[1].items.size(), 7u);
+    EXPECT_EQ(bar[3].items.size(), 4u);
 }
 
 TEST(Menu, LabelOutsideTheTableIsItself) {

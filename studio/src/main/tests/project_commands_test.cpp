@@ -104,6 +104,31 @@ TEST_F(ProjectCommands, UpdateSavesEvenWhatTheEngineRefuses) {
     EXPECT_EQ(session_product(), Json::parse(text)["product"]["id"]);
 }
 
+// Values turned in one project stay with it: reopening it keeps them,
+// opening another starts that one at its own start values, and a control
+// whose range or start value changes takes its new start value.
+TEST_F(ProjectCommands, PreviewValuesBelongToTheOpenProject) {
+    const std::string first = create("drive", "First");
+    const std::string second = create("drive", "Second");
+    const auto drive = [&] { return studio.json("get_params", Json{{"ids", {"drive"}}})["drive"]; };
+    studio.json("open_project", Json{{"dir", first}});
+    ASSERT_EQ(studio.call("set_param", Json{{"id", "drive"}, {"value", 36.0}}).text, "null");
+    studio.json("open_project", Json{{"dir", first}});
+    EXPECT_EQ(drive(), 36.0) << "the same project reloads with its values";
+    studio.json("open_project", Json{{"dir", second}});
+    EXPECT_EQ(drive(), 12.0) << "another project starts at its start values";
+
+    ASSERT_EQ(studio.call("set_param", Json{{"id", "drive"}, {"value", 30.0}}).text, "null");
+    Json project = Json::parse(read_file(fs::path(second) / "project.json"));
+    project["parameters"][1]["name"] = "Colour";  // another control changes otherwise
+    EXPECT_EQ(call("update_project", second, project.dump(2)).text, "null");
+    EXPECT_EQ(drive(), 30.0) << "an unchanged control keeps its value";
+    project["parameters"][0]["max"] = 48;
+    project["parameters"][0]["default"] = 20;
+    EXPECT_EQ(call("update_project", second, project.dump(2)).text, "null");
+    EXPECT_EQ(drive(), 20.0) << "a changed range starts the control at its new start value";
+}
+
 TEST_F(ProjectCommands, SaveWritesTheFileAndLeavesTheEngineAlone) {
     const std::string dir = create("drive", "Saved");
     ASSERT_EQ(studio.json("open_project", Json{{"dir", dir}})["error"], nullptr);

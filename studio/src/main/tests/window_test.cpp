@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -104,6 +106,28 @@ protected:
     }
 };
 
+// First, before the page draws: the first frame the view paints (the X
+// server shows black before any) has the page's colour, not white.
+TEST_F(StudioWindow, TheFirstFrameHasThePagesColour) {
+    GtkWidget* view = GTK_WIDGET(studio->view());
+    std::array<int, 3> rgb{};
+    auto painted = [&] {
+        GdkWindow* window = gtk_widget_get_window(view);
+        if (window == nullptr || gtk_widget_get_mapped(view) == 0) return false;
+        GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 4, 4, 1, 1);
+        if (picture == nullptr) return false;
+        const guchar* pixel = gdk_pixbuf_get_pixels(picture);
+        rgb = {pixel[0], pixel[1], pixel[2]};
+        g_object_unref(picture);
+        return rgb != std::array<int, 3>{};
+    };
+    ASSERT_TRUE(pump_until(painted));
+    // The page's #1c1e22 (the test page's own is a shade lighter).
+    const std::array<int, 3> page{0x1c, 0x1e, 0x22};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(rgb[i], page[i], 3) << rgb[0] << "," << rgb[1] << "," << rgb[2];
+}
+
 TEST_F(StudioWindow, MapsTheWindowAtItsSizes) {
     GtkWindow* window = studio->shell.window();
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)) != 0; }));
@@ -120,6 +144,20 @@ TEST_F(StudioWindow, MapsTheWindowAtItsSizes) {
     EXPECT_EQ(minimum->first, 1080);
     EXPECT_GE(minimum->second, 680);
     EXPECT_LT(minimum->second, 860);
+}
+
+// A machine without a GPU render node (this one, under Xvfb) draws GL on the
+// CPU: the view then draws without it, so that its first screen does not wait
+// for a GL pipeline built in software.
+TEST_F(StudioWindow, WithoutAGpuTheViewDrawsWithoutGl) {
+    std::error_code error;
+    bool gpu = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        gpu = gpu || entry.path().filename().string().rfind("renderD", 0) == 0;
+    if (gpu) GTEST_SKIP() << "this machine has a GPU render node";
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(
+                  webkit_web_view_get_settings(studio->view())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 TEST_F(StudioWindow, PageRoundTripsThroughIpc) {
@@ -332,6 +370,9 @@ TEST_F(StudioWindow, SetLanguageRelabelsTheInstalledMenu) {
     ASSERT_GE(english.size(), 5u);
     EXPECT_EQ(english[0], "Orvane Studio");
     EXPECT_EQ(english[1], "About Orvane Studio");
+    // Nothing only macOS has.
+    for (const char* mac : {"Services", "Hide Orvane Studio", "Hide Others", "Show All"})
+        EXPECT_EQ(std::find(english.begin(), english.end(), mac), english.end()) << mac;
 
     EXPECT_EQ(studio->js("return await window.orvane.invoke('set_language', {lang: 'de'})"),
               "null");

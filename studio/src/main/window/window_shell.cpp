@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "studio/src/folders/user_folders.h"
@@ -80,6 +81,16 @@ std::vector<std::string> dropped_paths(const gchar* const* uris) {
 }
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+// Whether the machine has a GPU that renders: a DRM render node. Without one,
+// GL is drawn by the CPU, and the view's composited mode would first spend
+// seconds building its GL pipeline there before it shows anything.
+bool has_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
 
 // Whether `drag` comes from outside the studio and offers a list of URIs.
 bool is_file_drag(GdkDragContext* drag) {
@@ -360,8 +371,22 @@ struct WindowShell::Impl final : FacilityHost {
             G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) { self->quit(); }));
     }
 
+    // The window and the view show the page's colour from their first frame, not white.
+    void paint_background(const std::string& colour) {
+        GdkRGBA rgba{};
+        if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
+        webkit_web_view_set_background_color(view, &rgba);
+        GtkCssProvider* css = gtk_css_provider_new();
+        const std::string rule = "window { background-color: " + colour + "; }";
+        if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
+            gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                           GTK_STYLE_PROVIDER(css),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+    }
+
     std::optional<std::string> install_menu(const std::string& lang) {
-        const MenuBar bar = app_menu(lang);
+        const MenuBar bar = without_mac_items(app_menu(lang));
         GMenu* menu = gmenu_from(bar);
         gtk_application_set_menubar(app, G_MENU_MODEL(menu));
         g_object_unref(menu);
@@ -418,6 +443,9 @@ struct WindowShell::Impl final : FacilityHost {
                                             "user-content-manager", content, nullptr));
         g_object_unref(content);
         g_object_unref(web);
+        if (!has_render_node())
+            webkit_settings_set_hardware_acceleration_policy(
+                webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(view, "decide-policy",
                          G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type,
@@ -473,6 +501,7 @@ struct WindowShell::Impl final : FacilityHost {
         gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
         set_icon();
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+        paint_background(config.background);
         // The view asks for the starting size until the window is mapped,
         // then only for the smallest one, which the window keeps as its minimum.
         gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);

@@ -12,7 +12,7 @@ import {
 } from "../../model/types";
 import { useStudio } from "../../frame/context";
 import { BlockIcon, nodeTitle, settingLabel } from "../../sound/catalogue";
-import type { ControlChange } from "../ControlEditor";
+import type { ControlChange } from "../model";
 import { isStepped, optionsOf } from "../model";
 import { useControlOption, useControlValue } from "../value";
 import { DestinationScale, settingText } from "./DestinationScale";

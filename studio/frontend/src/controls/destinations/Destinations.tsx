@@ -6,7 +6,7 @@ import { translate } from "../../i18n/language";
 import { nodesOf, type Control, type Json, type Project } from "../../model/types";
 import { blockColor, nodeTitle } from "../../sound/catalogue";
 import { TempoSyncBox } from "../../sound/inspector/TempoSyncBox";
-import type { ControlChange } from "../ControlEditor";
+import type { ControlChange } from "../model";
 import { isStepped, optionsOf, widgetOf } from "../model";
 import { useControlOption } from "../value";
 import { DestinationRow } from "./DestinationRow";

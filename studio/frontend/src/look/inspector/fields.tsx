@@ -1,6 +1,8 @@
 // The small editing fields the Look tab shares: sections and rows, the number
 // box, the colour box, choices of two to five buttons, check boxes and sliders.
 import { useState, type ReactNode } from "react";
+import { useServices } from "../../frame/context";
+import { keyNames } from "../../frame/platform";
 import { translate } from "../../i18n/language";
 import {
   chooserColour,
@@ -147,7 +149,7 @@ export function CheckRow(props: {
         checked={props.checked}
         onChange={(event) => props.onChange(event.target.checked)}
       />
-      <span>{translate(props.label)}</span>
+      <span>{keyNames(translate(props.label), useServices().platform)}</span>
     </label>
   );
 }

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useServices } from "../../frame/context";
 import { translate } from "../../i18n/language";
+import { NAME_MAX } from "../../model/ids";
 import { uniquePresetName } from "../../model/presets";
 import { controlsOf, isObject, type Json } from "../../model/types";
 
@@ -66,6 +67,7 @@ export function GuiRequestPopup(props: { request: GuiRequest; zoom: number; onCl
         <input
           type="text"
           autoFocus
+          maxLength={NAME_MAX}
           value={name}
           onChange={(event) => setName(event.target.value)}
           onKeyDown={(event) => {

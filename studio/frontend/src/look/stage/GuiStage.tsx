@@ -24,15 +24,18 @@ import {
   resizeStart,
   resizeTo,
   showsHandles,
+  snapLines,
   STAGE_MARGIN,
   zoomFactor,
   type Handle,
   type MoveStart,
   type ResizeStart,
+  type SnapLines,
   type Zoom,
 } from "./geometry";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
 import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
+import { ClickCounter } from "./clicks";
 
 export type Mode = "edit" | "try";
 
@@ -52,6 +55,7 @@ type Drag =
       start: MoveStart;
       from: [number, number];
       moved: { x: number; y: number } | null;
+      lines: SnapLines;
     }
   | { kind: "resize"; start: ResizeStart; from: [number, number]; size: [number, number] | null };
 
@@ -144,6 +148,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const selectedBox = boxOf(selected);
   const handles = drag === null && selectedBox && showsHandles(gui, selected);
 
+  const clickCounter = useMemo(() => new ClickCounter(), []);
   const mouse = useMemo(
     () =>
       new MouseQueue((c) =>
@@ -162,10 +167,11 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;
     event.currentTarget.setPointerCapture?.(event.pointerId);
+    const clicks = clickCounter.press(event);
     if (mode === "try") {
       // Drags and the release wait for the press's answer: a press that raised a
       // request ends there, and nothing more is sent for it.
-      const press = sendMouse(0, event, event.detail || 1, 0).then((answer) => {
+      const press = sendMouse(0, event, clicks, 0).then((answer) => {
         if (!isObject(answer) || !isObject(answer.request)) return false;
         if (dragRef.current?.kind === "try" && dragRef.current.press === press) {
           putDrag(null);
@@ -195,7 +201,6 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         putDrag({ kind: "resize", start, from: [event.clientX, event.clientY], size: null });
       return;
     }
-    const clicks = event.detail || 1;
     let path: string | null = null;
     if (
       clicks < 2 &&
@@ -224,6 +229,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       },
       from: [event.clientX, event.clientY],
       moved: null,
+      lines: snapLines(info.boxes, path, size),
     });
   };
 
@@ -259,6 +265,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         M,
         size,
         boxes: info.boxes,
+        lines: current.lines,
       });
       if (!result) return;
       setGuides(result.guides);

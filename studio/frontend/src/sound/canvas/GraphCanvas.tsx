@@ -25,11 +25,12 @@ import {
   useMemo,
   useRef,
   useState,
+  type KeyboardEvent,
 } from "react";
 import { useStore } from "zustand";
 import { useServices, useStudio } from "../../frame/context";
 import { canonicalConnection } from "../../model/connection";
-import type { Project } from "../../model/types";
+import { connectionsOf, type Project } from "../../model/types";
 import { deleteSelection, insertOnCable, wouldLoop } from "../graph";
 import { CableEdge } from "./cables/CableEdge";
 import { CanvasContext, createCableMarks } from "./cables/context";
@@ -39,8 +40,10 @@ import { GraphNode, type BlockNode } from "./GraphNode";
 import { createDragShifts, dragFrame, type DragFrame } from "./drag";
 import { connectionText } from "./items";
 import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
-import { useCanvasItems, type CanvasItems, type Size } from "./useCanvasItems";
+import type { CanvasItems, Size } from "./sizes";
+import { useCanvasItems } from "./useCanvasItems";
 import { useHasPlayed } from "./hasPlayed";
+import { usePanToAdded } from "./panToAdded";
 import { FIT_VIEW, fittedView, ZOOM } from "./view";
 
 const nodeTypes = { block: GraphNode };
@@ -93,6 +96,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   }, [firstView]);
 
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
+  usePanToAdded(items.positions, items.sizes, selectedNode);
   const latest = useRef(items);
   latest.current = items;
 
@@ -224,7 +228,9 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
               ...project,
               graph: {
                 ...project.graph,
-                connections: project.graph.connections.filter((text: string) => text !== picked),
+                connections: connectionsOf(project).filter(
+                  (entry) => canonicalConnection(entry) !== picked,
+                ),
               },
             };
       return !wouldLoop(graph, c.source, c.target);
@@ -236,7 +242,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     (c: Connection) => {
       const text = connectionText(c, typeOf, store.getState().modules);
       const existing = store.getState().project?.graph?.connections ?? [];
-      if (existing.some((t: string) => canonicalConnection(t) === text)) return;
+      if (existing.some((t: unknown) => canonicalConnection(t) === text)) return;
       store.getState().edit((project) => {
         project.graph.connections = [...(project.graph.connections ?? []), text];
       });
@@ -249,7 +255,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       if (reconnecting.current) reconnecting.current.done = true;
       const text = connectionText(c, typeOf, store.getState().modules);
       store.getState().edit((project) => {
-        const kept = (project.graph.connections as string[]).filter((t) => t !== old.id);
+        const kept = connectionsOf(project).filter((t) => canonicalConnection(t) !== old.id);
         if (!kept.some((t) => canonicalConnection(t) === text)) kept.push(text);
         project.graph.connections = kept;
       });
@@ -264,8 +270,8 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       setPicked(null);
       if (picked?.done) return;
       store.getState().edit((project) => {
-        project.graph.connections = (project.graph.connections as string[]).filter(
-          (t) => t !== edge.id,
+        project.graph.connections = connectionsOf(project).filter(
+          (t) => canonicalConnection(t) !== edge.id,
         );
       });
     },
@@ -360,6 +366,19 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     },
     [store],
   );
+  // A block that has the keyboard's focus is selected with Enter or Space, as a click does.
+  const onKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLDivElement>) => {
+      if (event.key !== "Enter" && event.key !== " ") return;
+      const target = event.target as HTMLElement;
+      if (!target.classList.contains("react-flow__node")) return;
+      const id = target.getAttribute("data-id");
+      if (id === null) return;
+      store.getState().selectNode(id);
+      setSelectedEdges(new Set());
+    },
+    [store],
+  );
   const onEdgeClick = useCallback(() => store.getState().selectNode(null), [store]);
   const onPaneClick = useCallback(() => {
     store.getState().selectNode(null);
@@ -397,6 +416,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onReconnectEnd={onReconnectEnd}
         onDelete={onDelete}
         onNodeClick={onNodeClick}
+        onKeyDown={onKeyDown}
         onNodeDoubleClick={onNodeDoubleClick}
         onEdgeClick={onEdgeClick}
         onEdgeMouseEnter={onEdgeMouseEnter}

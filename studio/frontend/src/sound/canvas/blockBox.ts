@@ -10,7 +10,7 @@
 // draws at another size than this one (its font not loaded yet, say).
 import { Position, type NodeHandle } from "@xyflow/react";
 import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
-import type { Size } from "./useCanvasItems";
+import type { Size } from "./sizes";
 import { PORT_TOP } from "./cables/route";
 
 /** The least size of a block. */

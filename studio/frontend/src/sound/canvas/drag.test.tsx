@@ -9,6 +9,7 @@ import { createDragShifts, dragFrame, type DragShifts } from "./drag";
 import type { BlockNode } from "./GraphNode";
 import { openCanvas } from "./testing";
 import * as items from "./useCanvasItems";
+import type { Size } from "./sizes";
 
 // Counts how often the canvas component builds its items, that is, how often it draws.
 vi.mock("./useCanvasItems", async (actual) => {
@@ -52,7 +53,7 @@ const PROJECT: Project = {
 const none = new Map();
 const still = { x: 0, y: 0 };
 
-function canvasItems(measured: ReadonlyMap<string, items.Size> = none) {
+function canvasItems(measured: ReadonlyMap<string, Size> = none) {
   return renderHook(({ sizes }) => items.useCanvasItems(PROJECT, MODULES, null, new Set(), sizes), {
     initialProps: { sizes: measured },
   });

@@ -8,7 +8,7 @@ import { useCallback, useSyncExternalStore } from "react";
 import type { CableData } from "./items";
 import { placeCable, placeEnds, type CableGeometry } from "./cables/placing";
 import { cableLanes, type PlacedCable, type Point } from "./cables/route";
-import type { CanvasItems, Size } from "./useCanvasItems";
+import type { CanvasItems, Size } from "./sizes";
 
 /** How far a line's two ends moved, and the cable's lane while the drag lasts. */
 export interface LineShift {

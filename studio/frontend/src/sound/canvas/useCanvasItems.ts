@@ -6,7 +6,7 @@
 import type { Edge } from "@xyflow/react";
 import { useMemo, useRef } from "react";
 import { catalogueEntry } from "../../model/catalogue";
-import { parseConnection } from "../../model/connection";
+import { formatConnection, parseConnection, type Connection } from "../../model/connection";
 import {
   connectionsOf,
   isObject,
@@ -28,26 +28,19 @@ import {
   storedPosition,
 } from "./items";
 import { plainBlockBox, titleWidth } from "./blockBox";
-import { layCables, placeEnds, type CableGeometry } from "./cables/placing";
-import { BLOCK_SIZE, type PlacedCable, type Point } from "./cables/route";
+import type { CanvasItems, Size } from "./sizes";
+import { layCables, placeEnds } from "./cables/placing";
+import { BLOCK_SIZE, type Point } from "./cables/route";
 
-export interface Size {
-  width: number;
-  height: number;
+interface StoredLink {
+  link: Connection;
+  text: string;
 }
 
-export interface CanvasItems {
-  nodes: BlockNode[];
-  edges: Edge[];
-  /** Cables with their routes from the port points, for drop detection. */
-  placed: PlacedCable[];
-  /** Each cable's ends and port points, in the order of the cables in `edges`. */
-  cables: CableGeometry[];
-  /** Where each block is drawn now. */
-  positions: Map<string, Point>;
-  /** Each block's size, measured or known before it was drawn (a block missing here is not measured yet). */
-  sizes: ReadonlyMap<string, Size>;
-}
+const storedLink = (entry: unknown): StoredLink => {
+  const link = parseConnection(entry);
+  return { link, text: formatConnection(link) };
+};
 
 interface Cached<T> {
   key: string;
@@ -103,7 +96,8 @@ export function useCanvasItems(
   const edgeCache = useRef(new Map<string, Cached<Edge>>());
   const lastNodes = useRef<BlockNode[]>([]);
   const lastEdges = useRef<Edge[]>([]);
-  const links = useRef(new Map<string, ReturnType<typeof parseConnection>>());
+  // Each stored cable (text or object) with its parsed ends and its canonical text, the cable's id.
+  const links = useRef(new Map<unknown, StoredLink>());
   const sizes = useRef(measured);
   sizes.current = measured;
   const lastDescriptors = useRef(descriptors);
@@ -198,10 +192,11 @@ export function useCanvasItems(
     };
     const at = (id: string) => blocks.positions.get(id) ?? { x: 0, y: 0 };
     const width = (id: string) => measured.get(id)?.width ?? blocks.known.get(id)?.width;
-    const parsed = new Map<string, ReturnType<typeof parseConnection>>();
-    const geometry = connectionsOf(project).map((text) => {
-      const link = links.current.get(text) ?? parseConnection(text);
-      parsed.set(text, link);
+    const parsed = new Map<unknown, StoredLink>();
+    const geometry = connectionsOf(project).map((entry) => {
+      const stored = links.current.get(entry) ?? storedLink(entry);
+      parsed.set(entry, stored);
+      const { link, text } = stored;
       const ends = {
         id: text,
         from: link.from,

@@ -5,6 +5,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { translate } from "../../i18n/language";
 import { isObject, type Json } from "../../model/types";
 import { useServices } from "../../frame/context";
+import { Modal } from "../../frame/Modal";
 import { Knob } from "../inspector/Knob";
 import { roundTo, writeNodeSetting } from "../inspector/setting";
 import { DspChecker, type CheckAnswer } from "./checker";
@@ -340,26 +341,21 @@ export function DspEditor({ node }: { node: Json }) {
       </div>
       {!large && <StatusLine status={status} />}
       {large && (
-        <div
-          className="modal-back"
-          onMouseDown={(e) => e.target === e.currentTarget && setLarge(false)}
-        >
-          <div className="modal dsp-dialog" role="dialog">
-            <header>
-              <h3>{translate("Custom DSP")}</h3>
-              <button
-                className="ghost icon"
-                title={translate("Close")}
-                aria-label={translate("Close")}
-                onClick={() => setLarge(false)}
-              >
-                ✕
-              </button>
-            </header>
-            {editor("large")}
-            <StatusLine status={status} />
-          </div>
-        </div>
+        <Modal className="modal dsp-dialog" onClose={() => setLarge(false)}>
+          <header>
+            <h3>{translate("Custom DSP")}</h3>
+            <button
+              className="ghost icon"
+              title={translate("Close")}
+              aria-label={translate("Close")}
+              onClick={() => setLarge(false)}
+            >
+              ✕
+            </button>
+          </header>
+          {editor("large")}
+          <StatusLine status={status} />
+        </Modal>
       )}
       <SliderGrid id={id} sliders={sliders} params={params} />
       <QualityField id={id} quality={quality} />

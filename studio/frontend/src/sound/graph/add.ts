@@ -11,6 +11,7 @@ import {
   insertBeforeLast,
   isEnd,
   linksOf,
+  nodeById,
   nodeIds,
   nodeOfType,
   positionOf,
@@ -84,7 +85,11 @@ export function addEffect(
   const id = uniqueId(nodeIds(project), type);
   const outputId: string = nodeOfType(project, "output")?.id ?? "out";
   const inputId: string = nodeOfType(project, "input")?.id ?? "in";
-  const anchor = selected !== null && selected !== outputId ? selected : null;
+  // A selection the project no longer holds (after an undo) anchors nothing.
+  const anchor =
+    selected !== null && selected !== outputId && nodeById(project, selected) !== undefined
+      ? selected
+      : null;
   const links = linksOf(project);
   const replaced =
     anchor !== null

@@ -170,6 +170,23 @@ describe("removeBlock", () => {
     expect(p.graph.connections).toEqual(["reverb -> out", "in -> reverb"]);
   });
 
+  it("joins both sides of a Blend, stored in either form, to what it fed", () => {
+    const p = graph("in:input level:gain blend:mix width out:output", [
+      "in -> level",
+      "in -> blend.dry",
+      "level -> blend.wet",
+      { from: "blend", to: "width" } as unknown as string,
+      "width -> out",
+    ]);
+    removeBlock(p, "blend", DESCRIPTORS);
+    expect(p.graph.connections).toEqual([
+      "in -> level",
+      "width -> out",
+      "in -> width",
+      "level -> width",
+    ]);
+  });
+
   it("joins the chain and drops the sidechain cable of a compressor", () => {
     const p = graph("in:input sc:sidechain comp:compressor out:output", [
       "in -> comp",

@@ -20,7 +20,7 @@ export const linksOf = (project: Project): Connection[] =>
   connectionsOf(project).map(parseConnection);
 
 /** Ensures the graph's two lists exist and answers the draft's graph. */
-export function graphOf(project: Project): { nodes: Json[]; connections: string[] } {
+export function graphOf(project: Project): { nodes: Json[]; connections: unknown[] } {
   if (!isObject(project.graph)) project.graph = {};
   if (!Array.isArray(project.graph.nodes)) project.graph.nodes = [];
   if (!Array.isArray(project.graph.connections)) project.graph.connections = [];

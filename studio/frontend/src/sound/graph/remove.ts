@@ -1,6 +1,6 @@
 // Taking blocks out: the chain is joined across the gap, and what pointed at
 // the block (control targets, modulations, its position) goes with it.
-import { isInstrumentType, splitTarget } from "../../model/catalogue";
+import { isInstrumentType, SIDECHAIN_PORT, splitTarget } from "../../model/catalogue";
 import { formatConnection, parseConnection } from "../../model/connection";
 import {
   controlsOf,
@@ -11,10 +11,13 @@ import {
 } from "../../model/types";
 import { cable, graphOf, linksOf, nodeById, nodeOfType, setLinks } from "./links";
 
-/** Joins every cable into the block's main input to every cable out of it and unplugs the block. */
+/**
+ * Joins every cable into the block's sound inputs (every input but the sidechain's: a Blend's
+ * dry and wet both) to every cable out of it, and unplugs the block.
+ */
 export function takeOutOfChain(project: Project, id: string): void {
   const links = linksOf(project);
-  const into = links.filter((link) => link.to === id && link.port === "");
+  const into = links.filter((link) => link.to === id && link.port !== SIDECHAIN_PORT);
   const out = links.filter((link) => link.from === id);
   setLinks(project, [
     ...links.filter((link) => link.from !== id && link.to !== id),

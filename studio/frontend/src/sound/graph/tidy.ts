@@ -33,7 +33,7 @@ function depths(project: Project): Map<string, number> {
   return depth;
 }
 
-export function tidyUp(project: Project): void {
+export function tidyUp(project: Project, maxColumns = MAX_COLUMNS): void {
   const depth = depths(project);
   const count = Math.max(0, ...depth.values()) + 1;
   const columns: string[][] = Array.from({ length: count }, () => []);
@@ -62,7 +62,7 @@ export function tidyUp(project: Project): void {
       column.sort((a, b) => (weight.get(a) ?? 0) - (weight.get(b) ?? 0));
       renumber(column);
     }
-  const bands = Math.ceil(count / MAX_COLUMNS);
+  const bands = Math.ceil(count / maxColumns);
   const perBand = Math.ceil(count / bands);
   if (isObject(project.editor)) delete project.editor.cables;
   const positions = positionsOf(project);

@@ -2,7 +2,7 @@
 // (180 px for the whole travel, 900 px with Shift), by the wheel, and reset by
 // a double-click. Values pass through the taper maps, so a logarithmic knob
 // moves by equal ratios.
-import { useEffect, useRef, type PointerEvent } from "react";
+import { useEffect, useRef, type KeyboardEvent, type PointerEvent } from "react";
 import { taperPosition, taperValue, type Taper } from "./taper";
 
 export interface KnobMod {
@@ -33,6 +33,18 @@ const BODY = "#2a2d33";
 const BODY_LINE = "#3e424a";
 const POINTER = "#ecedef";
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+
+/** The keys a focused knob takes: steps up or down, or an end. */
+const KNOB_KEYS: Record<string, number | "home" | "end"> = {
+  ArrowUp: 1,
+  ArrowRight: 1,
+  ArrowDown: -1,
+  ArrowLeft: -1,
+  PageUp: 10,
+  PageDown: -10,
+  Home: "home",
+  End: "end",
+};
 
 /** Degrees from the top, clockwise, of a position on the travel. */
 export const knobAngle = (position: number) => -135 + 270 * position;
@@ -85,6 +97,15 @@ export function Knob(props: KnobProps) {
     p.onChange(next);
   };
 
+  /** Moves the knob by steps of its travel (a choice, else 1 %, with Shift 0.2 %), or to an end. */
+  const nudge = (steps: number, fine: boolean, end?: 0 | 1) => {
+    const p = latest.current;
+    const step = p.steps !== undefined ? 1 / p.steps : fine ? 0.002 : 0.01;
+    const here = taperPosition(p.value, p.min, p.max, knobTaper(p.log, p.taper));
+    emit(end ?? clamp(here + steps * step, 0, 1));
+    p.onEnd?.();
+  };
+
   useEffect(() => {
     const element = svg.current;
     if (!element) return;
@@ -92,10 +113,7 @@ export function Knob(props: KnobProps) {
       const p = latest.current;
       if (p.disabled || event.deltaY === 0) return;
       event.preventDefault();
-      const step = p.steps !== undefined ? 1 / p.steps : event.shiftKey ? 0.002 : 0.01;
-      const here = taperPosition(p.value, p.min, p.max, knobTaper(p.log, p.taper));
-      emit(here - Math.sign(event.deltaY) * step);
-      p.onEnd?.();
+      nudge(-Math.sign(event.deltaY), event.shiftKey);
     };
     element.addEventListener("wheel", onWheel, { passive: false });
     return () => element.removeEventListener("wheel", onWheel);
@@ -120,6 +138,14 @@ export function Knob(props: KnobProps) {
     drag.current = null;
     latest.current.onEnd?.();
   };
+  const onKeyDown = (event: KeyboardEvent<SVGSVGElement>) => {
+    if (disabled) return;
+    const move = KNOB_KEYS[event.key];
+    if (move === undefined) return;
+    event.preventDefault();
+    if (move === "home" || move === "end") nudge(0, false, move === "home" ? 0 : 1);
+    else nudge(move, event.shiftKey);
+  };
   const onDoubleClick = () => {
     if (disabled || props.defaultValue === undefined) return;
     props.onChange(props.defaultValue);
@@ -141,6 +167,15 @@ export function Knob(props: KnobProps) {
         onPointerCancel={onPointerEnd}
         onLostPointerCapture={onPointerEnd}
         onDoubleClick={onDoubleClick}
+        onKeyDown={onKeyDown}
+        role="slider"
+        tabIndex={disabled ? -1 : 0}
+        aria-label={label}
+        aria-disabled={disabled || undefined}
+        aria-valuemin={min}
+        aria-valuemax={max}
+        aria-valuenow={value}
+        aria-valuetext={display}
         style={{ touchAction: "none" }}
       >
         <path

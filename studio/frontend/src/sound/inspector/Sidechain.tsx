@@ -3,6 +3,7 @@
 import { memo, useEffect, useState } from "react";
 import { readText, writeText } from "../../bridge/storage";
 import { translate } from "../../i18n/language";
+import { SIDECHAIN_PORT } from "../../model/catalogue";
 import { formatConnection, parseConnection } from "../../model/connection";
 import { connectionsOf, nodesOf, type Project } from "../../model/types";
 import { useServices, useStudio } from "../../frame/context";
@@ -34,7 +35,7 @@ function listensTo(project: Project | null, id: string, port: string): string | 
 // Drawn again only when what runs into the port changes.
 export const SidechainField = memo(function SidechainField({
   id,
-  port = "sc",
+  port = SIDECHAIN_PORT,
 }: {
   id: string;
   port?: string;

@@ -119,6 +119,15 @@ describe("a knob turned in the inspector", () => {
   });
 });
 
+// Waits until nothing has been drawn for 50 ms (at most 2 s).
+async function settled() {
+  for (let i = 0; i < 40; i++) {
+    const before = JSON.stringify([...draws]);
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    if (JSON.stringify([...draws]) === before) return;
+  }
+}
+
 describe("a key typed into the custom DSP code", () => {
   const CODE = "desc: t\nslider1:0<-24,24,0.1>Gain (dB)\nslider2:1<0,1>Mix\n@sample\nspl0 *= 1;\n";
 
@@ -141,6 +150,8 @@ describe("a key typed into the custom DSP code", () => {
     await vi.waitFor(() =>
       expect(view.container.querySelector(".dsp-status")?.textContent).toBe("Running"),
     );
+    // On a busy machine the first check's answer can land late: count from a panel at rest.
+    await settled();
     draws.clear();
     await type(CODE.length, "x");
     await vi.waitFor(() => expect(sent("dsp_check")).toHaveLength(2));

@@ -175,7 +175,7 @@ function RemoveButton({
         const key = canonicalConnection(id);
         store.getState().edit((project) => {
           project.graph.connections = project.graph.connections.filter(
-            (text: string) => canonicalConnection(text) !== key,
+            (text: unknown) => canonicalConnection(text) !== key,
           );
         });
         onHover(null);
