@@ -476,29 +476,18 @@ void Engine::writeMeters(const Graph& g) {
     // out of memory.
     const dsp::PeakValues v = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
     const float inL = v.a[0], inR = v.b[0], outL = v.c[0], outR = v.d[0];
+    auto peakOf = [&](detail::TapKind kind) {
+        using K = detail::TapKind;
+        if (kind == K::InputPeakLeft) return inL;
+        if (kind == K::InputPeakRight) return inR;
+        if (kind == K::InputPeak) return std::max(inL, inR);
+        if (kind == K::OutputPeakLeft) return outL;
+        if (kind == K::OutputPeakRight) return outR;
+        return std::max(outL, outR);
+    };
     for (int t = 0; t < g.peakTapCount; ++t) {
         const detail::PeakTap& tap = g.peakTaps[static_cast<size_t>(t)];
-        float peak;
-        switch (tap.kind) {
-            case detail::TapKind::InputPeakLeft:
-                peak = inL;
-                break;
-            case detail::TapKind::InputPeakRight:
-                peak = inR;
-                break;
-            case detail::TapKind::InputPeak:
-                peak = std::max(inL, inR);
-                break;
-            case detail::TapKind::OutputPeakLeft:
-                peak = outL;
-                break;
-            case detail::TapKind::OutputPeakRight:
-                peak = outR;
-                break;
-            default:
-                peak = std::max(outL, outR);
-                break;
-        }
+        const float peak = peakOf(tap.kind);
         // Peaks are held until read: store only a larger value.
         std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(tap.slot)];
         if (peak > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
