@@ -362,9 +362,10 @@ void listRuns(Graph& g) {
     for (const detail::MeterTap& tap : g.taps) {
         if (tap.kind == detail::TapKind::ModuleMeter)
             g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});
-        else if (tap.slot >= 0 && g.peakTapCount < static_cast<int>(g.peakTaps.size()))
-            g.peakTaps[static_cast<size_t>(g.peakTapCount++)] = {tap.slot, tap.kind};
+        else
+            g.peakSlots[static_cast<size_t>(tap.kind)] = tap.slot;
     }
+    g.hasPeaks = std::any_of(g.peakSlots.begin(), g.peakSlots.end(), [](int s) { return s >= 0; });
 }
 
 }  // namespace

@@ -152,12 +152,6 @@ struct ModuleTap {
     int slot = -1;
 };
 
-// A block peak and the slot it raises.
-struct PeakTap {
-    int slot = -1;
-    TapKind kind = TapKind::InputPeak;
-};
-
 struct Graph {
     std::vector<Node> nodes;
     std::vector<int> order;
@@ -201,9 +195,10 @@ struct Graph {
     bool lastRunReadsInput = false;
     std::vector<Node*> settlingNodes;
     std::vector<ModuleTap> moduleTaps;
-    // The peak taps with a slot: the slot and the peak kind it holds.
-    std::array<PeakTap, 6> peakTaps{};
-    int peakTapCount = 0;
+    // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
+    // when any is set.
+    std::array<int, 7> peakSlots{-1, -1, -1, -1, -1, -1, -1};
+    bool hasPeaks = false;
 
     Graph* next = nullptr;  // link in the engine's retired list; not owning
 };

@@ -471,28 +471,24 @@ void Engine::writeMeters(const Graph& g) {
     for (const detail::ModuleTap& tap : g.moduleTaps)
         meterValues_[tap.slot].store(std::bit_cast<std::uint32_t>(tap.module->meter(tap.meter)),
                                      std::memory_order_relaxed);
-    if (g.peakTapCount == 0) return;
-    // The block's peaks by kind, taken from the lanes with wide reads and kept
-    // out of memory.
+    if (!g.hasPeaks) return;
+    // The block's peaks by kind, read from their lanes with wide reads and kept
+    // in registers; each is held until read: a slot takes only a larger value.
     const dsp::PeakValues v = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
     const float inL = v.a[0], inR = v.b[0], outL = v.c[0], outR = v.d[0];
-    auto peakOf = [&](detail::TapKind kind) {
-        using K = detail::TapKind;
-        if (kind == K::InputPeakLeft) return inL;
-        if (kind == K::InputPeakRight) return inR;
-        if (kind == K::InputPeak) return std::max(inL, inR);
-        if (kind == K::OutputPeakLeft) return outL;
-        if (kind == K::OutputPeakRight) return outR;
-        return std::max(outL, outR);
-    };
-    for (int t = 0; t < g.peakTapCount; ++t) {
-        const detail::PeakTap& tap = g.peakTaps[static_cast<size_t>(t)];
-        const float peak = peakOf(tap.kind);
-        // Peaks are held until read: store only a larger value.
-        std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(tap.slot)];
+    auto hold = [&](detail::TapKind kind, float peak) {
+        const int slot = g.peakSlots[static_cast<size_t>(kind)];
+        if (slot < 0) return;
+        std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(slot)];
         if (peak > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
             word.store(std::bit_cast<std::uint32_t>(peak), std::memory_order_relaxed);
-    }
+    };
+    hold(detail::TapKind::InputPeakLeft, inL);
+    hold(detail::TapKind::InputPeakRight, inR);
+    hold(detail::TapKind::InputPeak, std::max(inL, inR));
+    hold(detail::TapKind::OutputPeakLeft, outL);
+    hold(detail::TapKind::OutputPeakRight, outR);
+    hold(detail::TapKind::OutputPeak, std::max(outL, outR));
 }
 
 }  // namespace orvane
