@@ -223,8 +223,11 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
                      const float* const* sidechain, int sidechainChannels) {
     detail::DenormalGuard guard;
     adoptPending();
-    drainChanges();
-    drainEvents();
+    // The rings are looked at here: most blocks find both empty.
+    if (changeHead_.load(std::memory_order_acquire) != changeTail_.load(std::memory_order_relaxed))
+        drainChanges();
+    if (eventHead_.load(std::memory_order_acquire) != eventTail_.load(std::memory_order_relaxed))
+        drainEvents();
     if (!graph_) {
         if (output && outputChannels > 0 && frames > 0)
             for (int c = 0; c < outputChannels; ++c)
