@@ -1,5 +1,6 @@
 // The studio's window under Xvfb and a session bus of the benchmark's own:
-// from exec to the window mapped (the studio as a process), from building
+// from exec to the window mapped (the studio as a process), from exec to the
+// page's first screen drawn in the window, from building
 // the window with the built-in page to its first app_info answer, an
 // app_info round trip from page script through "ipc" (the median of 200, as
 // the counter median_ms), changed GUI preview frames and a Try-mode drag.
@@ -13,8 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/testing/temp_folder.h"
 #include "plugin/testing/scoped_env.h"
@@ -27,6 +31,7 @@
 
 // Last: its macros (Status, None) would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -53,21 +58,42 @@ Session& session() {
     return made;
 }
 
-bool mapped_window_named(Display* display, std::string_view title) {
+Window mapped_window(Display* display, std::string_view title) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
-    bool found = false;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
-    for (unsigned i = 0; i < count && !found; ++i) {
+    Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
         XWindowAttributes attributes{};
         char* name = nullptr;
         if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name)
-            found = title == name;
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) && name &&
+            title == name)
+            found = children[i];
         if (name) XFree(name);
     }
     if (children) XFree(children);
     return found;
+}
+
+bool mapped_window_named(Display* display, std::string_view title) {
+    return mapped_window(display, title) != 0;
+}
+
+// Whether the window shows a screen of the page: below the menu bar, at
+// least a dozen colours (text and pictures drawn, not a blank view).
+bool shows_a_screen(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    XImage* image =
+        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    std::set<unsigned long> colours;
+    for (int y = attributes.height / 8; y < attributes.height && colours.size() < 12; y += 3)
+        for (int x = 0; x < attributes.width && colours.size() < 12; x += 3)
+            colours.insert(XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    return colours.size() >= 12;
 }
 
 void BM_ExecToWindowMapped(benchmark::State& state) {
@@ -98,6 +124,51 @@ void BM_ExecToWindowMapped(benchmark::State& state) {
     XCloseDisplay(display);
 }
 BENCHMARK(BM_ExecToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From exec to the page's first screen drawn in the window (the counter
+// mapped_ms: when the window mapped), in a fresh HOME each time.
+void BM_ExecToFirstScreen(benchmark::State& state) {
+    Session& s = session();
+    XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+    Display* display = XOpenDisplay(s.x.display().c_str());
+    if (display == nullptr) return state.SkipWithError("no display");
+    double mapped_ms = 0;
+    for (auto _ : state) {
+        // The environment of the child made before the fork: a fresh HOME.
+        orvane::testing::TempFolder home;
+        std::vector<std::string> env{"HOME=" + home.path(), "XDG_DATA_HOME=" + home.file("data")};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string_view(*e).rfind("HOME=", 0) != 0 &&
+                std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execle(ORVANE_STUDIO_BIN, ORVANE_STUDIO_BIN, static_cast<char*>(nullptr), envp.data());
+            _exit(127);
+        }
+        Window window = 0;
+        bool shown = false;
+        while (!shown && Clock::now() - start < 30s) {
+            if (window == 0 && (window = mapped_window(display, "Orvane Studio")) != 0)
+                mapped_ms +=
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            shown = window != 0 && shows_a_screen(display, window);
+            if (!shown) std::this_thread::sleep_for(2ms);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (!shown) state.SkipWithError("the page showed no screen");
+        while (mapped_window_named(display, "Orvane Studio")) std::this_thread::sleep_for(5ms);
+    }
+    state.counters["mapped_ms"] = mapped_ms / static_cast<double>(state.iterations());
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_ExecToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The studio's command table, with app_info noting when it first answered.
 CommandTable noting_app_info(std::atomic<bool>& answered) {

@@ -1,5 +1,6 @@
 // Page-side figures in chromium through the loopback adapter (not run by the
-// tests): first paint after navigation, served from the table; `meters` p95
+// tests): first paint after navigation, served from the table, and the app's
+// first screen (the window's own figure is bench_studio_window's); `meters` p95
 // while idle; a 1200x800 RGBA `gui_frame` from request to ImageData, where
 // the back end has the command; the library of 100 projects from the
 // `list_projects` answer to its head and cards, with the longest task while
@@ -29,6 +30,23 @@ try {
   }
   paints.sort((a, b) => a - b);
   console.log(`first paint after navigation: median ${paints[2].toFixed(1)} ms`);
+
+  // The page's first screen as the studio's window shows it at start: from
+  // navigation to the frame that draws the app's first screen.
+  await page.addInitScript(() => {
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector(".app")) return;
+      observer.disconnect();
+      requestAnimationFrame(() => setTimeout(() => (window.__firstScreen = performance.now()), 0));
+    }).observe(document, { childList: true, subtree: true });
+  });
+  const screens = [];
+  for (let i = 0; i < 5; i += 1) {
+    await page.goto(`${studio.base}/`);
+    screens.push(await page.waitForFunction(() => window.__firstScreen).then((h) => h.jsonValue()));
+  }
+  screens.sort((a, b) => a - b);
+  console.log(`the app's first screen after navigation: median ${screens[2].toFixed(1)} ms`);
 
   const meters = await page.evaluate(async () => {
     const times = [];

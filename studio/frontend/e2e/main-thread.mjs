@@ -8,7 +8,7 @@
 // and scaled to the run's wall time.
 
 /** Self time of the native fetch calls in a CPU profile, in ms. */
-function fetchTime(profile) {
+export function fetchTime(profile) {
   const fetches = new Set(
     profile.nodes.filter((n) => n.callFrame.functionName === "fetch" && !n.callFrame.url),
   );

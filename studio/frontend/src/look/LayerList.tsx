@@ -1,6 +1,6 @@
 // The layers, topmost first, each group followed by its own children; rows
 // select, lock, hide, and move by drag and drop (into a group or above a layer).
-import { memo, useMemo, useRef, useState, type DragEvent } from "react";
+import { memo, startTransition, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { useServices, useStudio } from "../frame/context";
 import { rowKeys } from "../frame/rowKeys";
 import { translate } from "../i18n/language";
@@ -50,6 +50,9 @@ const isWithin = (path: string, outer: string) =>
   path === outer || path.startsWith(`${outer}.children[`);
 
 type Drop = { path: string; into: boolean } | null;
+
+/** Rows drawn with the tab's first frame: more than the tallest column shows. */
+export const FIRST_ROWS = 60;
 
 interface RowHandlers {
   select: (path: string) => void;
@@ -134,7 +137,8 @@ const Row = memo(function Row(props: {
   );
 });
 
-export function LayerList() {
+// Drawn again for its own store fields only: not for each answer of the stage.
+export const LayerList = memo(function LayerList() {
   const { store } = useServices();
   const layers = useStudio((s) => (isObject(s.project?.gui) ? s.project.gui.layers : undefined));
   const parameters = useStudio((s) => s.project?.parameters);
@@ -196,8 +200,17 @@ export function LayerList() {
     }),
     [store],
   );
+  // A long list shows its first rows at once; the rest follow in the background.
+  const [allDrawn, setAllDrawn] = useState(false);
+  useEffect(() => {
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => startTransition(() => setAllDrawn(true)));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, []);
   const controls = controlsOf({ parameters });
-  const rows = listRows(layers);
+  const all = listRows(layers);
+  const rows = allDrawn ? all : all.slice(0, FIRST_ROWS);
   if (rows.length === 0)
     return <p className="hint">{translate("Add a background, images, knobs and text above.")}</p>;
   return (
@@ -224,4 +237,4 @@ export function LayerList() {
       ))}
     </ul>
   );
-}
+});

@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { FIRST_ROWS } from "./LayerList";
 import { layerClipboard } from "./operations";
 import { lookTab } from "./testing";
 
@@ -113,6 +114,17 @@ describe("the layer list", { timeout: 20000 }, () => {
     fireEvent.drop(group);
     expect(look.gui().layers.map((l: { name: string }) => l.name)).toEqual(["Box", "Panel"]);
     expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
+  });
+
+  it("draws the first rows of a long list at once and the others in the frames after", async () => {
+    const layers = Array.from({ length: 200 }, (_, i) => ({ type: "rect", name: `L${i}` }));
+    await lookTab({ ...CUSTOM, gui: { size: [600, 400], layers } });
+    const rows = () => document.querySelectorAll(".layer-row");
+    expect(rows().length).toBe(FIRST_ROWS);
+    expect(rows()[0]?.textContent).toContain("L199");
+    await act(async () => new Promise((r) => setTimeout(r, 100)));
+    expect(rows().length).toBe(200);
+    expect(rows()[199]?.textContent).toContain("L0");
   });
 
   it("titles rows after their name, control, text or file", async () => {

@@ -175,8 +175,12 @@ export function LookTab() {
   }, [store, ops]);
 
   const onEditAttempt = useCallback(() => setShake((n) => n + 1), []);
+  // Worked out per change of the project, not per answer of the stage during a drag.
+  const unplaced = useMemo(
+    () => (project && custom ? unplacedControls(project as Project) : []),
+    [project, custom],
+  );
   if (!project) return null;
-  const unplaced = custom ? unplacedControls(project as Project) : [];
 
   return (
     <LookContext.Provider value={look}>

@@ -348,6 +348,17 @@ describe("boot", () => {
     expect(store.getState().info).toEqual(INFO);
   });
 
+  it("asks the account state before the first screen is drawn", async () => {
+    const { store, sent } = harness();
+    let askedBeforeInfo: boolean | null = null;
+    store.subscribe((state) => {
+      if (state.info !== null && askedBeforeInfo === null)
+        askedBeforeInfo = sent("account_status").length > 0;
+    });
+    await store.getState().boot();
+    expect(askedBeforeInfo).toBe(true);
+  });
+
   it("stays empty when app_info fails, and takes the signed-out status when the account call fails", async () => {
     const { store, shell } = harness();
     shell.script.set("app_info", () => {

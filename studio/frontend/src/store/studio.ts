@@ -288,8 +288,9 @@ export function createStudioStore(api: StudioApi): StudioStore {
         } catch {
           return;
         }
-        set({ info, modules: modules as ModuleDescriptor[] });
+        // Asked before the first screen is drawn, which takes the script thread a while.
         void get().loadAccount();
+        set({ info, modules: modules as ModuleDescriptor[] });
       },
 
       async loadAccount(refresh = false) {

@@ -12,7 +12,7 @@ import { dropIntoSampler } from "../sound/zones/drop";
 import { PREF, preferences } from "../store/preferences";
 import { isTypingTarget } from "./keys";
 import { LevelMeter } from "./LevelMeter";
-import { holdLevels } from "./levels";
+import { holdLevels, sameBars } from "./levels";
 import { startMeterPoll } from "./meterPoll";
 import { PianoKeys } from "./PianoKeys";
 import { TempoBox } from "./TempoBox";
@@ -52,7 +52,9 @@ export function TransportBar() {
   const [message, setMessage] = useState<string | null>(null);
   const [follow, setFollow] = useState(preferences.dawFollow);
   const [dawCount, setDawCount] = useState(0);
-  const [levels, setLevels] = useState<number[]>([0, 0, 0, 0]);
+  // The held levels change on every poll; the bars are drawn again only when they move.
+  const held = useRef<number[]>([0, 0, 0, 0]);
+  const [levels, setLevels] = useState<number[]>(held.current);
   const [phrase, setPhrase] = useState(preferences.phrase);
   const playingNow = useRef(false);
 
@@ -90,7 +92,9 @@ export function TransportBar() {
         (answer) => {
           const { daw, peaks } = (answer ?? {}) as { daw?: unknown; peaks?: unknown };
           if (typeof daw === "number") setDawCount(daw);
-          setLevels((held) => holdLevels(held, peaks));
+          held.current = holdLevels(held.current, peaks);
+          const now = held.current;
+          setLevels((shown) => (sameBars(shown, now) ? shown : now));
         },
       ),
     [api],

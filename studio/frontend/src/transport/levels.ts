@@ -18,3 +18,9 @@ export function holdLevels(held: readonly number[], peaks: unknown): number[] {
     return Math.max(Number.isFinite(p) ? p : 0, h * HOLD_DECAY);
   });
 }
+
+/** Whether two sets of levels draw the same bars (to a tenth of a percent). */
+export function sameBars(a: readonly number[], b: readonly number[]): boolean {
+  const bar = (v: number | undefined) => Math.round(meterPercent(v ?? 0) * 10);
+  return a.length === b.length && a.every((v, i) => bar(v) === bar(b[i]));
+}

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { writeText } from "../bridge/storage";
 import { preferences } from "../store/preferences";
 import { keyNote, noteName, pianoLayout, pressVelocity } from "./keys";
-import { holdLevels, meterPercent } from "./levels";
+import { holdLevels, meterPercent, sameBars } from "./levels";
 import { startMeterPoll } from "./meterPoll";
 import { clampTempo, readTempoText, tap } from "./tempo";
 import { audioPaths, dawStatus } from "./texts";
@@ -32,6 +32,17 @@ describe("level meter", () => {
     // A new peak above the held value replaces it; a malformed answer only decays.
     expect(holdLevels([0.1, 0.9, 0, 0], [0.5, 0.2, "x", null])).toEqual([0.5, 0.9 * 0.82, 0, 0]);
     expect(holdLevels([1, 1, 1, 1], undefined)).toEqual([0.82, 0.82, 0.82, 0.82]);
+  });
+});
+
+describe("bars drawn again", () => {
+  it.each([
+    ["a level decayed below -48 dB", [0.001, 0, 0, 0], [0.00082, 0, 0, 0], true],
+    ["a held full level", [1, 1, 2, 1], [1, 1, 1, 1.5], true],
+    ["a level that moved the bar", [0.5, 0, 0, 0], [0.41, 0, 0, 0], false],
+    ["a level rising from nothing", [0, 0, 0, 0], [0, 0, 0.1, 0], false],
+  ])("%s: same bars %s", (_what, a, b, same) => {
+    expect(sameBars(a, b)).toBe(same);
   });
 });
 

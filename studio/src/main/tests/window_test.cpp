@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -143,6 +144,20 @@ TEST_F(StudioWindow, MapsTheWindowAtItsSizes) {
     EXPECT_EQ(minimum->first, 1080);
     EXPECT_GE(minimum->second, 680);
     EXPECT_LT(minimum->second, 860);
+}
+
+// A machine without a GPU render node (this one, under Xvfb) draws GL on the
+// CPU: the view then draws without it, so that its first screen does not wait
+// for a GL pipeline built in software.
+TEST_F(StudioWindow, WithoutAGpuTheViewDrawsWithoutGl) {
+    std::error_code error;
+    bool gpu = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        gpu = gpu || entry.path().filename().string().rfind("renderD", 0) == 0;
+    if (gpu) GTEST_SKIP() << "this machine has a GPU render node";
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(
+                  webkit_web_view_get_settings(studio->view())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 TEST_F(StudioWindow, PageRoundTripsThroughIpc) {

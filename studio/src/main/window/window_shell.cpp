@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "studio/src/folders/user_folders.h"
@@ -80,6 +81,16 @@ std::vector<std::string> dropped_paths(const gchar* const* uris) {
 }
 
 GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+// Whether the machine has a GPU that renders: a DRM render node. Without one,
+// GL is drawn by the CPU, and the view's composited mode would first spend
+// seconds building its GL pipeline there before it shows anything.
+bool has_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
 
 // Whether `drag` comes from outside the studio and offers a list of URIs.
 bool is_file_drag(GdkDragContext* drag) {
@@ -432,6 +443,9 @@ struct WindowShell::Impl final : FacilityHost {
                                             "user-content-manager", content, nullptr));
         g_object_unref(content);
         g_object_unref(web);
+        if (!has_render_node())
+            webkit_settings_set_hardware_acceleration_policy(
+                webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         g_signal_connect(view, "decide-policy",
                          G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                         WebKitPolicyDecisionType type,

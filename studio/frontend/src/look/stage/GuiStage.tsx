@@ -24,11 +24,13 @@ import {
   resizeStart,
   resizeTo,
   showsHandles,
+  snapLines,
   STAGE_MARGIN,
   zoomFactor,
   type Handle,
   type MoveStart,
   type ResizeStart,
+  type SnapLines,
   type Zoom,
 } from "./geometry";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
@@ -53,6 +55,7 @@ type Drag =
       start: MoveStart;
       from: [number, number];
       moved: { x: number; y: number } | null;
+      lines: SnapLines;
     }
   | { kind: "resize"; start: ResizeStart; from: [number, number]; size: [number, number] | null };
 
@@ -226,6 +229,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       },
       from: [event.clientX, event.clientY],
       moved: null,
+      lines: snapLines(info.boxes, path, size),
     });
   };
 
@@ -261,6 +265,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         M,
         size,
         boxes: info.boxes,
+        lines: current.lines,
       });
       if (!result) return;
       setGuides(result.guides);

@@ -154,10 +154,42 @@ export interface MoveResult {
 }
 
 /** The layer's new position for a pointer travel of (dx, dy) design units. */
+export interface SnapLines {
+  x: number[];
+  y: number[];
+}
+
+/**
+ * What a layer moved at `path` snaps to: the window's edges and middle, and
+ * the edges and middles of the other visible layers (which stay put while it moves).
+ */
+export function snapLines(
+  boxes: readonly LayerBox[],
+  path: string,
+  size: [number, number],
+): SnapLines {
+  const [W, H] = size;
+  const others = boxes
+    .filter((b) => b.visible && !isInside(b.path, path))
+    .map((b) => boundsOf(b.quad));
+  return {
+    x: [0, W / 2, W, ...others.flatMap((o) => [o.x, o.x + o.w / 2, o.x + o.w])],
+    y: [0, H / 2, H, ...others.flatMap((o) => [o.y, o.y + o.h / 2, o.y + o.h])],
+  };
+}
+
 export function moveTo(
   start: MoveStart,
   travel: [number, number],
-  options: { shift: boolean; alt: boolean; M: number; size: [number, number]; boxes: LayerBox[] },
+  options: {
+    shift: boolean;
+    alt: boolean;
+    M: number;
+    size: [number, number];
+    boxes: LayerBox[];
+    /** The lines of `snapLines` for this move, when worked out already. */
+    lines?: SnapLines;
+  },
 ): MoveResult | null {
   let [dx, dy] = travel;
   if (Math.hypot(dx, dy) * options.M < MOVE_START_PX) return null;
@@ -167,24 +199,11 @@ export function moveTo(
   }
   const guides: MoveResult["guides"] = { x: null, y: null };
   if (!options.alt) {
-    const [W, H] = options.size;
-    const others = options.boxes
-      .filter((b) => b.visible && !isInside(b.path, start.path))
-      .map((b) => boundsOf(b.quad));
+    const lines = options.lines ?? snapLines(options.boxes, start.path, options.size);
     const b = start.bounds;
     const reach = SNAP_PX / options.M;
-    const sx = snapAxis(
-      [b.x, b.x + b.w / 2, b.x + b.w],
-      [0, W / 2, W, ...others.flatMap((o) => [o.x, o.x + o.w / 2, o.x + o.w])],
-      dx,
-      reach,
-    );
-    const sy = snapAxis(
-      [b.y, b.y + b.h / 2, b.y + b.h],
-      [0, H / 2, H, ...others.flatMap((o) => [o.y, o.y + o.h / 2, o.y + o.h])],
-      dy,
-      reach,
-    );
+    const sx = snapAxis([b.x, b.x + b.w / 2, b.x + b.w], lines.x, dx, reach);
+    const sy = snapAxis([b.y, b.y + b.h / 2, b.y + b.h], lines.y, dy, reach);
     dx = sx.delta;
     dy = sy.delta;
     guides.x = sx.guide;
