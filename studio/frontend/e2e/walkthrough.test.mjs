@@ -599,6 +599,64 @@ describe("places and sizes", () => {
     });
   });
 
+  it("pans to a block added after the last one when the view leaves its place outside", async () => {
+    const dir = await newProject("blank", "Near the edge");
+    const project = readProject(dir);
+    project.graph = {
+      nodes: [
+        { id: "in", type: "input" },
+        { id: "trim", type: "gain" },
+        { id: "out", type: "output" },
+      ],
+      connections: ["in -> trim", "trim -> out"],
+    };
+    project.parameters = [];
+    project.editor = { positions: { in: [0, 0], trim: [230, 0], out: [460, 0] } };
+    delete project.gui;
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project));
+    await openFromLibrary("Near the edge");
+    await page.waitForSelector(node("trim"));
+    await page.waitForTimeout(300);
+    const pane = await page.locator(".sound-canvas .react-flow").boundingBox();
+    // The user drags the canvas until the last block before the output stands at its right edge.
+    const start = await page.evaluate(({ x, y, width, height }) => {
+      for (let dy = 0.15; dy < 1; dy += 0.1)
+        for (let dx = 0.1; dx < 0.5; dx += 0.1) {
+          const at = { x: x + width * dx, y: y + height * dy };
+          if (document.elementFromPoint(at.x, at.y)?.classList.contains("react-flow__pane"))
+            return at;
+        }
+      return null;
+    }, pane);
+    assert.ok(start, "an empty place on the canvas");
+    const trim = await page.locator(node("trim")).boundingBox();
+    const shift = pane.x + pane.width - 40 - (trim.x + trim.width);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    for (let step = 1; step <= 8; step++)
+      await page.mouse.move(start.x + (shift * step) / 8, start.y);
+    await page.mouse.up();
+    const before = await page.locator(node("trim")).boundingBox();
+    assert.ok(before.x + before.width > pane.x + pane.width - 60, JSON.stringify({ before, pane }));
+    await page.click(node("trim"));
+    const panned = await page.evaluate(
+      () => document.querySelector(".react-flow__viewport").style.transform,
+    );
+    await page.click('.palette-entry[data-type="gain"]');
+    const saved = await written(dir, (p) => p.graph.nodes.some((n) => n.id === "gain"));
+    assert.ok(saved.graph.connections.includes("trim -> gain"));
+    // The new block took a place right of the last one, outside the view as it was.
+    const zoom = Number(/scale\(([\d.]+)\)/.exec(panned)[1]);
+    const left =
+      before.x + (saved.editor.positions.gain[0] - saved.editor.positions.trim[0]) * zoom;
+    assert.ok(left > pane.x + pane.width, `the new block's place starts at ${left}`);
+    await waitFor("the new block in view", async () => {
+      const box = await page.locator(node("gain")).boundingBox();
+      return box && within(box, pane);
+    });
+    await screenshot("walkthrough-added-in-view");
+  });
+
   it("keeps the last name when the field is left empty, and takes at most 64 characters", async () => {
     const dir = await newProject("blank", "Named");
     await openFromLibrary("Named");
@@ -615,6 +673,85 @@ describe("places and sizes", () => {
     const screen = page.viewportSize();
     assert.ok(open && open.x + open.width <= screen.width, "Open is on screen");
     await screenshot("walkthrough-long-name");
+  });
+
+  it("cuts 300-character names with an ellipsis wherever they are shown", async () => {
+    const long = (kind) => `${kind} ${"wide name ".repeat(40)}`.slice(0, 300);
+    const source = readProject(path.join(repo, "examples", "effect"));
+    const dir = await newProject("blank", "Long names");
+    const project = structuredClone(source);
+    project.product = { ...project.product, name: long("Plugin") };
+    for (const control of project.parameters) control.name = long("Control");
+    for (const preset of project.presets) Object.assign(preset, { name: long("Preset") });
+    for (const block of project.graph.nodes) block.label = long("Block");
+    let bound = null;
+    const name = (layers, at) =>
+      layers.forEach((layer, i) => {
+        layer.name = long("Layer");
+        const where = at === "" ? `$.gui.layers[${i}]` : `${at}.children[${i}]`;
+        if (typeof layer.param === "string") bound ??= where;
+        if (Array.isArray(layer.children)) name(layer.children, where);
+      });
+    name(project.gui.layers, "");
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project));
+    fs.cpSync(path.join(repo, "examples", "effect", "assets"), path.join(dir, "assets"), {
+      recursive: true,
+    });
+    // Each place: how to bring it on screen, the element, the box it must stay in, and how it
+    // is cut: on one line with an ellipsis, at its last line (clamp), or as a field whose text
+    // ends in an ellipsis.
+    const tab = (label) => () => page.click(`.tab:has-text("${label}")`);
+    const places = [
+      { show: () => page.click(node("wide")), at: ".editor .title-input", kind: "field" },
+      { at: `${node("wide")} .ov-node-title`, box: node("wide") },
+      { at: ".inspector .controlled-by", box: ".inspector", kind: "clamp" },
+      { show: tab("Controls"), at: ".control-row-name", box: ".controls-list" },
+      { at: ".picker-button .block-title", box: ".destination-row" },
+      { at: ".shown-row select", box: ".controls-main", kind: "field" },
+      { show: () => page.click(".picker-button"), at: ".picker-heading .block-title" },
+      { show: tab("Presets"), at: ".preset-row-name", box: ".presets-list" },
+      { at: ".preset-value .k-label", box: ".preset-value", kind: "clamp" },
+      { at: ".preset-value .face-label", box: ".preset-values" },
+      { show: tab("Look"), at: ".layer-row .layer-title", box: ".layer-list" },
+      {
+        show: () => page.click(`.layer-row[data-path="${bound}"]`),
+        at: ".look-right select",
+        box: ".look-right",
+        kind: "field",
+      },
+    ];
+    await openFromLibrary(long("Plugin"));
+    await page.waitForSelector(".sound-canvas .ov-node");
+    const failures = [];
+    for (const place of places) {
+      if (place.show) {
+        await place.show();
+        await page.waitForTimeout(300);
+        await screenshot(`walkthrough-long-names-${places.indexOf(place)}`);
+      }
+      const element = page.locator(place.at).first();
+      if (await element.waitFor({ timeout: 3000 }).catch(() => true)) {
+        failures.push({ at: place.at, missing: true });
+        continue;
+      }
+      const found = await element.evaluate(
+        (e, { box, kind }) => {
+          const style = getComputedStyle(e);
+          const cut =
+            kind === "clamp"
+              ? e.scrollHeight > e.clientHeight && style.webkitLineClamp !== "none"
+              : (kind === "field" || e.scrollWidth > e.clientWidth) &&
+                style.textOverflow === "ellipsis";
+          const own = e.getBoundingClientRect();
+          const outer = box ? e.closest(box)?.getBoundingClientRect() : null;
+          const right = Math.min(innerWidth, outer?.right ?? innerWidth);
+          return { cut, inside: own.right <= right + 1, right: own.right, room: right };
+        },
+        { box: place.box ?? null, kind: place.kind ?? "line" },
+      );
+      if (!found.cut || !found.inside) failures.push({ at: place.at, ...found });
+    }
+    assert.deepEqual(failures, []);
   });
 
   it("shows a failed audio file whole at the smallest window, naming the file", async () => {

@@ -209,7 +209,8 @@ export function Destinations({
                   className="dot"
                   style={{ background: blockColor(node?.type ?? "") ?? UNKNOWN_WIRE }}
                 />
-                {node ? nodeTitle(node) : String(m.source)} {pct > 0 ? "+" : ""}
+                <span className="block-title">{node ? nodeTitle(node) : String(m.source)}</span>
+                {pct > 0 ? "+" : ""}
                 {pct}%
               </button>
             );

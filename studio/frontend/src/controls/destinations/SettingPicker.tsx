@@ -61,7 +61,7 @@ export function SettingPicker({
                   className="dot"
                   style={{ background: blockColor(g.node.type) ?? DEFAULT_COLOR }}
                 />
-                {nodeTitle(g.node)}
+                <span className="block-title">{nodeTitle(g.node)}</span>
               </div>
               {g.items.map((c) => {
                 const on = current?.node === c.node.id && current?.param === c.setting.name;

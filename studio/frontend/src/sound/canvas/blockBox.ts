@@ -18,6 +18,8 @@ export const PLAIN_BLOCK: Size = { width: 140, height: 52 };
 /** The least width of an end of the graph, and its border (`.ov-node.io`). */
 const END_WIDTH = 104;
 const END_BORDER = 1.5;
+/** The widest title (`.ov-node-title`): a longer one ends in an ellipsis. */
+const TITLE_MAX = 220;
 /** Beside the title: the padding (14 a side), the icon (30) and the gap (10). */
 const BESIDE_TITLE = 14 * 2 + 30 + 10;
 /** The browser lays text out in 64ths of a px. */
@@ -60,7 +62,7 @@ export function plainBlockBox(
   const end = IO_TYPES.has(data.type);
   const border = end ? drawnBorder(END_BORDER, pixelRatio) : 0;
   const least = end ? END_WIDTH : PLAIN_BLOCK.width;
-  const w = Math.max(least, 2 * border + BESIDE_TITLE + layoutUnits(title));
+  const w = Math.max(least, 2 * border + BESIDE_TITLE + Math.min(TITLE_MAX, layoutUnits(title)));
   // An end's ports are drawn as if its border were 1.5 px wide (`.ov-node.io .ov-port`).
   const top = border + PORT_TOP - PORT / 2 - (end ? END_BORDER : 0);
   const handles: NodeHandle[] = [];
