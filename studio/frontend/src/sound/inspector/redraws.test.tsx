@@ -146,17 +146,22 @@ describe("a key typed into the custom DSP code", () => {
   }
 
   it("draws nothing of the panel for a key below the header, nor for a check answered as before", async () => {
-    const { type, view, sent } = await dsp();
+    const { type, view, sent, store } = await dsp();
     await vi.waitFor(() =>
       expect(view.container.querySelector(".dsp-status")?.textContent).toBe("Running"),
     );
     // On a busy machine the first check's answer can land late: count from a panel at rest.
     await settled();
     draws.clear();
+    // The text is saved a while after the key, and a saved block draws its panel again:
+    // on a busy machine that can come before the check below, so the count stops there.
+    let beforeSave: Record<string, number> | null = null;
+    const unsubscribe = store.subscribe(() => (beforeSave ??= Object.fromEntries(draws)));
     await type(CODE.length, "x");
     await vi.waitFor(() => expect(sent("dsp_check")).toHaveLength(2));
     await act(() => new Promise((done) => setTimeout(done, 50)));
-    expect(Object.fromEntries(draws)).toEqual({});
+    unsubscribe();
+    expect(beforeSave ?? Object.fromEntries(draws)).toEqual({});
     // A blank text shows its hint.
     await type(0, "");
     await act(async () => {
