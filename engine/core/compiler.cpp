@@ -352,6 +352,13 @@ void listRuns(Graph& g) {
         step.summed = summed;
         g.runs.push_back(step);
     }
+    if (!g.runs.empty() && !g.outputSummed && g.outputPorts) {
+        const detail::RunStep& last = g.runs.back();
+        g.lastRunFeedsOutput = last.out && g.outputPorts->ports[0] == last.out;
+        const float* const* input = g.nodes[g.inputNode].outputBuffers[0].ch;
+        for (const float* const* port : last.in->ports)
+            g.lastRunReadsInput = g.lastRunReadsInput || port == input;
+    }
     for (const detail::MeterTap& tap : g.taps) {
         if (tap.kind == detail::TapKind::ModuleMeter)
             g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});

@@ -134,8 +134,13 @@ private:
     // span, every sample that is not a finite number read as 0, raising the
     // input peaks.
     void takeInput(const float* const* input, int inputChannels, int start, int frames);
-    // One run; `spanOffset` is where it starts in the input span.
-    void runSubBlock(detail::Graph& graph, int start, int frames, int spanOffset,
+    // Whether the graph's last run may write this block's host output itself.
+    static bool writesOutputDirectly(const detail::Graph& graph, const float* const* input,
+                                     int inputChannels, float* const* output, int outputChannels,
+                                     int frames);
+    // One run; `spanOffset` is where it starts in the input span; `direct` when
+    // the last module run writes the host output.
+    void runSubBlock(detail::Graph& graph, int start, int frames, int spanOffset, bool direct,
                      float* const* output, int outputChannels, const float* const* sidechain,
                      int sidechainChannels);
     // The output node's run into the host output, raising the output peaks.

@@ -187,6 +187,12 @@ struct Graph {
     std::vector<RunStep> runs;
     const PortInputs* outputPorts = nullptr;
     Node* outputSummed = nullptr;
+    // Whether the output node's port 0 is the last run's single output, alone
+    // and undelayed, so that run may write the host output itself; and whether
+    // that run reads the host input where it lies (then only when the two do
+    // not share memory).
+    bool lastRunFeedsOutput = false;
+    bool lastRunReadsInput = false;
     std::vector<Node*> settlingNodes;
     std::vector<ModuleTap> moduleTaps;
     // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`

@@ -223,8 +223,11 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
                      const float* const* sidechain, int sidechainChannels) {
     detail::DenormalGuard guard;
     adoptPending();
-    drainChanges();
-    drainEvents();
+    // The rings are looked at here: most blocks find both empty.
+    if (changeHead_.load(std::memory_order_acquire) != changeTail_.load(std::memory_order_relaxed))
+        drainChanges();
+    if (eventHead_.load(std::memory_order_acquire) != eventTail_.load(std::memory_order_relaxed))
+        drainEvents();
     if (!graph_) {
         if (output && outputChannels > 0 && frames > 0)
             for (int c = 0; c < outputChannels; ++c)
@@ -256,6 +259,8 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
     outPeakR_.clear();
     const int count = events && eventCount > 0 ? eventCount : 0;
     int next = 0;
+    const bool direct =
+        writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
     // The host input enters a span of whole runs at a time, in one pass.
     for (int span = 0; span < frames; span += kInputSpan) {
         const int spanFrames = std::min(kInputSpan, frames - span);
@@ -269,10 +274,43 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
                 const long long at = static_cast<long long>(e.offset) - s;
                 deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
             }
-            runSubBlock(g, s, n, s - span, output, outputChannels, sidechain, sidechainChannels);
+            runSubBlock(g, s, n, s - span, direct, output, outputChannels, sidechain,
+                        sidechainChannels);
+        }
+        // The last runs wrote the host output themselves: its peaks in one pass.
+        if (direct) {
+            dsp::raisePeak(outPeakL_, output[0] + span, spanFrames);
+            dsp::raisePeak(outPeakR_, output[1] + span, spanFrames);
         }
     }
     writeMeters(g);
+}
+
+namespace {
+
+bool overlaps(const float* a, const float* b, int frames) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    const auto bytes = sizeof(float) * static_cast<std::uintptr_t>(frames);
+    return x < y + bytes && y < x + bytes;
+}
+
+}  // namespace
+
+bool Engine::writesOutputDirectly(const Graph& g, const float* const* input, int inputChannels,
+                                  float* const* output, int outputChannels, int frames) {
+    // A stereo host output whose channels are apart takes the last run's output
+    // as the module writes it. That run must not read what it writes: when it
+    // reads the host input in place, the host's buffers must not share memory.
+    if (!g.lastRunFeedsOutput || outputChannels != 2 || !output || !output[0] || !output[1])
+        return false;
+    if (overlaps(output[0], output[1], frames)) return false;
+    if (g.lastRunReadsInput && input)
+        for (int c = 0; c < std::min(inputChannels, 2); ++c)
+            if (input[c] &&
+                (overlaps(input[c], output[0], frames) || overlaps(input[c], output[1], frames)))
+                return false;
+    return true;
 }
 
 void Engine::takeInput(const float* const* input, int inputChannels, int start, int frames) {
@@ -304,7 +342,7 @@ void Engine::takeInput(const float* const* input, int inputChannels, int start, 
     inputAt_[1] = to[1];
 }
 
-void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* output,
+void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, float* const* output,
                          int outputChannels, const float* const* sidechain, int sidechainChannels) {
     const size_t controls = g.parameters.size();
     const float coef = g.coefs[static_cast<size_t>(n)];
@@ -383,12 +421,21 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, float* const* o
     if (!g.settlingNodes.empty()) settleListed(g, coef);
     // Unconnected and single undelayed ports were resolved when compiling;
     // summed ports are made here, with their alignment delays.
-    for (const detail::RunStep& step : g.runs) {
-        if (step.summed) sumPorts(g, *step.summed, n);
-        if (step.out)
-            step.module->process(*step.in, step.out, n);
+    const detail::RunStep* step = g.runs.data();
+    const detail::RunStep* const end = step + g.runs.size() - (direct ? 1 : 0);
+    for (; step != end; ++step) {
+        if (step->summed) sumPorts(g, *step->summed, n);
+        if (step->out)
+            step->module->process(*step->in, step->out, n);
         else
-            step.module->processOutputs(*step.in, step.outs, step.outputs, n);
+            step->module->processOutputs(*step->in, step->outs, step->outputs, n);
+    }
+    if (direct) {
+        // The last run writes straight into the host output; the span raises its peaks.
+        if (step->summed) sumPorts(g, *step->summed, n);
+        float* const out[2] = {output[0] + s, output[1] + s};
+        step->module->process(*step->in, out, n);
+        return;
     }
     if (g.outputSummed) sumPorts(g, *g.outputSummed, n);
     writeOutput(g.outputPorts->ports[0][0], g.outputPorts->ports[0][1], s, n, output,
@@ -428,18 +475,23 @@ void Engine::writeMeters(const Graph& g) {
         meterValues_[tap.slot].store(std::bit_cast<std::uint32_t>(tap.module->meter(tap.meter)),
                                      std::memory_order_relaxed);
     if (!g.hasPeaks) return;
-    // The block's peaks by tap kind (a module meter's kind holds no peak).
-    const float inL = inPeakL_.value(), inR = inPeakR_.value();
-    const float outL = outPeakL_.value(), outR = outPeakR_.value();
-    const float peaks[7] = {0.0f, inL, inR, std::max(inL, inR), outL, outR, std::max(outL, outR)};
-    for (size_t kind = 1; kind < 7; ++kind) {
-        const int slot = g.peakSlots[kind];
-        if (slot < 0) continue;
-        // Peaks are held until read: store only a larger value.
+    // The block's peaks by kind, read from their lanes with wide reads and kept
+    // in registers; each is held until read: a slot takes only a larger value.
+    const dsp::PeakValues v = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
+    const float inL = v.a[0], inR = v.b[0], outL = v.c[0], outR = v.d[0];
+    auto hold = [&](detail::TapKind kind, float peak) {
+        const int slot = g.peakSlots[static_cast<size_t>(kind)];
+        if (slot < 0) return;
         std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(slot)];
-        if (peaks[kind] > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
-            word.store(std::bit_cast<std::uint32_t>(peaks[kind]), std::memory_order_relaxed);
-    }
+        if (peak > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
+            word.store(std::bit_cast<std::uint32_t>(peak), std::memory_order_relaxed);
+    };
+    hold(detail::TapKind::InputPeakLeft, inL);
+    hold(detail::TapKind::InputPeakRight, inR);
+    hold(detail::TapKind::InputPeak, std::max(inL, inR));
+    hold(detail::TapKind::OutputPeakLeft, outL);
+    hold(detail::TapKind::OutputPeakRight, outR);
+    hold(detail::TapKind::OutputPeak, std::max(outL, outR));
 }
 
 }  // namespace orvane

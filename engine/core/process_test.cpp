@@ -457,8 +457,9 @@ TEST(ProcessMeters, PeaksAreHeldUntilReadAndPlainMetersAreNot) {
 }
 
 // The peaks cover every frame of the block, whichever run holds the largest
-// sample and whatever channels the host hands over; host input that is not a
-// finite number counts as the silence the graph receives.
+// sample and whatever channels the host hands over, whether the output node
+// copies a wire from the input or a module's run writes the host output; host
+// input that is not a finite number counts as the silence the graph receives.
 TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
     constexpr int kFrames = 70;  // runs of 32, 32 and 6
     std::vector<float> l(kFrames, 0.125f), r(kFrames, -0.0625f);
@@ -480,67 +481,143 @@ TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
         {"null left output", 2, true, false, 2}, {"one buffer for both", 2, false, true, 2},
         {"mono input", 2, false, false, 1},
     };
-    for (const Case& c : cases) {
-        EngineHarness h;
-        h.start(ProjectBuilder().connect("in", "out"));
-        std::vector<std::vector<float>> out(4, std::vector<float>(kFrames, 0.0f));
-        float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
-        if (c.nullLeft) outs[0] = nullptr;
-        if (c.sameBuffer) outs[1] = outs[0];
-        const float* ins[2] = {l.data(), r.data()};
-        h.engine.process(ins, c.inputs, outs, c.outputs, kFrames, nullptr, 0, nullptr, 0);
-        const float right = c.inputs == 1 ? 0.75f : 0.5f;
-        auto read = [&](const char* name) { return h.engine.readMeter(h.engine.meterSlot(name)); };
-        EXPECT_EQ(read("in.peakL"), 0.75f) << c.name;
-        EXPECT_EQ(read("in.peakR"), right) << c.name;
-        EXPECT_EQ(read("in.peak"), 0.75f) << c.name;
-        EXPECT_EQ(read("out.peakL"), 0.75f) << c.name;
-        EXPECT_EQ(read("out.peakR"), right) << c.name;
-        EXPECT_EQ(read("out.peak"), 0.75f) << c.name;
-    }
+    for (const bool throughModule : {false, true})
+        for (const Case& c : cases) {
+            EngineHarness h;
+            if (throughModule)
+                h.start(ProjectBuilder()
+                            .node("g", "gain", {{"gain", 0.0}})
+                            .connect("in", "g")
+                            .connect("g", "out"));
+            else
+                h.start(ProjectBuilder().connect("in", "out"));
+            std::vector<std::vector<float>> out(4, std::vector<float>(kFrames, 0.0f));
+            float* outs[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
+            if (c.nullLeft) outs[0] = nullptr;
+            if (c.sameBuffer) outs[1] = outs[0];
+            const float* ins[2] = {l.data(), r.data()};
+            h.engine.process(ins, c.inputs, outs, c.outputs, kFrames, nullptr, 0, nullptr, 0);
+            const float right = c.inputs == 1 ? 0.75f : 0.5f;
+            auto read = [&](const char* name) {
+                return h.engine.readMeter(h.engine.meterSlot(name));
+            };
+            const std::string name = std::string(c.name) + (throughModule ? ", gain" : ", wire");
+            EXPECT_EQ(read("in.peakL"), 0.75f) << name;
+            EXPECT_EQ(read("in.peakR"), right) << name;
+            EXPECT_EQ(read("in.peak"), 0.75f) << name;
+            EXPECT_EQ(read("out.peakL"), 0.75f) << name;
+            EXPECT_EQ(read("out.peakR"), right) << name;
+            EXPECT_EQ(read("out.peak"), 0.75f) << name;
+        }
 }
 
 // Long host blocks enter the graph in spans of many runs: every frame arrives
 // once and in place, also where the host hands the same buffers in and out, and
-// samples that are not finite numbers read as +0 on either side of a span's end.
+// samples that are not finite numbers read as +0 on either side of a span's end;
+// whether the output node sums two paths, or a chain's last run writes the host
+// output, or a run that reads the host input does.
 TEST(ProcessInput, LongBlocksReachTheGraphFrameForFrame) {
-    for (const int frames : {1, 31, 1024, 1025, 2500}) {
-        for (const int variant : {0, 1, 2}) {
-            // Separate buffers, in place, and in place with only finite samples.
-            const bool inPlace = variant > 0;
-            const bool poisoned = variant < 2;
-            std::vector<float> l(static_cast<size_t>(frames)), r(l.size());
-            for (int i = 0; i < frames; ++i) {
-                l[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 1000) - 0.5f;
-                r[static_cast<size_t>(i)] = -0.0005f * static_cast<float>(i % 777);
-            }
-            std::vector<float> wantL = l, wantR = r;
-            for (const int at : {0, 1023, 1024, 2047, 2499}) {
-                if (at >= frames || !poisoned) continue;
-                l[static_cast<size_t>(at)] = at % 2 ? kNaNf : -kInff;
-                r[static_cast<size_t>(at)] = at % 2 ? kInff : kNaNf;
-                wantL[static_cast<size_t>(at)] = wantR[static_cast<size_t>(at)] = 0.0f;
-            }
-            EngineHarness h;
-            h.start(ProjectBuilder()
-                        .node("g", "gain", {{"gain", 0.0}})
-                        .connect("in", "g")
-                        .connect("g", "out")
-                        .connect("in", "out"));
-            std::vector<float> outL(l.size(), 7.0f), outR(r.size(), 7.0f);
-            float* outs[2] = {inPlace ? l.data() : outL.data(), inPlace ? r.data() : outR.data()};
-            const float* ins[2] = {l.data(), r.data()};
-            h.engine.process(ins, 2, outs, 2, frames, nullptr, 0, nullptr, 0);
-            const std::string name = std::to_string(frames) + (inPlace ? " in place" : "") +
-                                     (poisoned ? "" : ", finite");
-            for (int i = 0; i < frames; ++i) {
-                const size_t k = static_cast<size_t>(i);
-                // Both paths to the output carry the input: twice the input.
-                ASSERT_EQ(outs[0][k], 2.0f * wantL[k]) << name << ", left " << i;
-                ASSERT_EQ(outs[1][k], 2.0f * wantR[k]) << name << ", right " << i;
+    struct Graph {
+        const char* name;
+        Project project;
+    };
+    const Graph graphs[] = {
+        {"summed", ProjectBuilder()
+                       .node("g", "gain", {{"gain", 0.0}})
+                       .connect("in", "g")
+                       .connect("g", "out")
+                       .connect("in", "out")},
+        {"chain", ProjectBuilder()
+                      .node("a", "gain", {{"gain", 0.0}})
+                      .node("g", "gain", {{"gain", 6.0206}})
+                      .connect("in", "a")
+                      .connect("a", "g")
+                      .connect("g", "out")},
+        {"one module", ProjectBuilder()
+                           .node("g", "gain", {{"gain", 6.0206}})
+                           .connect("in", "g")
+                           .connect("g", "out")},
+    };
+    for (const Graph& graph : graphs)
+        for (const int frames : {1, 31, 1024, 1025, 2500}) {
+            for (const int variant : {0, 1, 2}) {
+                // Separate buffers, in place, and in place with only finite samples.
+                const bool inPlace = variant > 0;
+                const bool poisoned = variant < 2;
+                std::vector<float> l(static_cast<size_t>(frames)), r(l.size());
+                for (int i = 0; i < frames; ++i) {
+                    l[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 1000) - 0.5f;
+                    r[static_cast<size_t>(i)] = -0.0005f * static_cast<float>(i % 777);
+                }
+                std::vector<float> wantL = l, wantR = r;
+                for (const int at : {0, 1023, 1024, 2047, 2499}) {
+                    if (at >= frames || !poisoned) continue;
+                    l[static_cast<size_t>(at)] = at % 2 ? kNaNf : -kInff;
+                    r[static_cast<size_t>(at)] = at % 2 ? kInff : kNaNf;
+                    wantL[static_cast<size_t>(at)] = wantR[static_cast<size_t>(at)] = 0.0f;
+                }
+                EngineHarness h;
+                h.start(graph.project);
+                std::vector<float> outL(l.size(), 7.0f), outR(r.size(), 7.0f);
+                float* outs[2] = {inPlace ? l.data() : outL.data(),
+                                  inPlace ? r.data() : outR.data()};
+                const float* ins[2] = {l.data(), r.data()};
+                h.engine.process(ins, 2, outs, 2, frames, nullptr, 0, nullptr, 0);
+                const std::string name = std::string(graph.name) + ", " + std::to_string(frames) +
+                                         (inPlace ? " in place" : "") +
+                                         (poisoned ? "" : ", finite");
+                for (int i = 0; i < frames; ++i) {
+                    const size_t k = static_cast<size_t>(i);
+                    // Every graph doubles the input (two paths of it, or +6.0206 dB).
+                    ASSERT_NEAR(outs[0][k], 2.0f * wantL[k], 1e-6f) << name << ", left " << i;
+                    ASSERT_NEAR(outs[1][k], 2.0f * wantR[k], 1e-6f) << name << ", right " << i;
+                }
             }
         }
+}
+
+// A host may hand its input buffers back as outputs with the channels crossed.
+// A module that writes its left output before it reads its right input then
+// must not write the host buffers itself: the output is that of separate buffers.
+TEST(ProcessInput, CrossedInPlaceBuffersKeepBothChannels) {
+    constexpr int kFrames = 100;
+    std::vector<float> outs[2][2];  // separate buffers, then crossed: left, right
+    for (const bool crossed : {false, true}) {
+        std::vector<float> l(kFrames), r(kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            l[static_cast<size_t>(i)] = 0.25f + 0.001f * static_cast<float>(i);
+            r[static_cast<size_t>(i)] = -0.5f + 0.002f * static_cast<float>(i % 7);
+        }
+        EngineHarness h;
+        h.start(ProjectBuilder().node("f", "filter", {}).connect("in", "f").connect("f", "out"));
+        std::vector<float> outL(kFrames, 7.0f), outR(kFrames, 7.0f);
+        const float* ins[2] = {l.data(), r.data()};
+        float* host[2] = {crossed ? r.data() : outL.data(), crossed ? l.data() : outR.data()};
+        h.engine.process(ins, 2, host, 2, kFrames, nullptr, 0, nullptr, 0);
+        for (int c = 0; c < 2; ++c) outs[crossed][c].assign(host[c], host[c] + kFrames);
     }
+    EXPECT_NE(outs[0][0], outs[0][1]);
+    EXPECT_EQ(outs[1][0], outs[0][0]);
+    EXPECT_EQ(outs[1][1], outs[0][1]);
+}
+
+// Finite samples pass unchanged however large: a block of the largest floats
+// on both channels, whose magnitudes add up past the float range.
+TEST(ProcessInput, TheLargestFiniteSamplesPassUnchanged) {
+    constexpr int kFrames = 64;
+    const float big = std::numeric_limits<float>::max();
+    std::vector<float> l(kFrames, big), r(kFrames, -big);
+    EngineHarness h;
+    h.start(
+        ProjectBuilder().node("g", "gain", {{"gain", 0.0}}).connect("in", "g").connect("g", "out"));
+    std::vector<float> outL(kFrames, 7.0f), outR(kFrames, 7.0f);
+    const float* ins[2] = {l.data(), r.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    h.engine.process(ins, 2, outs, 2, kFrames, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(outL, l);
+    EXPECT_EQ(outR, r);
+    EXPECT_EQ(h.engine.readMeter(h.engine.meterSlot("in.peak")), big);
+    EXPECT_EQ(h.engine.readMeter(h.engine.meterSlot("out.peakR")), big);
 }
 
 TEST(ProcessMeters, TheTwoHundredFiftySeventhNameGetsNoSlot) {

@@ -120,24 +120,24 @@ bool raisePeakIfFinite(const float* const src[2], int frames, PeakLanes& left, P
     std::memcpy(&l0, left.lanes, sizeof l0);
     std::memcpy(&r0, right.lanes, sizeof r0);
     Float4 l1 = l0, r1 = r0;
-    // A magnitude's bits above those of the largest finite float mark an infinity or
-    // a NaN; with the sign cleared they compare as signed integers, one instruction.
-    constexpr std::int32_t kLargestFinite = 0x7f7fffff;
-    Int4 bad{};
+    // The magnitudes are also summed: an infinity or a NaN makes the sum an
+    // infinity or a NaN (magnitudes do not cancel), one addition per four
+    // samples. Finite samples so large that their sum overflows answer false
+    // as well: the caller's scrubbing copy then passes them on unchanged.
+    Float4 sum{};
     int i = 0;
     for (; i + 8 <= frames; i += 8) {
-        const Uint4 a = load4<false>(sl + i) & kMagnitude,
-                    b = load4<false>(sl + i + 4) & kMagnitude;
-        const Uint4 c = load4<false>(sr + i) & kMagnitude,
-                    d = load4<false>(sr + i + 4) & kMagnitude;
-        bad |=
-            (std::bit_cast<Int4>(a) > kLargestFinite) | (std::bit_cast<Int4>(b) > kLargestFinite) |
-            (std::bit_cast<Int4>(c) > kLargestFinite) | (std::bit_cast<Int4>(d) > kLargestFinite);
-        l0 = larger(std::bit_cast<Float4>(a), l0);
-        l1 = larger(std::bit_cast<Float4>(b), l1);
-        r0 = larger(std::bit_cast<Float4>(c), r0);
-        r1 = larger(std::bit_cast<Float4>(d), r1);
+        const Float4 a = magnitude(load4<false>(sl + i)), b = magnitude(load4<false>(sl + i + 4));
+        const Float4 c = magnitude(load4<false>(sr + i)), d = magnitude(load4<false>(sr + i + 4));
+        sum += (a + b) + (c + d);
+        l0 = larger(a, l0);
+        l1 = larger(b, l1);
+        r0 = larger(c, r0);
+        r1 = larger(d, r1);
     }
+    constexpr std::int32_t kLargestFinite = 0x7f7fffff;
+    const Int4 bad =
+        (std::bit_cast<Int4>(sum) & static_cast<std::int32_t>(kMagnitude)) > kLargestFinite;
     std::uint32_t tailBad = 0;
     for (; i < frames; ++i) {
         const std::uint32_t a = std::bit_cast<std::uint32_t>(sl[i]);

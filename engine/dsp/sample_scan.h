@@ -4,6 +4,10 @@
 // time; their results are those of the plain loops, bit for bit.
 #pragma once
 
+#include <cstring>
+
+#include "engine/dsp/fast_math.h"
+
 namespace orvane::dsp {
 
 // The running peak of a stream of blocks, kept four lanes wide so that a block
@@ -12,10 +16,13 @@ struct PeakLanes {
     alignas(16) float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
     void clear() { lanes[0] = lanes[1] = lanes[2] = lanes[3] = 0.0f; }
+    // Lanes hold no NaN (a sample that is not a number never raises one), so
+    // the order of the comparisons does not matter: pairs first, then the two.
     float value() const {
-        float m = 0.0f;
-        for (float lane : lanes) m = lane > m ? lane : m;
-        return m;
+        const float a = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+        const float b = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
+        const float m = a > b ? a : b;
+        return m > 0.0f ? m : 0.0f;
     }
 };
 
@@ -34,7 +41,9 @@ void copyFinite(float* const dst[2], const float* const src[2], int frames, Peak
 
 // Reads both channels of a stereo run (neither null): when every sample is a
 // finite number, raises the peaks as `copyRaisingPeak` would and answers true;
-// otherwise leaves the peaks as they are and answers false.
+// otherwise leaves the peaks as they are and answers false. Finite samples
+// whose magnitudes add up past the largest float (far beyond any audio level)
+// may answer false as well.
 bool raisePeakIfFinite(const float* const src[2], int frames, PeakLanes& left, PeakLanes& right);
 
 // Copies `frames` samples (`dst` may equal `src`) and raises `peak` to their
@@ -48,5 +57,31 @@ void copyRaisingPeak(float* const dst[2], const float* const src[2], int frames,
 
 // Raises `peak` as `copyRaisingPeak` does, without copying.
 void raisePeak(PeakLanes& peak, const float* x, int frames);
+
+// The `value` of four peaks at once, each in lane 0 of its own vector: read
+// with wide loads and kept out of memory, since a narrow read of part of a
+// wide store that has just been made waits until the store completes.
+struct PeakValues {
+    Float4 a, b, c, d;
+};
+inline PeakValues peakValues(const PeakLanes& a, const PeakLanes& b, const PeakLanes& c,
+                             const PeakLanes& d) {
+    Float4 p[4];
+    std::memcpy(&p[0], a.lanes, sizeof p[0]);
+    std::memcpy(&p[1], b.lanes, sizeof p[1]);
+    std::memcpy(&p[2], c.lanes, sizeof p[2]);
+    std::memcpy(&p[3], d.lanes, sizeof p[3]);
+    // Lanes hold no NaN, so the order of the comparisons does not matter: lanes
+    // 0 and 1 against 2 and 3 of two peaks at once, then the pairs.
+    auto larger = [](Float4 x, Float4 y) { return x > y ? x : y; };
+    const Float4 ab = larger(__builtin_shuffle(p[0], p[1], Int4{0, 4, 1, 5}),
+                             __builtin_shuffle(p[0], p[1], Int4{2, 6, 3, 7}));
+    const Float4 cd = larger(__builtin_shuffle(p[2], p[3], Int4{0, 4, 1, 5}),
+                             __builtin_shuffle(p[2], p[3], Int4{2, 6, 3, 7}));
+    const Float4 m = larger(__builtin_shuffle(ab, cd, Int4{0, 1, 4, 5}),
+                            __builtin_shuffle(ab, cd, Int4{2, 3, 6, 7}));
+    return {m, __builtin_shuffle(m, Int4{1, 1, 1, 1}), __builtin_shuffle(m, Int4{2, 2, 2, 2}),
+            __builtin_shuffle(m, Int4{3, 3, 3, 3})};
+}
 
 }  // namespace orvane::dsp
