@@ -82,6 +82,8 @@ const ZOOMS: { value: Zoom; label: string }[] = [
   { value: 2, label: "200%" },
 ];
 
+const NO_GUI: Record<string, never> = {};
+
 export function LookTab() {
   const { store, api, shell, platform } = useServices();
   const project = useStudio((s) => s.project);
@@ -111,7 +113,7 @@ export function LookTab() {
   );
   const look = useMemo(() => ({ setFontPreview }), []);
 
-  const gui = isObject(project?.gui) ? project.gui : {};
+  const gui = isObject(project?.gui) ? project.gui : NO_GUI;
   const custom = Array.isArray(gui.layers);
   const size = designSize(info, gui);
 
@@ -180,49 +182,70 @@ export function LookTab() {
     () => (project && custom ? unplacedControls(project as Project) : []),
     [project, custom],
   );
+  // The side columns are drawn again for what they show, not for each answer of
+  // the stage (one per pointer move while a layer is dragged).
+  const left = useMemo(
+    () => (
+      <aside className="look-left">
+        {(["controls", "graphics"] as const).map((group) => (
+          <section key={group}>
+            <h4>{translate(group === "controls" ? "Add a control" : "Add graphics")}</h4>
+            <div className="palette">
+              {addPalette
+                .filter((entry) => entry.group === group)
+                .map((entry) => (
+                  <button
+                    key={entry.type}
+                    data-kind={entry.type}
+                    onClick={() => void addPaletteEntry(ops, entry.type)}
+                  >
+                    <LayerIcon kind={entry.type} />
+                    {translate(entry.label)}
+                  </button>
+                ))}
+            </div>
+          </section>
+        ))}
+        <h4>{translate("Layers")}</h4>
+        {custom ? (
+          <LayerList />
+        ) : (
+          <p className="hint">{translate("The automatic interface has no layers yet.")}</p>
+        )}
+        {unplaced.length > 0 && (
+          <section className="unplaced">
+            <p>{translate("Controls not on the interface yet:")}</p>
+            {unplaced.map((control) => (
+              <button key={control.id} onClick={() => void addControlCell(ops, control.id)}>
+                {"+ "}
+                {control.name ?? control.id}
+              </button>
+            ))}
+          </section>
+        )}
+      </aside>
+    ),
+    [ops, custom, unplaced],
+  );
+  const [width, height] = size;
+  const right = useMemo(
+    () => (
+      <aside className="look-right">
+        {selected && findLayer(gui, selected) ? (
+          <LayerInspector key={selected} path={selected} />
+        ) : (
+          <WindowPanelSlot size={[width, height]} custom={custom} ops={ops} />
+        )}
+      </aside>
+    ),
+    [selected, gui, width, height, custom, ops],
+  );
   if (!project) return null;
 
   return (
     <LookContext.Provider value={look}>
       <div className="look-tab">
-        <aside className="look-left">
-          {(["controls", "graphics"] as const).map((group) => (
-            <section key={group}>
-              <h4>{translate(group === "controls" ? "Add a control" : "Add graphics")}</h4>
-              <div className="palette">
-                {addPalette
-                  .filter((entry) => entry.group === group)
-                  .map((entry) => (
-                    <button
-                      key={entry.type}
-                      data-kind={entry.type}
-                      onClick={() => void addPaletteEntry(ops, entry.type)}
-                    >
-                      <LayerIcon kind={entry.type} />
-                      {translate(entry.label)}
-                    </button>
-                  ))}
-              </div>
-            </section>
-          ))}
-          <h4>{translate("Layers")}</h4>
-          {custom ? (
-            <LayerList />
-          ) : (
-            <p className="hint">{translate("The automatic interface has no layers yet.")}</p>
-          )}
-          {unplaced.length > 0 && (
-            <section className="unplaced">
-              <p>{translate("Controls not on the interface yet:")}</p>
-              {unplaced.map((control) => (
-                <button key={control.id} onClick={() => void addControlCell(ops, control.id)}>
-                  {"+ "}
-                  {control.name ?? control.id}
-                </button>
-              ))}
-            </section>
-          )}
-        </aside>
+        {left}
         <div className="look-middle">
           <div className="look-toolbar">
             <div className="choice">
@@ -303,13 +326,7 @@ export function LookTab() {
             onEditAttempt={onEditAttempt}
           />
         </div>
-        <aside className="look-right">
-          {selected && findLayer(gui, selected) ? (
-            <LayerInspector key={selected} path={selected} />
-          ) : (
-            <WindowPanelSlot size={size} custom={custom} ops={ops} />
-          )}
-        </aside>
+        {right}
       </div>
     </LookContext.Provider>
   );

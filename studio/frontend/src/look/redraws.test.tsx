@@ -1,0 +1,75 @@
+// What a layer drag on the stage draws again: the stage follows each answer of
+// the back end, the side columns (palette, layer list, inspector) do not.
+import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { draws } from "../testing/draws";
+import { lookTab } from "./testing";
+
+vi.mock("./inspector/LayerInspector", async (original) =>
+  (await import("../testing/draws")).counting(
+    await original<typeof import("./inspector/LayerInspector")>(),
+    { LayerInspector: "inspector" },
+  ),
+);
+// The palette's buttons and every layer row draw their kind's icon.
+vi.mock("./icons", async (original) =>
+  (await import("../testing/draws")).counting(await original<typeof import("./icons")>(), {
+    LayerIcon: "icon",
+  }),
+);
+
+afterEach(cleanup);
+
+const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+const box = (path: string, x: number, y: number) => ({
+  path,
+  quad: [x, y, x + 50, y, x + 50, y + 50, x, y + 50],
+  visible: true,
+});
+
+describe("a layer drag", () => {
+  it("draws the stage for each answer, not the inspector, the palette or the layer rows", async () => {
+    const look = await lookTab({
+      product: { name: "Drag" },
+      parameters: [],
+      gui: {
+        size: [600, 400],
+        layers: [
+          { type: "rect", name: "Back", x: 300, y: 200, w: 50, h: 50 },
+          { type: "rect", name: "Moved", x: 100, y: 100, w: 50, h: 50 },
+        ],
+      },
+    });
+    const info = (x: number) => ({
+      error: null,
+      size: [600, 400],
+      boxes: [box("$.gui.layers[0]", 300, 200), box("$.gui.layers[1]", x, 100)],
+    });
+    look.shell.script.set("gui_load", () => info(100));
+    let at = 100;
+    look.shell.script.set("gui_move_layer", (args) => info((at = Number(args.x))));
+    // A live edit loads the outlines above.
+    await act(async () =>
+      look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
+        live: true,
+      }),
+    );
+    await settle();
+    const input = screen.getByTestId("gui-input");
+    // "Fit" shows 600 x 400 at 1.25 on the stage's first 800 x 500: (124, 124) is in the layer.
+    fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
+    await settle();
+    expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
+    draws.clear();
+    for (let i = 1; i <= 5; i++) {
+      fireEvent.pointerMove(input, { clientX: 155 + i * 25, clientY: 155 });
+      await settle();
+    }
+    expect(at).toBe(200);
+    expect(look.shell.calls.filter((c) => c.command === "gui_move_layer")).toHaveLength(5);
+    expect(Object.fromEntries(draws)).toEqual({});
+    fireEvent.pointerUp(input);
+    await settle();
+    expect(look.gui().layers[1]).toMatchObject({ x: 200, y: 100 });
+  });
+});
