@@ -335,7 +335,8 @@ describe("the stage", () => {
         `patches smaller than a quarter frame at zoom ${zoom}: ${sizes}`,
       );
     }
-    await page.unroute("**/ipc/gui_frame");
+    // A frame still on its way through the recorder finishes before the route goes.
+    await page.unrouteAll({ behavior: "wait" });
     await page.click('button:has-text("Design")');
   });
 
