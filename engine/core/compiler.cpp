@@ -365,6 +365,7 @@ void listRuns(Graph& g) {
         else
             g.peakSlots[static_cast<size_t>(tap.kind)] = tap.slot;
     }
+    g.controlWork = !g.parameters.empty() || !g.routes.empty() || g.sidechainNode >= 0;
     g.hasPeaks = std::any_of(g.peakSlots.begin(), g.peakSlots.end(), [](int s) { return s >= 0; });
 }
 

@@ -138,11 +138,16 @@ private:
     static bool writesOutputDirectly(const detail::Graph& graph, const float* const* input,
                                      int inputChannels, float* const* output, int outputChannels,
                                      int frames);
-    // One run; `spanOffset` is where it starts in the input span; `direct` when
-    // the last module run writes the host output.
-    void runSubBlock(detail::Graph& graph, int start, int frames, int spanOffset, bool direct,
-                     float* const* output, int outputChannels, const float* const* sidechain,
-                     int sidechainChannels);
+    // Passes a changed tempo or transport to every module.
+    void passTransport(detail::Graph& graph);
+    // The work of a run before its modules: controls, routes, the sidechain and
+    // the settings still moving; called only when the graph has some.
+    void steerRun(detail::Graph& graph, int start, int frames, const float* const* sidechain,
+                  int sidechainChannels);
+    // The modules of one run, then the host output; `direct` when the last
+    // module run writes the host output.
+    void runModules(detail::Graph& graph, int start, int frames, bool direct, float* const* output,
+                    int outputChannels);
     // The output node's run into the host output, raising the output peaks.
     void writeOutput(const float* left, const float* right, int start, int frames,
                      float* const* output, int outputChannels);

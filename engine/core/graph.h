@@ -194,6 +194,9 @@ struct Graph {
     bool lastRunFeedsOutput = false;
     bool lastRunReadsInput = false;
     std::vector<Node*> settlingNodes;
+    // Whether a run has controls, routes or a sidechain to take care of before
+    // its modules.
+    bool controlWork = false;
     std::vector<ModuleTap> moduleTaps;
     // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
     // when any is set.

@@ -235,7 +235,54 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
         return;
     }
     Graph& g = *graph_;
+    // A tempo that is not a number differs from itself: it is passed on every block.
+    if (tempo_.load(std::memory_order_relaxed) != g.tempo ||
+        transportSerial_.load(std::memory_order_acquire) != g.transportSerial)
+        passTransport(g);
 
+    // The peaks cover the whole block: raised run by run while the samples pass,
+    // folded once when the meters are written.
+    inPeakL_.clear();
+    inPeakR_.clear();
+    outPeakL_.clear();
+    outPeakR_.clear();
+    const int count = events && eventCount > 0 ? eventCount : 0;
+    int next = 0;
+    const bool direct =
+        writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
+    detail::StereoBuffer& in = g.nodes[g.inputNode].outputBuffers[0];
+    // The host input enters a span of whole runs at a time, in one pass.
+    for (int span = 0; span < frames; span += kInputSpan) {
+        const int spanFrames = std::min(kInputSpan, frames - span);
+        takeInput(input, inputChannels, span, spanFrames);
+        for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
+            const int n = std::min(detail::kMaxRun, frames - s);
+            const bool last = s + n >= frames;
+            for (; next < count; ++next) {
+                const NoteEvent& e = events[next];
+                if (!last && e.offset >= s + n) break;
+                const long long at = static_cast<long long>(e.offset) - s;
+                deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
+            }
+            if (g.controlWork || !g.settlingNodes.empty())
+                steerRun(g, s, n, sidechain, sidechainChannels);
+            // The input node's output is this run of the host input as the span
+            // took it: its channel pointers point there, so the run needs no copy.
+            // Nothing writes through them (the input node has no module).
+            in.ch[0] = const_cast<float*>(inputAt_[0] + (s - span));
+            in.ch[1] = const_cast<float*>(inputAt_[1] + (s - span));
+            runModules(g, s, n, direct, output, outputChannels);
+        }
+        // The last runs wrote the host output themselves: its peaks in one pass.
+        if (direct) {
+            const float* written[2] = {output[0] + span, output[1] + span};
+            dsp::raisePeak(outPeakL_, outPeakR_, written, spanFrames);
+        }
+    }
+    writeMeters(g);
+}
+
+void Engine::passTransport(Graph& g) {
     const double tempo = tempo_.load(std::memory_order_relaxed);
     if (tempo != g.tempo) {
         g.tempo = tempo;
@@ -250,40 +297,6 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
         for (int n : g.order)
             if (g.nodes[n].module) g.nodes[n].module->setPosition(position, playing);
     }
-
-    // The peaks cover the whole block: raised run by run while the samples pass,
-    // folded once when the meters are written.
-    inPeakL_.clear();
-    inPeakR_.clear();
-    outPeakL_.clear();
-    outPeakR_.clear();
-    const int count = events && eventCount > 0 ? eventCount : 0;
-    int next = 0;
-    const bool direct =
-        writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
-    // The host input enters a span of whole runs at a time, in one pass.
-    for (int span = 0; span < frames; span += kInputSpan) {
-        const int spanFrames = std::min(kInputSpan, frames - span);
-        takeInput(input, inputChannels, span, spanFrames);
-        for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
-            const int n = std::min(detail::kMaxRun, frames - s);
-            const bool last = s + n >= frames;
-            for (; next < count; ++next) {
-                const NoteEvent& e = events[next];
-                if (!last && e.offset >= s + n) break;
-                const long long at = static_cast<long long>(e.offset) - s;
-                deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
-            }
-            runSubBlock(g, s, n, s - span, direct, output, outputChannels, sidechain,
-                        sidechainChannels);
-        }
-        // The last runs wrote the host output themselves: its peaks in one pass.
-        if (direct) {
-            dsp::raisePeak(outPeakL_, output[0] + span, spanFrames);
-            dsp::raisePeak(outPeakR_, output[1] + span, spanFrames);
-        }
-    }
-    writeMeters(g);
 }
 
 namespace {
@@ -342,8 +355,8 @@ void Engine::takeInput(const float* const* input, int inputChannels, int start, 
     inputAt_[1] = to[1];
 }
 
-void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, float* const* output,
-                         int outputChannels, const float* const* sidechain, int sidechainChannels) {
+void Engine::steerRun(Graph& g, int s, int n, const float* const* sidechain,
+                      int sidechainChannels) {
     const size_t controls = g.parameters.size();
     const float coef = g.coefs[static_cast<size_t>(n)];
 
@@ -396,14 +409,6 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, fl
         }
     }
 
-    // The input node's output is this run of the host input as the span took
-    // it: its channel pointers point there, so the run needs no copy. Nothing
-    // writes through them (the input node has no module).
-    {
-        detail::StereoBuffer& buf = g.nodes[g.inputNode].outputBuffers[0];
-        buf.ch[0] = const_cast<float*>(inputAt_[0] + spanOffset);
-        buf.ch[1] = const_cast<float*>(inputAt_[1] + spanOffset);
-    }
     if (g.sidechainNode >= 0) {
         detail::StereoBuffer& buf = g.nodes[g.sidechainNode].outputBuffers[0];
         const float* l = nullptr;
@@ -419,6 +424,10 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, fl
     // Settings first: a module's settings reach it before any module runs, and
     // no module reads another's settings.
     if (!g.settlingNodes.empty()) settleListed(g, coef);
+}
+
+void Engine::runModules(Graph& g, int s, int n, bool direct, float* const* output,
+                        int outputChannels) {
     // Unconnected and single undelayed ports were resolved when compiling;
     // summed ports are made here, with their alignment delays.
     const detail::RunStep* step = g.runs.data();

@@ -58,6 +58,9 @@ void copyRaisingPeak(float* const dst[2], const float* const src[2], int frames,
 // Raises `peak` as `copyRaisingPeak` does, without copying.
 void raisePeak(PeakLanes& peak, const float* x, int frames);
 
+// Both channels at once: the same as a call per channel.
+void raisePeak(PeakLanes& left, PeakLanes& right, const float* const x[2], int frames);
+
 // The `value` of four peaks at once, each in lane 0 of its own vector: read
 // with wide loads and kept out of memory, since a narrow read of part of a
 // wide store that has just been made waits until the store completes.
