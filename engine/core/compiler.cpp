@@ -359,14 +359,10 @@ void listRuns(Graph& g) {
         for (const float* const* port : last.in->ports)
             g.lastRunReadsInput = g.lastRunReadsInput || port == input;
     }
-    for (const detail::MeterTap& tap : g.taps) {
+    for (const detail::MeterTap& tap : g.taps)
         if (tap.kind == detail::TapKind::ModuleMeter)
             g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});
-        else
-            g.peakSlots[static_cast<size_t>(tap.kind)] = tap.slot;
-    }
     g.controlWork = !g.parameters.empty() || !g.routes.empty() || g.sidechainNode >= 0;
-    g.hasPeaks = std::any_of(g.peakSlots.begin(), g.peakSlots.end(), [](int s) { return s >= 0; });
 }
 
 }  // namespace
@@ -426,6 +422,11 @@ std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double ra
         }
     }
     listRuns(g);
+    g.peakWords.fill(&g.unusedPeak);
+    for (const detail::MeterTap& tap : g.taps)
+        if (tap.kind != detail::TapKind::ModuleMeter)
+            g.peakWords[static_cast<size_t>(tap.kind) - 1] =
+                &meterValues_[static_cast<size_t>(tap.slot)];
     return graph;
 }
 

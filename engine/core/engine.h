@@ -152,6 +152,7 @@ private:
     void writeOutput(const float* left, const float* right, int start, int frames,
                      float* const* output, int outputChannels);
     void writeMeters(const detail::Graph& graph);
+    void writeModuleMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
     std::uint64_t memoryLimit_ = kMaxGraphBytes;

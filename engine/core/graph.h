@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -198,10 +199,11 @@ struct Graph {
     // its modules.
     bool controlWork = false;
     std::vector<ModuleTap> moduleTaps;
-    // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
-    // when any is set.
-    std::array<int, 7> peakSlots{-1, -1, -1, -1, -1, -1, -1};
-    bool hasPeaks = false;
+    // The meter word each peak kind raises (by TapKind value less one: input
+    // left, right, both, output left, right, both); a kind without a slot raises
+    // `unusedPeak`, which nothing reads.
+    std::array<std::atomic<std::uint32_t>*, 6> peakWords{};
+    std::atomic<std::uint32_t> unusedPeak{0};
 
     Graph* next = nullptr;  // link in the engine's retired list; not owning
 };

@@ -61,14 +61,11 @@ void raisePeak(PeakLanes& peak, const float* x, int frames);
 // Both channels at once: the same as a call per channel.
 void raisePeak(PeakLanes& left, PeakLanes& right, const float* const x[2], int frames);
 
-// The `value` of four peaks at once, each in lane 0 of its own vector: read
-// with wide loads and kept out of memory, since a narrow read of part of a
-// wide store that has just been made waits until the store completes.
-struct PeakValues {
-    Float4 a, b, c, d;
-};
-inline PeakValues peakValues(const PeakLanes& a, const PeakLanes& b, const PeakLanes& c,
-                             const PeakLanes& d) {
+// The `value` of four peaks at once, one in each lane: read with wide loads
+// and kept out of memory, since a narrow read of part of a wide store that has
+// just been made waits until the store completes.
+inline Float4 peakValues(const PeakLanes& a, const PeakLanes& b, const PeakLanes& c,
+                         const PeakLanes& d) {
     Float4 p[4];
     std::memcpy(&p[0], a.lanes, sizeof p[0]);
     std::memcpy(&p[1], b.lanes, sizeof p[1]);
@@ -81,10 +78,8 @@ inline PeakValues peakValues(const PeakLanes& a, const PeakLanes& b, const PeakL
                              __builtin_shuffle(p[0], p[1], Int4{2, 6, 3, 7}));
     const Float4 cd = larger(__builtin_shuffle(p[2], p[3], Int4{0, 4, 1, 5}),
                              __builtin_shuffle(p[2], p[3], Int4{2, 6, 3, 7}));
-    const Float4 m = larger(__builtin_shuffle(ab, cd, Int4{0, 1, 4, 5}),
-                            __builtin_shuffle(ab, cd, Int4{2, 3, 6, 7}));
-    return {m, __builtin_shuffle(m, Int4{1, 1, 1, 1}), __builtin_shuffle(m, Int4{2, 2, 2, 2}),
-            __builtin_shuffle(m, Int4{3, 3, 3, 3})};
+    return larger(__builtin_shuffle(ab, cd, Int4{0, 1, 4, 5}),
+                  __builtin_shuffle(ab, cd, Int4{2, 3, 6, 7}));
 }
 
 }  // namespace orvane::dsp
