@@ -429,10 +429,12 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
             in.ch[1] = const_cast<float*>(inputAt_[1] + (s - span));
             runModules(g, s, n, direct, output, outputChannels);
         }
-        // The last runs wrote the host output themselves: its peaks in one pass.
+        // The last runs wrote the host output themselves: its peaks in one pass,
+        // or in a second one that skips NaN when the output is not all finite.
         if (direct) {
             const float* written[2] = {output[0] + span, output[1] + span};
-            dsp::raisePeak(outPeakL_, outPeakR_, written, spanFrames);
+            if (!dsp::raisePeakIfFinite(written, spanFrames, outPeakL_, outPeakR_))
+                dsp::raisePeak(outPeakL_, outPeakR_, written, spanFrames);
         }
     }
     writeMeters(g);
@@ -499,7 +501,7 @@ void Engine::writeMeters(const Graph& g) {
     const dsp::Float4 heldSides = {held(w[0]), held(w[1]), held(w[3]), held(w[4])};
     const dsp::Float4 heldBoth = {held(w[2]), held(w[2]), held(w[5]), held(w[5])};
     const dsp::Int4 up = (sides > heldSides) | (both > heldBoth);
-    if (!(up[0] | up[1] | up[2] | up[3])) return;
+    if (!dsp::anyLane(up)) return;
     const float peaks[6] = {sides[0], sides[1], both[0], sides[2], sides[3], both[2]};
     for (size_t k = 0; k < 6; ++k)
         if (peaks[k] > held(w[k]))

@@ -57,13 +57,6 @@ inline Float4 loadLanes(const PeakLanes& peak) {
 }
 inline void storeLanes(PeakLanes& peak, Float4 m) { std::memcpy(peak.lanes, &m, sizeof m); }
 
-// Whether any lane of a comparison's mask is set.
-inline bool anyLane(Int4 mask) {
-    using Halves = std::uint64_t __attribute__((vector_size(16)));
-    const Halves h = std::bit_cast<Halves>(mask);
-    return (h[0] | h[1]) != 0;
-}
-
 // One channel: optionally scrubs what it reads (kScrub), stores it (kStore) and
 // raises the peak lanes by its absolute values (kPeak). Groups of eight go
 // through two sets of lanes so that neighbouring comparisons do not wait for
@@ -158,36 +151,41 @@ bool raisePeakIfFinite(const float* const src[2], int frames, PeakLanes& left, P
     // The magnitudes are also summed: an infinity or a NaN makes the sum an
     // infinity or a NaN (magnitudes do not cancel), one addition per four
     // samples. Finite samples so large that their sum overflows answer false
-    // as well: the caller's scrubbing copy then passes them on unchanged.
+    // as well: the caller's scrubbing copy then passes them on unchanged. The
+    // lanes are kept only when the answer is true, so how a comparison with a
+    // NaN would come out does not matter: each lane compares in place.
+    auto raise = [](Float4& m, Float4 a) { m = m > a ? m : a; };
     Float4 sum{};
     int i = 0;
     for (; i + 8 <= frames; i += 8) {
         const Float4 a = magnitude(load4<false>(sl + i)), b = magnitude(load4<false>(sl + i + 4));
         const Float4 c = magnitude(load4<false>(sr + i)), d = magnitude(load4<false>(sr + i + 4));
+        raise(l0, a);
+        raise(l1, b);
+        raise(r0, c);
+        raise(r1, d);
         sum += (a + b) + (c + d);
-        l0 = larger(a, l0);
-        l1 = larger(b, l1);
-        r0 = larger(c, r0);
-        r1 = larger(d, r1);
     }
     if (i + 4 <= frames) {
         const Float4 a = magnitude(load4<false>(sl + i)), c = magnitude(load4<false>(sr + i));
+        raise(l0, a);
+        raise(r0, c);
         sum += a + c;
-        l0 = larger(a, l0);
-        r0 = larger(c, r0);
         i += 4;
     }
     if (i < frames) {
         const Float4 a = magnitude(loadPart<false>(sl + i, frames - i));
         const Float4 c = magnitude(loadPart<false>(sr + i, frames - i));
+        raise(l1, a);
+        raise(r1, c);
         sum += a + c;
-        l1 = larger(a, l1);
-        r1 = larger(c, r1);
     }
     constexpr std::int32_t kLargestFinite = 0x7f7fffff;
     if (anyLane(std::bit_cast<Int4>(sum) > kLargestFinite)) return false;
-    storeLanes(left, larger(l1, l0));
-    storeLanes(right, larger(r1, r0));
+    raise(l0, l1);
+    raise(r0, r1);
+    storeLanes(left, l0);
+    storeLanes(right, r0);
     return true;
 }
 
