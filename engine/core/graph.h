@@ -186,6 +186,8 @@ struct Graph {
     // when they are summed); the nodes with settings to settle (room for every
     // node reserved, so marking one never allocates); and the taps split by kind.
     std::vector<RunStep> runs;
+    // Whether every run has a single output and no port to sum.
+    bool plainRuns = false;
     const PortInputs* outputPorts = nullptr;
     Node* outputSummed = nullptr;
     // Whether the output node's port 0 is the last run's single output, alone

@@ -355,12 +355,17 @@ void Engine::steerRun(Graph& g, int s, int n, const float* const* sidechain,
     // summed ports are made here, with their alignment delays.
     const detail::RunStep* step = g.runs.data();
     const detail::RunStep* const end = step + g.runs.size() - (direct ? 1 : 0);
-    for (; step != end; ++step) {
-        if (step->summed) sumPorts(g, *step->summed, n);
-        if (step->out)
-            step->module->process(*step->in, step->out, n);
-        else
-            step->module->processOutputs(*step->in, step->outs, step->outputs, n);
+    if (g.plainRuns) {
+        // A chain of modules with one output each and nothing to sum.
+        for (; step != end; ++step) step->module->process(*step->in, step->out, n);
+    } else {
+        for (; step != end; ++step) {
+            if (step->summed) sumPorts(g, *step->summed, n);
+            if (step->out)
+                step->module->process(*step->in, step->out, n);
+            else
+                step->module->processOutputs(*step->in, step->outs, step->outputs, n);
+        }
     }
     if (direct) {
         // The last run writes straight into the host output; the span raises its peaks.
@@ -407,6 +412,35 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
     const bool direct =
         writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
     detail::StereoBuffer& in = g.nodes[g.inputNode].outputBuffers[0];
+    // One run of n frames from frame s of a span that starts at frame `span`.
+    auto run = [&](int s, int n, int span) __attribute__((always_inline)) {
+        if (g.controlWork || !g.settlingNodes.empty())
+            steerRun(g, s, n, sidechain, sidechainChannels);
+        // The input node's output is this run of the host input as the span
+        // took it: its channel pointers point there, so the run needs no copy.
+        // Nothing writes through them (the input node has no module).
+        in.ch[0] = const_cast<float*>(inputAt_[0] + (s - span));
+        in.ch[1] = const_cast<float*>(inputAt_[1] + (s - span));
+        runModules(g, s, n, direct, output, outputChannels);
+    };
+    // When the last runs wrote the host output themselves: its peaks in one
+    // pass, or in a second one that skips NaN when the output is not all finite.
+    auto raiseOutputPeaks = [&](int span, int spanFrames) __attribute__((always_inline)) {
+        if (!direct) return;
+        const float* written[2] = {output[0] + span, output[1] + span};
+        if (!dsp::raisePeakIfFinite(written, spanFrames, outPeakL_, outPeakR_))
+            dsp::raisePeak(outPeakL_, outPeakR_, written, spanFrames);
+    };
+    if (frames > 0 && frames <= detail::kMaxRun) {
+        // A block of one run delivers every event in it.
+        takeInput(input, inputChannels, 0, frames);
+        for (int k = 0; k < count; ++k)
+            deliver(g, events[k], std::clamp(events[k].offset, 0, frames - 1));
+        run(0, frames, 0);
+        raiseOutputPeaks(0, frames);
+        writeMeters(g);
+        return;
+    }
     // The host input enters a span of whole runs at a time, in one pass.
     for (int span = 0; span < frames; span += kInputSpan) {
         const int spanFrames = std::min(kInputSpan, frames - span);
@@ -420,22 +454,9 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
                 const long long at = static_cast<long long>(e.offset) - s;
                 deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
             }
-            if (g.controlWork || !g.settlingNodes.empty())
-                steerRun(g, s, n, sidechain, sidechainChannels);
-            // The input node's output is this run of the host input as the span
-            // took it: its channel pointers point there, so the run needs no copy.
-            // Nothing writes through them (the input node has no module).
-            in.ch[0] = const_cast<float*>(inputAt_[0] + (s - span));
-            in.ch[1] = const_cast<float*>(inputAt_[1] + (s - span));
-            runModules(g, s, n, direct, output, outputChannels);
+            run(s, n, span);
         }
-        // The last runs wrote the host output themselves: its peaks in one pass,
-        // or in a second one that skips NaN when the output is not all finite.
-        if (direct) {
-            const float* written[2] = {output[0] + span, output[1] + span};
-            if (!dsp::raisePeakIfFinite(written, spanFrames, outPeakL_, outPeakR_))
-                dsp::raisePeak(outPeakL_, outPeakR_, written, spanFrames);
-        }
+        raiseOutputPeaks(span, spanFrames);
     }
     writeMeters(g);
 }

@@ -104,6 +104,10 @@ TEST(ProcessBlocks, EventOffsetsOutsideTheBlockOrOutOfOrder) {
          32,
          {noteOn(1, 1, 31), noteOn(2, 1, 32)},
          "on1@31 on2@31 run32 "},
+        {"a block of one run delivers every event in order, clamped into it",
+         16,
+         {noteOn(1, 1, 20), noteOn(2, 1, -3), noteOn(3, 1, 5)},
+         "on1@15 on2@0 on3@5 run16 "},
     };
     for (const Case& c : cases) {
         EngineHarness h;
