@@ -362,9 +362,9 @@ void listRuns(Graph& g) {
     for (const detail::MeterTap& tap : g.taps)
         if (tap.kind == detail::TapKind::ModuleMeter)
             g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});
-    g.plainRuns = std::all_of(g.runs.begin(), g.runs.end(), [](const detail::RunStep& r) {
-        return r.out && !r.summed;
-    });
+    g.inputChannels = g.nodes[g.inputNode].outputBuffers[0].ch;
+    g.plainRuns = std::all_of(g.runs.begin(), g.runs.end(),
+                              [](const detail::RunStep& r) { return r.out && !r.summed; });
     g.controlWork = !g.parameters.empty() || !g.routes.empty() || g.sidechainNode >= 0;
 }
 

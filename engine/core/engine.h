@@ -138,6 +138,28 @@ private:
     static bool writesOutputDirectly(const detail::Graph& graph, const float* const* input,
                                      int inputChannels, float* const* output, int outputChannels,
                                      int frames);
+    // One host block as `process` received it, its events counted, and
+    // whether the last module run writes the host output.
+    struct HostBlock {
+        const float* const* input;
+        int inputChannels;
+        float* const* output;
+        int outputChannels;
+        int frames;
+        const NoteEvent* events;
+        int eventCount;
+        const float* const* sidechain;
+        int sidechainChannels;
+        bool direct;
+    };
+    // A block longer than one run: span by span, run by run.
+    [[gnu::noinline]] void runSpans(detail::Graph& graph, const HostBlock& block);
+    // One run of `frames` frames from `start`, in a span that starts at `span`.
+    void runOne(detail::Graph& graph, int start, int frames, int span, bool direct,
+                float* const* output, int outputChannels, const float* const* sidechain,
+                int sidechainChannels);
+    // The output peaks of the frames of a span that the last runs wrote.
+    void raiseOutputPeaks(bool direct, float* const* output, int span, int frames);
     // Passes a changed tempo or transport to every module.
     void passTransport(detail::Graph& graph);
     // The work of a run before its modules: controls, routes, the sidechain and

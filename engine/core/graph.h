@@ -186,6 +186,9 @@ struct Graph {
     // when they are summed); the nodes with settings to settle (room for every
     // node reserved, so marking one never allocates); and the taps split by kind.
     std::vector<RunStep> runs;
+    // The channel pointers of the input node's output, which each run points
+    // at its part of the host input.
+    float** inputChannels = nullptr;
     // Whether every run has a single output and no port to sum.
     bool plainRuns = false;
     const PortInputs* outputPorts = nullptr;

@@ -408,57 +408,66 @@ void Engine::process(const float* const* input, int inputChannels, float* const*
     outPeakL_.clear();
     outPeakR_.clear();
     const int count = events && eventCount > 0 ? eventCount : 0;
-    int next = 0;
     const bool direct =
         writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
-    detail::StereoBuffer& in = g.nodes[g.inputNode].outputBuffers[0];
-    // One run of n frames from frame s of a span that starts at frame `span`.
-    auto run = [&](int s, int n, int span) __attribute__((always_inline)) {
-        if (g.controlWork || !g.settlingNodes.empty())
-            steerRun(g, s, n, sidechain, sidechainChannels);
-        // The input node's output is this run of the host input as the span
-        // took it: its channel pointers point there, so the run needs no copy.
-        // Nothing writes through them (the input node has no module).
-        in.ch[0] = const_cast<float*>(inputAt_[0] + (s - span));
-        in.ch[1] = const_cast<float*>(inputAt_[1] + (s - span));
-        runModules(g, s, n, direct, output, outputChannels);
-    };
-    // When the last runs wrote the host output themselves: its peaks in one
-    // pass, or in a second one that skips NaN when the output is not all finite.
-    auto raiseOutputPeaks = [&](int span, int spanFrames) __attribute__((always_inline)) {
-        if (!direct) return;
-        const float* written[2] = {output[0] + span, output[1] + span};
-        if (!dsp::raisePeakIfFinite(written, spanFrames, outPeakL_, outPeakR_))
-            dsp::raisePeak(outPeakL_, outPeakR_, written, spanFrames);
-    };
     if (frames > 0 && frames <= detail::kMaxRun) {
         // A block of one run delivers every event in it.
         takeInput(input, inputChannels, 0, frames);
         for (int k = 0; k < count; ++k)
             deliver(g, events[k], std::clamp(events[k].offset, 0, frames - 1));
-        run(0, frames, 0);
-        raiseOutputPeaks(0, frames);
-        writeMeters(g);
-        return;
+        runOne(g, 0, frames, 0, direct, output, outputChannels, sidechain, sidechainChannels);
+        raiseOutputPeaks(direct, output, 0, frames);
+    } else {
+        runSpans(g, HostBlock{input, inputChannels, output, outputChannels, frames, events, count,
+                              sidechain, sidechainChannels, direct});
     }
+    writeMeters(g);
+}
+
+void Engine::runSpans(Graph& g, const HostBlock& b) {
     // The host input enters a span of whole runs at a time, in one pass.
-    for (int span = 0; span < frames; span += kInputSpan) {
-        const int spanFrames = std::min(kInputSpan, frames - span);
-        takeInput(input, inputChannels, span, spanFrames);
+    int next = 0;
+    for (int span = 0; span < b.frames; span += kInputSpan) {
+        const int spanFrames = std::min(kInputSpan, b.frames - span);
+        takeInput(b.input, b.inputChannels, span, spanFrames);
         for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
-            const int n = std::min(detail::kMaxRun, frames - s);
-            const bool last = s + n >= frames;
-            for (; next < count; ++next) {
-                const NoteEvent& e = events[next];
+            const int n = std::min(detail::kMaxRun, b.frames - s);
+            const bool last = s + n >= b.frames;
+            for (; next < b.eventCount; ++next) {
+                const NoteEvent& e = b.events[next];
                 if (!last && e.offset >= s + n) break;
                 const long long at = static_cast<long long>(e.offset) - s;
                 deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
             }
-            run(s, n, span);
+            runOne(g, s, n, span, b.direct, b.output, b.outputChannels, b.sidechain,
+                   b.sidechainChannels);
         }
-        raiseOutputPeaks(span, spanFrames);
+        raiseOutputPeaks(b.direct, b.output, span, spanFrames);
     }
-    writeMeters(g);
+}
+
+[[gnu::always_inline]] inline void Engine::runOne(Graph& g, int s, int n, int span, bool direct,
+                                                  float* const* output, int outputChannels,
+                                                  const float* const* sidechain,
+                                                  int sidechainChannels) {
+    if (g.controlWork || !g.settlingNodes.empty()) steerRun(g, s, n, sidechain, sidechainChannels);
+    // The input node's output is this run of the host input as the span took
+    // it: its channel pointers point there, so the run needs no copy. Nothing
+    // writes through them (the input node has no module).
+    float** in = g.inputChannels;
+    in[0] = const_cast<float*>(inputAt_[0] + (s - span));
+    in[1] = const_cast<float*>(inputAt_[1] + (s - span));
+    runModules(g, s, n, direct, output, outputChannels);
+}
+
+[[gnu::always_inline]] inline void Engine::raiseOutputPeaks(bool direct, float* const* output,
+                                                            int span, int frames) {
+    // When the last runs wrote the host output themselves: its peaks in one
+    // pass, or in a second one that skips NaN when the output is not all finite.
+    if (!direct) return;
+    const float* written[2] = {output[0] + span, output[1] + span};
+    if (!dsp::raisePeakIfFinite(written, frames, outPeakL_, outPeakR_))
+        dsp::raisePeak(outPeakL_, outPeakR_, written, frames);
 }
 
 void Engine::passTransport(Graph& g) {
