@@ -379,6 +379,29 @@ void Engine::steerRun(Graph& g, int s, int n, const float* const* sidechain,
                 outputChannels);
 }
 
+[[gnu::always_inline]] inline void Engine::writeMeters(const Graph& g) {
+    if (!g.moduleTaps.empty()) writeModuleMeters(g);
+    // The block's peaks by kind: input left and right, output left and right
+    // in one vector, each beside the word it raises, and the larger of each
+    // pair beside theirs. Each is held until read: a word takes only a larger
+    // value, and most blocks store nothing.
+    const auto& w = g.peakWords;
+    auto held = [](const std::atomic<std::uint32_t>* word) {
+        return std::bit_cast<float>(word->load(std::memory_order_relaxed));
+    };
+    const dsp::Float4 sides = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
+    const dsp::Float4 swapped = __builtin_shuffle(sides, dsp::Int4{1, 0, 3, 2});
+    const dsp::Float4 both = sides > swapped ? sides : swapped;
+    const dsp::Float4 heldSides = {held(w[0]), held(w[1]), held(w[3]), held(w[4])};
+    const dsp::Float4 heldBoth = {held(w[2]), held(w[2]), held(w[5]), held(w[5])};
+    const dsp::Int4 up = (sides > heldSides) | (both > heldBoth);
+    if (!dsp::anyLane(up)) return;
+    const float peaks[6] = {sides[0], sides[1], both[0], sides[2], sides[3], both[2]};
+    for (size_t k = 0; k < 6; ++k)
+        if (peaks[k] > held(w[k]))
+            w[k]->store(std::bit_cast<std::uint32_t>(peaks[k]), std::memory_order_relaxed);
+}
+
 void Engine::process(const float* const* input, int inputChannels, float* const* output,
                      int outputChannels, int frames, const NoteEvent* events, int eventCount,
                      const float* const* sidechain, int sidechainChannels) {
@@ -513,29 +536,6 @@ void Engine::writeOutput(const float* l, const float* r, int s, int n, float* co
     dsp::raisePeak(outPeakR_, r, n);
     if (channels == 1 && output[0])
         for (int i = 0; i < n; ++i) output[0][s + i] = (l[i] + r[i]) * 0.5f;
-}
-
-void Engine::writeMeters(const Graph& g) {
-    if (!g.moduleTaps.empty()) writeModuleMeters(g);
-    // The block's peaks by kind: input left and right, output left and right
-    // in one vector, each beside the word it raises, and the larger of each
-    // pair beside theirs. Each is held until read: a word takes only a larger
-    // value, and most blocks store nothing.
-    const auto& w = g.peakWords;
-    auto held = [](const std::atomic<std::uint32_t>* word) {
-        return std::bit_cast<float>(word->load(std::memory_order_relaxed));
-    };
-    const dsp::Float4 sides = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
-    const dsp::Float4 swapped = __builtin_shuffle(sides, dsp::Int4{1, 0, 3, 2});
-    const dsp::Float4 both = sides > swapped ? sides : swapped;
-    const dsp::Float4 heldSides = {held(w[0]), held(w[1]), held(w[3]), held(w[4])};
-    const dsp::Float4 heldBoth = {held(w[2]), held(w[2]), held(w[5]), held(w[5])};
-    const dsp::Int4 up = (sides > heldSides) | (both > heldBoth);
-    if (!dsp::anyLane(up)) return;
-    const float peaks[6] = {sides[0], sides[1], both[0], sides[2], sides[3], both[2]};
-    for (size_t k = 0; k < 6; ++k)
-        if (peaks[k] > held(w[k]))
-            w[k]->store(std::bit_cast<std::uint32_t>(peaks[k]), std::memory_order_relaxed);
 }
 
 void Engine::writeModuleMeters(const Graph& g) {
