@@ -73,3 +73,29 @@ describe("a layer drag", () => {
     expect(look.gui().layers[1]).toMatchObject({ x: 200, y: 100 });
   });
 });
+
+describe("a nudge", () => {
+  it("draws the moved layer's row and the inspector, not the palette", async () => {
+    const look = await lookTab({
+      product: { name: "Nudge" },
+      parameters: [{ id: "drive", name: "Drive" }],
+      gui: {
+        size: [600, 400],
+        layers: [
+          { type: "rect", name: "Back", x: 300, y: 200, w: 50, h: 50 },
+          { type: "rect", name: "Moved", x: 100, y: 100, w: 50, h: 50 },
+        ],
+      },
+    });
+    act(() => look.store.getState().selectLayer("$.gui.layers[1]"));
+    await settle();
+    expect(screen.getByText("+ Drive")).toBeTruthy();
+    draws.clear();
+    fireEvent.keyDown(window, { key: "ArrowRight" });
+    await settle();
+    expect(look.gui().layers[1]).toMatchObject({ x: 101, y: 100 });
+    // One icon in the moved layer's row and one in the inspector's head.
+    expect(Object.fromEntries(draws)).toEqual({ inspector: 1, icon: 2 });
+  });
+});
+
