@@ -28,7 +28,9 @@ export function rowsToFill(list: HTMLElement): number | null {
 
 /** How many of `total` rows to draw in `list` now. */
 export function useDrawnRows(list: RefObject<HTMLElement | null>, total: number): number {
-  const [drawn, setDrawn] = useState<number | "all">(FIRST_ROWS);
+  const [drawn, setDrawn] = useState<number | "all">(() =>
+    total <= FIRST_ROWS ? "all" : FIRST_ROWS,
+  );
   const measured = useRef(false);
   useLayoutEffect(() => {
     if (drawn === "all") return;
