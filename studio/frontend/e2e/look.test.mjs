@@ -42,7 +42,12 @@ function startFontService() {
                 fonts: { 400: {}, "700i": {} },
                 popularity: 1,
               },
-              { family: "Gone Sans", category: "Sans Serif", fonts: { 400: {} }, popularity: 2 },
+              {
+                family: "Gone Sans",
+                category: "Sans Serif",
+                fonts: { 400: {} },
+                popularity: 2,
+              },
             ],
           }),
       );
@@ -106,7 +111,10 @@ function solidPng(w, h, [r, g, b]) {
 const call = (name, args) =>
   page.evaluate(
     async ([n, a]) => {
-      const r = await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
+      const r = await fetch(`/ipc/${n}`, {
+        method: "POST",
+        body: JSON.stringify(a),
+      });
       const text = await r.text();
       return r.ok ? JSON.parse(text) : { failed: text };
     },
@@ -173,7 +181,11 @@ before(async () => {
   ]);
   ({ page, commands } = await openPage(browser.context, studio));
   await page.waitForSelector(".library");
-  dir = await call("create_project", { template: "drive", name: "Looks", vendor: "Ada" });
+  dir = await call("create_project", {
+    template: "drive",
+    name: "Looks",
+    vendor: "Ada",
+  });
   const project = projectFile();
   project.presets = [{ name: "Soft", values: {} }];
   fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
@@ -189,7 +201,10 @@ after(async () => {
 
 /** The outline of the first layer of `type` in the automatic layout. */
 async function defaultBox(type) {
-  const layout = await call("gui_default_layout", { dir, json: JSON.stringify(projectFile()) });
+  const layout = await call("gui_default_layout", {
+    dir,
+    json: JSON.stringify(projectFile()),
+  });
   const walk = (list, prefix) => {
     for (const [i, layer] of list.entries()) {
       const p = `${prefix}${prefix ? ".children" : "$.gui.layers"}[${i}]`;
@@ -206,11 +221,16 @@ async function defaultBox(type) {
   const box = boxes.find((b) => b.path === found);
   const xs = [0, 2, 4, 6].map((i) => box.quad[i]);
   const ys = [1, 3, 5, 7].map((i) => box.quad[i]);
-  return { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2 };
+  return {
+    x: (Math.min(...xs) + Math.max(...xs)) / 2,
+    y: (Math.min(...ys) + Math.max(...ys)) / 2,
+  };
 }
 
 async function knobValue() {
-  const values = await call("get_params", { ids: projectFile().parameters.map((p) => p.id) });
+  const values = await call("get_params", {
+    ids: projectFile().parameters.map((p) => p.id),
+  });
   return values[projectFile().parameters[0].id];
 }
 
@@ -356,7 +376,9 @@ describe("the stage", () => {
       return Math.abs(r - 0x2a) <= 3 && Math.abs(g - 0x2a) <= 3 && Math.abs(b - 0x32) <= 3;
     });
     if (process.env.ORVANE_SCREENSHOTS)
-      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look.png") });
+      await page.screenshot({
+        path: path.join(process.env.ORVANE_SCREENSHOTS, "look.png"),
+      });
   });
 
   it("moves it 50 px at 100 % with one gui_move_layer at a time and one save on release", async () => {
@@ -423,7 +445,9 @@ describe("the font picker", () => {
     assert.doesNotMatch(await page.textContent(".font-message"), /curl|connection/);
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
     if (process.env.ORVANE_SCREENSHOTS)
-      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look-fonts.png") });
+      await page.screenshot({
+        path: path.join(process.env.ORVANE_SCREENSHOTS, "look-fonts.png"),
+      });
     await page.keyboard.press("Escape");
   });
 
@@ -440,7 +464,9 @@ describe("the font picker", () => {
     assert.ok(fs.statSync(path.join(dir, file)).size > 1000);
     assert.equal(projectFile().gui.layers.at(-1).font, name);
     if (process.env.ORVANE_SCREENSHOTS)
-      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look-text.png") });
+      await page.screenshot({
+        path: path.join(process.env.ORVANE_SCREENSHOTS, "look-text.png"),
+      });
   });
 });
 
@@ -466,5 +492,82 @@ describe("paths from the project", () => {
     await designWidth();
     const [r] = await pixelAt(250, 50);
     assert.notEqual(r, 255, "the picture outside the project is not drawn");
+  });
+});
+
+describe("a long layer list", () => {
+  it("draws the rows in view, follows the scroll, the arrow keys and a selection on the stage", async () => {
+    await page.click(".back");
+    const project = projectFile();
+    project.gui = {
+      size: [1200, 800],
+      layers: Array.from({ length: 500 }, (_, i) => ({
+        type: "rect",
+        name: `Layer ${i}`,
+        x: (i * 37) % 1100,
+        y: (i * 53) % 740,
+        w: 40,
+        h: 30,
+        fill: "#2a2a32",
+      })),
+    };
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
+    await openProject();
+    await page.waitForSelector(".layer-row");
+    /** The titles of the rows drawn, and of those wholly in view of the column. */
+    const rows = () =>
+      page.evaluate(() => {
+        const column = document.querySelector(".look-left").getBoundingClientRect();
+        const all = [...document.querySelectorAll(".layer-row")];
+        const inView = all.filter((r) => {
+          const box = r.getBoundingClientRect();
+          // Scrolled to fractions of a pixel, a row in view may cross an edge by less than one.
+          return box.top > column.top - 1 && box.bottom < column.bottom + 1;
+        });
+        const title = (r) => r.querySelector(".layer-title").textContent;
+        return { drawn: all.length, inView: inView.map(title) };
+      });
+    assert.ok((await rows()).drawn < 80, `${(await rows()).drawn} rows drawn`);
+    // Below the add buttons: the list's top scrolled into view.
+    await page.evaluate(() => document.querySelector(".layer-list").scrollIntoView());
+    await until("rows in view", async () => (await rows()).inView.length > 5);
+    const first = await rows();
+    assert.ok(first.drawn < 80, `${first.drawn} rows drawn`);
+    assert.ok(first.inView.length > 5, `${first.inView.length} rows in view`);
+    assert.equal(first.inView[0], "Layer 499");
+    // The column scrolls over all 500 rows: at its end the bottom layer is in view.
+    await page.evaluate(() => {
+      const column = document.querySelector(".look-left");
+      column.scrollTop = column.scrollHeight;
+    });
+    await until("the last row in view", async () => (await rows()).inView.includes("Layer 0"));
+    assert.ok((await rows()).drawn < 80);
+    // Down from the top with the arrow keys, past the rows first drawn.
+    await page.evaluate(() => (document.querySelector(".look-left").scrollTop = 0));
+    await page.focus('.layer-row[data-path="$.gui.layers[499]"]');
+    for (let i = 0; i < 60; i++) await page.keyboard.press("ArrowDown");
+    await until("the focus on the 61st row, in view", async () => {
+      const focused = await page.evaluate(
+        () => document.activeElement?.querySelector(".layer-title")?.textContent,
+      );
+      return focused === "Layer 439" && (await rows()).inView.includes("Layer 439");
+    });
+    await page.keyboard.press("Enter");
+    await page.waitForSelector('.layer-row.selected[data-path="$.gui.layers[439]"]');
+    // A click on the stage selects the topmost layer there and shows its row.
+    await page.evaluate(() => (document.querySelector(".look-left").scrollTop = 0));
+    await designWidth();
+    const [x, y] = await screenPoint(37 * 20 + 20, 53 * 20 - 740 + 15);
+    await page.mouse.click(x, y);
+    await until(
+      "the row of Layer 20 selected and in view",
+      async () =>
+        (await rows()).inView.includes("Layer 20") &&
+        (await page.locator('.layer-row.selected[data-path="$.gui.layers[20]"]').count()) === 1,
+    );
+    if (process.env.ORVANE_SCREENSHOTS)
+      await page.screenshot({
+        path: path.join(process.env.ORVANE_SCREENSHOTS, "look-500.png"),
+      });
   });
 });
