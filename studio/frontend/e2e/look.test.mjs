@@ -42,12 +42,7 @@ function startFontService() {
                 fonts: { 400: {}, "700i": {} },
                 popularity: 1,
               },
-              {
-                family: "Gone Sans",
-                category: "Sans Serif",
-                fonts: { 400: {} },
-                popularity: 2,
-              },
+              { family: "Gone Sans", category: "Sans Serif", fonts: { 400: {} }, popularity: 2 },
             ],
           }),
       );
@@ -111,10 +106,7 @@ function solidPng(w, h, [r, g, b]) {
 const call = (name, args) =>
   page.evaluate(
     async ([n, a]) => {
-      const r = await fetch(`/ipc/${n}`, {
-        method: "POST",
-        body: JSON.stringify(a),
-      });
+      const r = await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
       const text = await r.text();
       return r.ok ? JSON.parse(text) : { failed: text };
     },
@@ -181,11 +173,7 @@ before(async () => {
   ]);
   ({ page, commands } = await openPage(browser.context, studio));
   await page.waitForSelector(".library");
-  dir = await call("create_project", {
-    template: "drive",
-    name: "Looks",
-    vendor: "Ada",
-  });
+  dir = await call("create_project", { template: "drive", name: "Looks", vendor: "Ada" });
   const project = projectFile();
   project.presets = [{ name: "Soft", values: {} }];
   fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
@@ -201,10 +189,7 @@ after(async () => {
 
 /** The outline of the first layer of `type` in the automatic layout. */
 async function defaultBox(type) {
-  const layout = await call("gui_default_layout", {
-    dir,
-    json: JSON.stringify(projectFile()),
-  });
+  const layout = await call("gui_default_layout", { dir, json: JSON.stringify(projectFile()) });
   const walk = (list, prefix) => {
     for (const [i, layer] of list.entries()) {
       const p = `${prefix}${prefix ? ".children" : "$.gui.layers"}[${i}]`;
@@ -221,16 +206,11 @@ async function defaultBox(type) {
   const box = boxes.find((b) => b.path === found);
   const xs = [0, 2, 4, 6].map((i) => box.quad[i]);
   const ys = [1, 3, 5, 7].map((i) => box.quad[i]);
-  return {
-    x: (Math.min(...xs) + Math.max(...xs)) / 2,
-    y: (Math.min(...ys) + Math.max(...ys)) / 2,
-  };
+  return { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2 };
 }
 
 async function knobValue() {
-  const values = await call("get_params", {
-    ids: projectFile().parameters.map((p) => p.id),
-  });
+  const values = await call("get_params", { ids: projectFile().parameters.map((p) => p.id) });
   return values[projectFile().parameters[0].id];
 }
 
@@ -376,9 +356,7 @@ describe("the stage", () => {
       return Math.abs(r - 0x2a) <= 3 && Math.abs(g - 0x2a) <= 3 && Math.abs(b - 0x32) <= 3;
     });
     if (process.env.ORVANE_SCREENSHOTS)
-      await page.screenshot({
-        path: path.join(process.env.ORVANE_SCREENSHOTS, "look.png"),
-      });
+      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look.png") });
   });
 
   it("moves it 50 px at 100 % with one gui_move_layer at a time and one save on release", async () => {
@@ -445,9 +423,7 @@ describe("the font picker", () => {
     assert.doesNotMatch(await page.textContent(".font-message"), /curl|connection/);
     assert.deepEqual(await page.evaluate(() => window.__violations), []);
     if (process.env.ORVANE_SCREENSHOTS)
-      await page.screenshot({
-        path: path.join(process.env.ORVANE_SCREENSHOTS, "look-fonts.png"),
-      });
+      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look-fonts.png") });
     await page.keyboard.press("Escape");
   });
 
@@ -464,9 +440,7 @@ describe("the font picker", () => {
     assert.ok(fs.statSync(path.join(dir, file)).size > 1000);
     assert.equal(projectFile().gui.layers.at(-1).font, name);
     if (process.env.ORVANE_SCREENSHOTS)
-      await page.screenshot({
-        path: path.join(process.env.ORVANE_SCREENSHOTS, "look-text.png"),
-      });
+      await page.screenshot({ path: path.join(process.env.ORVANE_SCREENSHOTS, "look-text.png") });
   });
 });
 
