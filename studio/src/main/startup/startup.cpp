@@ -14,6 +14,7 @@
 #include "studio/src/audio/rtaudio_backend.h"
 #include "studio/src/main/commands/commands.h"
 #include "studio/src/main/commands/updates.h"
+#include "studio/src/main/startup/start_trace.h"
 
 namespace orvane_studio {
 namespace {
@@ -101,12 +102,15 @@ StudioState start_state(std::shared_ptr<audio::Backend> backend) {
     }
 
     // 4. The plug-in link.
+    start_mark("audio started");
     state.remote = remote::Remote::start();
     return made;
 }
 
 void run_studio(Shell& shell, Startup startup) {
+    start_mark("start");
     StudioState made = start_state(startup.audio_backend);
+    start_mark("state ready");
     if (!startup.update_key.empty()) {
         updater::Settings settings = *made.updater;
         settings.public_key = startup.update_key;
@@ -126,10 +130,12 @@ void run_studio(Shell& shell, Startup startup) {
     } catch (const std::system_error&) {
         stop("unable to create thread with 8MiB stack", 1);
     }
+    start_mark("context built");
     if (auto* failure = std::get_if<std::string>(&context))
         stop("the generated context failed during creation: " + *failure, kContextFailed);
     if (auto error = shell.build(std::move(std::get<Context>(context)), *core))
         stop("error while running Orvane Studio: " + *error, 1);
+    start_mark("shell built");
     shell.run(*core);
 
     // The audio, MIDI and link threads still use the state and the core: end

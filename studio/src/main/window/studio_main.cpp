@@ -5,6 +5,7 @@
 // programs' options (test_options.h), --page among them.
 #include <cstdlib>
 
+#include "studio/src/main/startup/start_trace.h"
 #include "studio/src/main/startup/startup.h"
 #include "studio/src/main/window/window_shell.h"
 #ifdef ORVANE_STUDIO_WITH_ADAPTER
@@ -41,6 +42,7 @@ private:
 }  // namespace orvane_studio
 
 int main(int argc, char** argv) {
+    orvane_studio::start_mark("main");
     orvane_studio::WindowShell shell;
 #ifdef ORVANE_STUDIO_WITH_ADAPTER
     std::optional<orvane_studio::Startup> startup =

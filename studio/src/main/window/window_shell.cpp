@@ -14,6 +14,7 @@
 #include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/menu/menu.h"
 #include "studio/src/main/menu/system_language.h"
+#include "studio/src/main/startup/start_trace.h"
 #include "studio/src/main/window/bridge_script.h"
 #include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_dialogs.h"
@@ -90,6 +91,12 @@ bool has_render_node() {
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
         if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
+}
+
+// Marks the steps of the page's load in the start-up trace.
+void mark_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    constexpr const char* names[] = {"started", "redirected", "committed", "finished"};
+    start_mark(std::string("load ") + names[event]);
 }
 
 // Whether `drag` comes from outside the studio and offers a list of URIs.
@@ -236,8 +243,10 @@ struct WindowShell::Impl final : FacilityHost {
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
         WebKitWebView* push_to = pushed ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
-        auto deliver = [answers = byte_answers, reply, js, push_to](Reply r) {
-            on_main([answers, reply, js, push_to, r = std::move(r)]() mutable {
+        start_mark("call " + command);
+        auto deliver = [answers = byte_answers, reply, js, push_to, command](Reply r) {
+            on_main([answers, reply, js, push_to, command, r = std::move(r)]() mutable {
+                start_mark("answer " + command);
                 answer(reply, js, std::move(r), *answers, push_to);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
@@ -311,6 +320,7 @@ struct WindowShell::Impl final : FacilityHost {
         std::optional<PageAnswer> page;
         if (context.page) page = context.page(path);
         if (!page) return not_found(request, uri);
+        start_mark("serve " + std::string(path));
         finish(request, g_bytes_new(page->body.data(), page->body.size()),
                page->content_type.c_str(), "Content-Security-Policy", context.policy);
     }
@@ -439,10 +449,12 @@ struct WindowShell::Impl final : FacilityHost {
         webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc",
                                                                                nullptr);
 
+        start_mark("web context");
         view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
                                             "user-content-manager", content, nullptr));
         g_object_unref(content);
         g_object_unref(web);
+        start_mark("view created");
         if (!has_render_node())
             webkit_settings_set_hardware_acceleration_policy(
                 webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -523,8 +535,12 @@ struct WindowShell::Impl final : FacilityHost {
             [this](const std::string& event, const nlohmann::ordered_json& payload) {
                 emit_to_page(event, payload);
             });
+        g_signal_connect(view, "load-changed", G_CALLBACK(mark_load), nullptr);
+        start_mark("navigate");
         webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
+        start_mark("navigated");
         gtk_widget_show_all(window);
+        start_mark("window shown");
     }
 
     void quit() {
@@ -556,10 +572,12 @@ WindowShell::~WindowShell() {
 }
 
 std::optional<std::string> WindowShell::build(Context context, Core& core) {
+    start_mark("gtk init");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::string("cannot open display: ") + (display ? display : "");
     }
+    start_mark("gtk ready");
     Impl& self = *impl_;
     self.context = std::move(context);
     self.core = &core;
@@ -586,13 +604,18 @@ std::optional<std::string> WindowShell::build(Context context, Core& core) {
                          gtk_window_present(GTK_WINDOW(impl->window));
                      }),
                      &self);
+    start_mark("registered");
     self.add_actions();
     if (auto failure = self.install_menu(system_language())) return failure;
+    start_mark("menu installed");
     self.build_window();
     return std::nullopt;
 }
 
-void WindowShell::run(Core&) { g_application_run(G_APPLICATION(impl_->app), 0, nullptr); }
+void WindowShell::run(Core&) {
+    start_mark("loop");
+    g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+}
 
 std::optional<std::string> WindowShell::install_menu(const std::string& lang) {
     return impl_->install_menu(lang);
