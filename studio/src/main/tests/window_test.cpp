@@ -22,12 +22,15 @@
 #include <thread>
 #include <utility>
 
+#include "engine/testing/temp_folder.h"
+#include "plugin/testing/scoped_env.h"
 #include "studio/src/main/commands/commands.h"
 #include "studio/src/main/tests/studio_process.h"
 #include "studio/src/main/tests/window_fixture.h"
 #include "studio/src/main/tests/x_window.h"
 #include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_menu.h"
+#include "studio/src/main/window/window_shell.h"
 
 namespace orvane_studio {
 namespace {
@@ -158,6 +161,39 @@ TEST_F(StudioWindow, WithoutAGpuTheViewDrawsWithoutGl) {
     EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(
                   webkit_web_view_get_settings(studio->view())),
               WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+// Before the web engine starts: without a GPU render node its DMA-BUF
+// renderer stays off, whose set-up would first build a GL display drawn by
+// the CPU; what the user set is kept.
+TEST(WebEngine, WithoutARenderNodeTheDmaBufRendererIsOff) {
+    constexpr const char* kVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+    orvane::testing::TempFolder with_node;
+    std::ofstream(with_node.file("renderD128")) << "";
+    orvane::testing::TempFolder without_node;
+    std::ofstream(without_node.file("card0")) << "";
+    struct Case {
+        const char* dri;
+        const char* user;  // the user's value, or none
+        const char* expected;
+    };
+    const Case cases[] = {{"without", nullptr, "1"},
+                          {"without", "0", "0"},
+                          {"with", nullptr, nullptr},
+                          {"none", nullptr, "1"}};
+    for (const Case& c : cases) {
+        orvane::plugin::testing::ScopedEnv env;
+        env.set(kVariable, c.user);
+        const std::string dri = std::string(c.dri) == "with"      ? with_node.path()
+                                : std::string(c.dri) == "without" ? without_node.path()
+                                                                  : with_node.file("missing");
+        prepare_web_engine(dri);
+        const char* value = std::getenv(kVariable);
+        if (c.expected == nullptr)
+            EXPECT_EQ(value, nullptr) << c.dri;
+        else
+            EXPECT_STREQ(value, c.expected) << c.dri << " " << (c.user ? c.user : "unset");
+    }
 }
 
 TEST_F(StudioWindow, PageRoundTripsThroughIpc) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -86,9 +87,9 @@ GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list");
 // Whether the machine has a GPU that renders: a DRM render node. Without one,
 // GL is drawn by the CPU, and the view's composited mode would first spend
 // seconds building its GL pipeline there before it shows anything.
-bool has_render_node() {
+bool has_render_node(const std::filesystem::path& dri = "/dev/dri") {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    for (const auto& entry : std::filesystem::directory_iterator(dri, error))
         if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
 }
@@ -108,6 +109,10 @@ bool is_file_drag(GdkDragContext* drag) {
 }
 
 }  // namespace
+
+void prepare_web_engine(const std::filesystem::path& dri) {
+    if (!has_render_node(dri)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
 
 struct WindowShell::Impl final : FacilityHost {
     WindowOptions options;
@@ -381,11 +386,17 @@ struct WindowShell::Impl final : FacilityHost {
             G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) { self->quit(); }));
     }
 
-    // The window and the view show the page's colour from their first frame, not white.
-    void paint_background(const std::string& colour) {
+    // The view shows the page's colour from its first frame, not white.
+    void paint_view_background(const std::string& colour) {
+        GdkRGBA rgba{};
+        if (gdk_rgba_parse(&rgba, colour.c_str()))
+            webkit_web_view_set_background_color(view, &rgba);
+    }
+
+    // So does the window around it.
+    void paint_window_background(const std::string& colour) {
         GdkRGBA rgba{};
         if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
-        webkit_web_view_set_background_color(view, &rgba);
         GtkCssProvider* css = gtk_css_provider_new();
         const std::string rule = "window { background-color: " + colour + "; }";
         if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
@@ -409,7 +420,9 @@ struct WindowShell::Impl final : FacilityHost {
         return std::nullopt;
     }
 
-    void build_window() {
+    // The web view with its page on the way: its web process starts while
+    // the rest of the application is built.
+    void start_page() {
         const WindowConfig& config = context.window;
         std::filesystem::path data = options.web_data;
         if (data.empty()) data = folders::data_or_temp().path / "Orvane" / "WebData";
@@ -508,12 +521,26 @@ struct WindowShell::Impl final : FacilityHost {
                          }),
                          this);
 
+        paint_view_background(config.background);
+        core->events().attach(
+            [this](const std::string& event, const nlohmann::ordered_json& payload) {
+                emit_to_page(event, payload);
+            });
+        g_signal_connect(view, "load-changed", G_CALLBACK(mark_load), nullptr);
+        start_mark("navigate");
+        webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
+        start_mark("navigated");
+    }
+
+    // The window around the view.
+    void build_window() {
+        const WindowConfig& config = context.window;
         window = gtk_application_window_new(app);
         gtk_dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(window));
         gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
         set_icon();
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
-        paint_background(config.background);
+        paint_window_background(config.background);
         // The view asks for the starting size until the window is mapped,
         // then only for the smallest one, which the window keeps as its minimum.
         gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
@@ -531,14 +558,6 @@ struct WindowShell::Impl final : FacilityHost {
                              return TRUE;
                          }),
                          this);
-        core->events().attach(
-            [this](const std::string& event, const nlohmann::ordered_json& payload) {
-                emit_to_page(event, payload);
-            });
-        g_signal_connect(view, "load-changed", G_CALLBACK(mark_load), nullptr);
-        start_mark("navigate");
-        webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
-        start_mark("navigated");
         gtk_widget_show_all(window);
         start_mark("window shown");
     }
@@ -571,15 +590,16 @@ WindowShell::~WindowShell() {
     if (impl_->app != nullptr) g_object_unref(impl_->app);
 }
 
-std::optional<std::string> WindowShell::build(Context context, Core& core) {
+std::optional<std::string> WindowShell::start(const Context& context, Core& core) {
+    Impl& self = *impl_;
+    if (self.view != nullptr) return std::nullopt;
     start_mark("gtk init");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::string("cannot open display: ") + (display ? display : "");
     }
     start_mark("gtk ready");
-    Impl& self = *impl_;
-    self.context = std::move(context);
+    self.context = context;
     self.core = &core;
     core.executor().attach([&core] {
         g_idle_add_full(
@@ -590,6 +610,13 @@ std::optional<std::string> WindowShell::build(Context context, Core& core) {
             },
             &core, nullptr);
     });
+    self.start_page();
+    return std::nullopt;
+}
+
+std::optional<std::string> WindowShell::build(Context context, Core& core) {
+    if (auto failure = start(context, core)) return failure;
+    Impl& self = *impl_;
     const std::string id =
         self.context.identifier.empty() ? "audio.orvane.studio" : self.context.identifier;
     self.app = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
