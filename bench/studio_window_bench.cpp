@@ -4,6 +4,10 @@
 // the window with the built-in page to its first app_info answer, an
 // app_info round trip from page script through "ipc" (the median of 200, as
 // the counter median_ms), changed GUI preview frames and a Try-mode drag.
+//
+// ORVANE_BENCH_STUDIO and ORVANE_BENCH_STUDIO_IPC name other builds of
+// orvane-studio and orvane-studio-ipc for the first-screen benchmarks (a
+// build of other sources, for a comparison in the same run conditions).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -15,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -131,6 +136,12 @@ void BM_ExecToWindowMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The program `variable` names, else `built`.
+std::string program(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other != nullptr && *other != '\0' ? other : built;
+}
+
 // The first line of each mark in a start-up trace (start_trace.h), in
 // milliseconds after `start`.
 std::map<std::string, double> trace_marks(const std::filesystem::path& file,
@@ -187,10 +198,12 @@ void BM_ExecToFirstScreen(benchmark::State& state) {
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        const std::string studio_bin = program("ORVANE_BENCH_STUDIO", ORVANE_STUDIO_BIN);
         const auto start = Clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
-            execle(ORVANE_STUDIO_BIN, ORVANE_STUDIO_BIN, static_cast<char*>(nullptr), envp.data());
+            execle(studio_bin.c_str(), studio_bin.c_str(), static_cast<char*>(nullptr),
+                   envp.data());
             _exit(127);
         }
         Window window = 0;
@@ -241,8 +254,9 @@ BENCHMARK(BM_ExecToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)-
 void BM_ChromiumFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         const std::string command = std::string("cd '") + ORVANE_FRONTEND_DIR +
-                                    "' && ORVANE_STUDIO_IPC='" + ORVANE_STUDIO_IPC_BIN + "' '" +
-                                    ORVANE_NODE + "' e2e/first-screen.bench.mjs";
+                                    "' && ORVANE_STUDIO_IPC='" +
+                                    program("ORVANE_BENCH_STUDIO_IPC", ORVANE_STUDIO_IPC_BIN) +
+                                    "' '" + ORVANE_NODE + "' e2e/first-screen.bench.mjs";
         std::string out;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[4096];
