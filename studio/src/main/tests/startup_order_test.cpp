@@ -1,12 +1,15 @@
 // The order of start-up: the shell starts its page while audio is still
 // starting, and is built, and its loop runs, only once audio and the plug-in
-// link are up. run_studio ends its process: it runs in a child.
+// link are up; the start-up trace notes the steps. run_studio ends its
+// process: it runs in a child.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "plugin/testing/scoped_env.h"
 #include "studio/src/audio/fake_backend.h"
 #include "studio/src/main/commands/online.h"
+#include "studio/src/main/startup/start_trace.h"
 #include "studio/src/main/startup/startup.h"
 
 namespace orvane_studio {
@@ -84,6 +88,8 @@ TEST(Startup, TheShellStartsWhileAudioStartsAndIsBuiltOnceAudioRuns) {
     orvane::plugin::testing::ScopedEnv env;
     env.set("HOME", home.path().c_str());
     env.set("XDG_DATA_HOME", home.file("data").c_str());
+    const std::string trace = home.file("trace");
+    env.set(kStartTraceVariable, trace.c_str());
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     const pid_t pid = fork();
@@ -122,6 +128,25 @@ TEST(Startup, TheShellStartsWhileAudioStartsAndIsBuiltOnceAudioRuns) {
     EXPECT_NE(notes.find(R"({"device":"Speakers")"), std::string::npos) << notes;
     EXPECT_NE(notes.find(R"("audioError":null)"), std::string::npos) << notes;
     EXPECT_TRUE(notes.ends_with(";run")) << notes;
+
+    // The start-up trace names each step once, with its time, in the order
+    // they happened.
+    std::map<std::string, long long> marks;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const auto blank = line.find(' ');
+        ASSERT_NE(blank, std::string::npos) << line;
+        ASSERT_EQ(line.find_first_not_of("0123456789"), blank) << line;
+        EXPECT_TRUE(marks.emplace(line.substr(blank + 1), std::stoll(line.substr(0, blank))).second)
+            << line;
+    }
+    for (const char* step :
+         {"start", "context built", "audio started", "link started", "state ready", "shell built"})
+        EXPECT_TRUE(marks.count(step)) << step;
+    EXPECT_LE(marks["start"], marks["context built"]);
+    EXPECT_LE(marks["audio started"], marks["link started"]);
+    EXPECT_LE(marks["link started"], marks["state ready"]);
+    EXPECT_LE(marks["state ready"], marks["shell built"]);
 }
 
 }  // namespace
