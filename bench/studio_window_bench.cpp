@@ -165,25 +165,29 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The window's medians of the last BM_ExecToFirstScreen: from exec and from
-// its navigation to the first screen, in milliseconds.
+// The window's medians of the last BM_ExecToFirstScreen: from exec, from its
+// navigation and from its load's start to the first screen, in milliseconds.
 struct FirstScreen {
     double exec_ms = 0;
     double navigation_ms = 0;
+    // From the load's start in the web process, which is up by then.
+    double load_ms = 0;
 };
 FirstScreen window_figures;
 
 // From exec to the page's first screen drawn in the window, in a fresh HOME
 // each time. Counters: when the window mapped (mapped_ms), when the window
 // started its page's navigation (navigate_ms) and from there to the first
-// screen (navigation_to_screen_ms), all medians. The studio's start-up trace
+// screen (navigation_to_screen_ms), and from the load's start in the web
+// process, once that is up, to the first screen (load_to_screen_ms), all
+// medians. The studio's start-up trace
 // of each run gives the median time of every mark, printed after the runs.
 void BM_ExecToFirstScreen(benchmark::State& state) {
     Session& s = session();
     XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
     Display* display = XOpenDisplay(s.x.display().c_str());
     if (display == nullptr) return state.SkipWithError("no display");
-    std::vector<double> mapped, navigate, to_screen;
+    std::vector<double> mapped, navigate, to_screen, page_to_screen;
     std::map<std::string, std::vector<double>> marks;
     for (auto _ : state) {
         // The environment of the child made before the fork: a fresh HOME.
@@ -228,12 +232,15 @@ void BM_ExecToFirstScreen(benchmark::State& state) {
             navigate.push_back(at->second);
             to_screen.push_back(screen_ms - at->second);
         }
+        if (const auto at = traced.find("load started"); at != traced.end())
+            page_to_screen.push_back(screen_ms - at->second);
         while (mapped_window_named(display, "Orvane Studio")) std::this_thread::sleep_for(5ms);
     }
     state.counters["mapped_ms"] = median(mapped);
     state.counters["navigate_ms"] = median(navigate);
     state.counters["navigation_to_screen_ms"] = median(to_screen);
-    window_figures = {median(marks["first screen"]), median(to_screen)};
+    state.counters["load_to_screen_ms"] = median(page_to_screen);
+    window_figures = {median(marks["first screen"]), median(to_screen), median(page_to_screen)};
     std::vector<std::pair<double, std::string>> order;
     for (const auto& [what, ms] : marks) order.emplace_back(median(ms), what);
     std::sort(order.begin(), order.end());
@@ -250,7 +257,8 @@ BENCHMARK(BM_ExecToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // with the browser's cache off (cold, as the window's first start) and on
 // (warm). The ratios set the window's figures of BM_ExecToFirstScreen against
 // chromium's cold first screen with text: from the window's navigation
-// (navigation_ratio) and from exec (exec_ratio).
+// (navigation_ratio), from exec (exec_ratio) and from the load's start, with
+// the web process up as chromium's renderer is (load_ratio).
 void BM_ChromiumFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         const std::string command = std::string("cd '") + ORVANE_FRONTEND_DIR +
@@ -275,6 +283,7 @@ void BM_ChromiumFirstScreen(benchmark::State& state) {
         if (cold_text > 0 && window_figures.exec_ms > 0) {
             state.counters["navigation_ratio"] = window_figures.navigation_ms / cold_text;
             state.counters["exec_ratio"] = window_figures.exec_ms / cold_text;
+            state.counters["load_ratio"] = window_figures.load_ms / cold_text;
         }
     }
 }
