@@ -211,6 +211,21 @@ TEST_F(StudioWindow, PageRoundTripsThroughIpc) {
                          "{name: 'set_daw_follow', args: {on: true}})"),
               "null");
     EXPECT_TRUE(studio->state.remote->follow.load());
+    // Asked for text, the handler answers the reply's JSON text, which the
+    // bridge reads (a large answer crosses to the page far faster so); an
+    // answer's bytes come with the text of their ticket.
+    const auto as_text = nlohmann::json::parse(
+        studio->js("const a = await window.webkit.messageHandlers.ipc.postMessage("
+                   "{name: 'app_info', args: {}, text: true});"
+                   "const b = await window.webkit.messageHandlers.ipc.postMessage("
+                   "{name: 'bytes_answer', args: {}, text: true});"
+                   "return [typeof a, JSON.parse(a).projectsDir, typeof b,"
+                   "        typeof JSON.parse(b).__ovBytesAt]"));
+    EXPECT_EQ(as_text,
+              nlohmann::json::parse(R"(["string", )" + nlohmann::json(projects_dir_text()).dump() +
+                                    R"(, "string", "string"])"));
+    EXPECT_EQ(studio->js("return (await window.__ovIpc('app_info', {})).projectsDir"),
+              nlohmann::json(projects_dir_text()).dump());
     EXPECT_EQ(studio->js("return await window.__ovIpc('no_such_command', {})"),
               "error: " + not_found_text("no_such_command"));
     EXPECT_EQ(studio->js("return await window.__ovIpc('open_link', {url: 'http://x/'})"),

@@ -161,20 +161,32 @@ struct WindowShell::Impl final : FacilityHost {
         g_object_unref(icon);
     }
 
-    // Answers one message of the page with `reply`, on the main context. Bytes
-    // go to the page with a ticket that the page is answered: as a message to
-    // the web process's extension when `push_to` names the view (the page
-    // said the extension is there), else kept in `byte_answers` for the page
-    // to fetch.
+    // How a JSON answer reaches the page: as the value, or as its text when
+    // the page asked for text (which crosses to the web process as one string
+    // and is read there by the page's own JSON parser; a large value would
+    // cross member by member).
+    enum class Form { value, text };
+
+    static void return_json(WebKitScriptMessageReply* to, JSCContext* js, const std::string& json,
+                            Form form) {
+        JSCValue* value = form == Form::text ? jsc_value_new_string(js, json.c_str())
+                                             : jsc_value_new_from_json(js, json.c_str());
+        webkit_script_message_reply_return_value(to, value);
+        g_object_unref(value);
+    }
+
+    // Answers one message of the page with `reply`, on the main context, in
+    // `form`. Bytes go to the page with a ticket that the page is answered: as
+    // a message to the web process's extension when `push_to` names the view
+    // (the page said the extension is there), else kept in `byte_answers` for
+    // the page to fetch.
     static void answer(WebKitScriptMessageReply* to, JSCContext* js, Reply reply,
-                       ByteAnswers& byte_answers, WebKitWebView* push_to = nullptr) {
+                       ByteAnswers& byte_answers, WebKitWebView* push_to = nullptr,
+                       Form form = Form::value) {
         switch (reply.kind) {
-            case Reply::Kind::json: {
-                JSCValue* value = jsc_value_new_from_json(js, reply.text.c_str());
-                webkit_script_message_reply_return_value(to, value);
-                g_object_unref(value);
+            case Reply::Kind::json:
+                return_json(to, js, reply.text, form);
                 break;
-            }
             case Reply::Kind::bytes: {
                 nlohmann::json wrapped = {{"__ovBytesAt", ""}};
                 if (!reply.bytes.empty() && push_to != nullptr) {
@@ -184,9 +196,7 @@ struct WindowShell::Impl final : FacilityHost {
                 } else if (!reply.bytes.empty()) {
                     wrapped["__ovBytesAt"] = byte_answers.put(std::move(reply.bytes));
                 }
-                JSCValue* value = jsc_value_new_from_json(js, wrapped.dump().c_str());
-                webkit_script_message_reply_return_value(to, value);
-                g_object_unref(value);
+                return_json(to, js, wrapped.dump(), form);
                 break;
             }
             case Reply::Kind::error:
@@ -238,21 +248,26 @@ struct WindowShell::Impl final : FacilityHost {
             return TRUE;
         }
         const std::string command = name->get<std::string>();
-        const auto push = message.find("push");
-        const bool pushed = push != message.end() && push->is_boolean() && push->get<bool>();
+        const auto flag = [&message](const char* key) {
+            const auto found = message.find(key);
+            return found != message.end() && found->is_boolean() && found->get<bool>();
+        };
+        const bool pushed = flag("push");
+        const Form form = flag("text") ? Form::text : Form::value;
         if (command == kCloseReady) {
             close_ready = true;
-            answer(reply, jsc_value_get_context(value), Reply::null(), *byte_answers);
+            answer(reply, jsc_value_get_context(value), Reply::null(), *byte_answers, nullptr,
+                   form);
             return TRUE;
         }
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
         WebKitWebView* push_to = pushed ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
         start_mark("call " + command);
-        auto deliver = [answers = byte_answers, reply, js, push_to, command](Reply r) {
-            on_main([answers, reply, js, push_to, command, r = std::move(r)]() mutable {
+        auto deliver = [answers = byte_answers, reply, js, push_to, command, form](Reply r) {
+            on_main([answers, reply, js, push_to, command, form, r = std::move(r)]() mutable {
                 start_mark("answer " + command);
-                answer(reply, js, std::move(r), *answers, push_to);
+                answer(reply, js, std::move(r), *answers, push_to, form);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
                 if (push_to != nullptr) g_object_unref(push_to);
