@@ -43,6 +43,7 @@ import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import type { CanvasItems, Size } from "./sizes";
 import { useCanvasItems } from "./useCanvasItems";
 import { useHasPlayed } from "./hasPlayed";
+import { useKnownSizesKept } from "./knownSizes";
 import { usePanToAdded } from "./panToAdded";
 import { FIT_VIEW, fittedView, ZOOM } from "./view";
 
@@ -94,6 +95,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     return () => cancelAnimationFrame(frame);
   }, [firstView]);
 
+  useKnownSizesKept();
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   usePanToAdded(items.positions, items.sizes, selectedNode);
   const latest = useRef(items);

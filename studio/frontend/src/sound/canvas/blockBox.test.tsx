@@ -151,3 +151,36 @@ describe("the canvas's first draw", () => {
     expect(modHandles()).toEqual(["a"]);
   });
 });
+
+describe("the browser's first report of a block's size", () => {
+  beforeAll(titlesMeasureForty);
+  afterEach(cleanup);
+
+  /** Reports block `id` as the browser's size observer does, drawn at `width` by `height`. */
+  const report = (
+    flow: Awaited<ReturnType<typeof openCanvas>>["flow"],
+    id: string,
+    size: number[],
+  ) => {
+    const element = document.querySelector(`.react-flow__node[data-id="${id}"]`) as HTMLDivElement;
+    Object.defineProperty(element, "offsetWidth", { value: size[0], configurable: true });
+    Object.defineProperty(element, "offsetHeight", { value: size[1], configurable: true });
+    flow.getState().updateNodeInternals(new Map([[id, { id, nodeElement: element, force: true }]]));
+  };
+
+  it.each<[string, number[], boolean]>([
+    ["at the size it went along with, is left out", [140, 52], false],
+    ["at another size, measures it", [150, 52], true],
+  ])("of a plain block drawn %s", async (_, size, measured) => {
+    const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
+    const before = flow.getState().nodeLookup.get("a");
+    const cables = flow.getState().edges;
+    await act(async () => report(flow, "a", size));
+    expect(flow.getState().nodeLookup.get("a") !== before).toBe(measured);
+    expect(flow.getState().edges).toBe(cables);
+    // Any later report goes through (handles measured again on request, say).
+    const now = flow.getState().nodeLookup.get("a");
+    await act(async () => report(flow, "a", size));
+    expect(flow.getState().nodeLookup.get("a")).not.toBe(now);
+  });
+});
