@@ -4,6 +4,7 @@
 import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Project } from "../../model/types";
+import { blockIconPicture, CATALOGUE } from "../catalogue";
 import { drawnBorder, plainBlockBox } from "./blockBox";
 import type { BlockData } from "./items";
 import { GAIN_MODULES, openCanvas, titlesMeasureForty } from "./testing";
@@ -134,6 +135,19 @@ describe("the canvas's first draw", () => {
       ["in", "visible"],
       ["lfo", "hidden"],
     ]);
+  });
+
+  it("draws each block's icon as its badge's picture, with no element of its own", async () => {
+    await openCanvas(PROJECT, GAIN_MODULES);
+    expect(document.querySelectorAll(".react-flow__node svg")).toHaveLength(0);
+    const picture = (id: string) =>
+      (document.querySelector(`.react-flow__node[data-id="${id}"] .ov-node-icon`) as HTMLElement)
+        .style.backgroundImage;
+    // The gain's own icon; the input's in the graph's ends' colour (jsdom has no tokens: black).
+    expect(picture("a")).toBe(blockIconPicture("gain", "black"));
+    expect(decodeURIComponent(picture("a"))).toContain(`<path d="${CATALOGUE.gain?.icon}"/>`);
+    expect(picture("in")).toBe(blockIconPicture("input", "black"));
+    expect(blockIconPicture("input", "#a3a7af")).not.toBe(picture("in"));
   });
 
   it("gives a block the handle modulation lines attach to only while a line ends on it", async () => {
