@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "engine/core/engine.h"
 #include "engine/modules/types.h"
 
@@ -117,7 +121,7 @@ private:
     float* odd_[2] = {nullptr, nullptr};
 };
 
-void EngineOverheadRatio(benchmark::State& state) {
+void overheadRatio(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));
     const int reps = std::max(1, 8192 / frames);
     HostBuffers host(frames);
@@ -155,7 +159,22 @@ void EngineOverheadRatio(benchmark::State& state) {
     // per second of 48 kHz audio.
     state.counters["empty_us_per_s"] = emptyNs / totalFrames * 48000.0 / 1000.0;
 }
+void EngineOverheadRatio(benchmark::State& state) { overheadRatio(state); }
 BENCHMARK(EngineOverheadRatio)->Arg(32)->Arg(256)->Arg(2048);
+
+// The same from a thread that flushes denormals already, as a DAW's audio
+// thread does: the engine then leaves the floating-point control as it is.
+void EngineOverheadRatioFlushingCaller(benchmark::State& state) {
+#if defined(__SSE2__)
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u);
+    overheadRatio(state);
+    _mm_setcsr(saved);
+#else
+    state.SkipWithError("only on x86");
+#endif
+}
+BENCHMARK(EngineOverheadRatioFlushingCaller)->Arg(32)->Arg(256);
 
 // The gain chain with 512 controls; the first ones drive the gains' settings.
 Project manyControls() {

@@ -359,13 +359,13 @@ void listRuns(Graph& g) {
         for (const float* const* port : last.in->ports)
             g.lastRunReadsInput = g.lastRunReadsInput || port == input;
     }
-    for (const detail::MeterTap& tap : g.taps) {
+    for (const detail::MeterTap& tap : g.taps)
         if (tap.kind == detail::TapKind::ModuleMeter)
             g.moduleTaps.push_back({g.nodes[tap.node].module.get(), tap.meter, tap.slot});
-        else
-            g.peakSlots[static_cast<size_t>(tap.kind)] = tap.slot;
-    }
-    g.hasPeaks = std::any_of(g.peakSlots.begin(), g.peakSlots.end(), [](int s) { return s >= 0; });
+    g.inputChannels = g.nodes[g.inputNode].outputBuffers[0].ch;
+    g.plainRuns = std::all_of(g.runs.begin(), g.runs.end(),
+                              [](const detail::RunStep& r) { return r.out && !r.summed; });
+    g.controlWork = !g.parameters.empty() || !g.routes.empty() || g.sidechainNode >= 0;
 }
 
 }  // namespace
@@ -425,6 +425,11 @@ std::unique_ptr<detail::Graph> Engine::compile(const Project& project, double ra
         }
     }
     listRuns(g);
+    g.peakWords.fill(&g.unusedPeak);
+    for (const detail::MeterTap& tap : g.taps)
+        if (tap.kind != detail::TapKind::ModuleMeter)
+            g.peakWords[static_cast<size_t>(tap.kind) - 1] =
+                &meterValues_[static_cast<size_t>(tap.slot)];
     return graph;
 }
 

@@ -138,15 +138,43 @@ private:
     static bool writesOutputDirectly(const detail::Graph& graph, const float* const* input,
                                      int inputChannels, float* const* output, int outputChannels,
                                      int frames);
-    // One run; `spanOffset` is where it starts in the input span; `direct` when
-    // the last module run writes the host output.
-    void runSubBlock(detail::Graph& graph, int start, int frames, int spanOffset, bool direct,
-                     float* const* output, int outputChannels, const float* const* sidechain,
-                     int sidechainChannels);
+    // One host block as `process` received it, its events counted, and
+    // whether the last module run writes the host output.
+    struct HostBlock {
+        const float* const* input;
+        int inputChannels;
+        float* const* output;
+        int outputChannels;
+        int frames;
+        const NoteEvent* events;
+        int eventCount;
+        const float* const* sidechain;
+        int sidechainChannels;
+        bool direct;
+    };
+    // A block longer than one run: span by span, run by run.
+    [[gnu::noinline]] void runSpans(detail::Graph& graph, const HostBlock& block);
+    // One run of `frames` frames from `start`, in a span that starts at `span`.
+    void runOne(detail::Graph& graph, int start, int frames, int span, bool direct,
+                float* const* output, int outputChannels, const float* const* sidechain,
+                int sidechainChannels);
+    // The output peaks of the frames of a span that the last runs wrote.
+    void raiseOutputPeaks(bool direct, float* const* output, int span, int frames);
+    // Passes a changed tempo or transport to every module.
+    void passTransport(detail::Graph& graph);
+    // The work of a run before its modules: controls, routes, the sidechain and
+    // the settings still moving; called only when the graph has some.
+    void steerRun(detail::Graph& graph, int start, int frames, const float* const* sidechain,
+                  int sidechainChannels);
+    // The modules of one run, then the host output; `direct` when the last
+    // module run writes the host output.
+    void runModules(detail::Graph& graph, int start, int frames, bool direct, float* const* output,
+                    int outputChannels);
     // The output node's run into the host output, raising the output peaks.
     void writeOutput(const float* left, const float* right, int start, int frames,
                      float* const* output, int outputChannels);
     void writeMeters(const detail::Graph& graph);
+    void writeModuleMeters(const detail::Graph& graph);
 
     TypeLookup lookup_;
     std::uint64_t memoryLimit_ = kMaxGraphBytes;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -185,6 +186,11 @@ struct Graph {
     // when they are summed); the nodes with settings to settle (room for every
     // node reserved, so marking one never allocates); and the taps split by kind.
     std::vector<RunStep> runs;
+    // The channel pointers of the input node's output, which each run points
+    // at its part of the host input.
+    float** inputChannels = nullptr;
+    // Whether every run has a single output and no port to sum.
+    bool plainRuns = false;
     const PortInputs* outputPorts = nullptr;
     Node* outputSummed = nullptr;
     // Whether the output node's port 0 is the last run's single output, alone
@@ -194,11 +200,15 @@ struct Graph {
     bool lastRunFeedsOutput = false;
     bool lastRunReadsInput = false;
     std::vector<Node*> settlingNodes;
+    // Whether a run has controls, routes or a sidechain to take care of before
+    // its modules.
+    bool controlWork = false;
     std::vector<ModuleTap> moduleTaps;
-    // The slot each peak kind raises (by TapKind value), -1 for none; `hasPeaks`
-    // when any is set.
-    std::array<int, 7> peakSlots{-1, -1, -1, -1, -1, -1, -1};
-    bool hasPeaks = false;
+    // The meter word each peak kind raises (by TapKind value less one: input
+    // left, right, both, output left, right, both); a kind without a slot raises
+    // `unusedPeak`, which nothing reads.
+    std::array<std::atomic<std::uint32_t>*, 6> peakWords{};
+    std::atomic<std::uint32_t> unusedPeak{0};
 
     Graph* next = nullptr;  // link in the engine's retired list; not owning
 };

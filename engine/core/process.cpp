@@ -218,74 +218,6 @@ void Engine::deliver(Graph& g, const NoteEvent& e, int offset) {
     }
 }
 
-void Engine::process(const float* const* input, int inputChannels, float* const* output,
-                     int outputChannels, int frames, const NoteEvent* events, int eventCount,
-                     const float* const* sidechain, int sidechainChannels) {
-    detail::DenormalGuard guard;
-    adoptPending();
-    // The rings are looked at here: most blocks find both empty.
-    if (changeHead_.load(std::memory_order_acquire) != changeTail_.load(std::memory_order_relaxed))
-        drainChanges();
-    if (eventHead_.load(std::memory_order_acquire) != eventTail_.load(std::memory_order_relaxed))
-        drainEvents();
-    if (!graph_) {
-        if (output && outputChannels > 0 && frames > 0)
-            for (int c = 0; c < outputChannels; ++c)
-                if (output[c]) std::fill(output[c], output[c] + frames, 0.0f);
-        return;
-    }
-    Graph& g = *graph_;
-
-    const double tempo = tempo_.load(std::memory_order_relaxed);
-    if (tempo != g.tempo) {
-        g.tempo = tempo;
-        for (int n : g.order)
-            if (g.nodes[n].module) g.nodes[n].module->setTempo(tempo);
-    }
-    const std::uint32_t serial = transportSerial_.load(std::memory_order_acquire);
-    if (serial != g.transportSerial) {
-        g.transportSerial = serial;
-        const double position = position_.load(std::memory_order_relaxed);
-        const bool playing = playing_.load(std::memory_order_relaxed);
-        for (int n : g.order)
-            if (g.nodes[n].module) g.nodes[n].module->setPosition(position, playing);
-    }
-
-    // The peaks cover the whole block: raised run by run while the samples pass,
-    // folded once when the meters are written.
-    inPeakL_.clear();
-    inPeakR_.clear();
-    outPeakL_.clear();
-    outPeakR_.clear();
-    const int count = events && eventCount > 0 ? eventCount : 0;
-    int next = 0;
-    const bool direct =
-        writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
-    // The host input enters a span of whole runs at a time, in one pass.
-    for (int span = 0; span < frames; span += kInputSpan) {
-        const int spanFrames = std::min(kInputSpan, frames - span);
-        takeInput(input, inputChannels, span, spanFrames);
-        for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
-            const int n = std::min(detail::kMaxRun, frames - s);
-            const bool last = s + n >= frames;
-            for (; next < count; ++next) {
-                const NoteEvent& e = events[next];
-                if (!last && e.offset >= s + n) break;
-                const long long at = static_cast<long long>(e.offset) - s;
-                deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
-            }
-            runSubBlock(g, s, n, s - span, direct, output, outputChannels, sidechain,
-                        sidechainChannels);
-        }
-        // The last runs wrote the host output themselves: its peaks in one pass.
-        if (direct) {
-            dsp::raisePeak(outPeakL_, output[0] + span, spanFrames);
-            dsp::raisePeak(outPeakR_, output[1] + span, spanFrames);
-        }
-    }
-    writeMeters(g);
-}
-
 namespace {
 
 bool overlaps(const float* a, const float* b, int frames) {
@@ -297,8 +229,11 @@ bool overlaps(const float* a, const float* b, int frames) {
 
 }  // namespace
 
-bool Engine::writesOutputDirectly(const Graph& g, const float* const* input, int inputChannels,
-                                  float* const* output, int outputChannels, int frames) {
+[[gnu::always_inline]] inline bool Engine::writesOutputDirectly(const Graph& g,
+                                                                const float* const* input,
+                                                                int inputChannels,
+                                                                float* const* output,
+                                                                int outputChannels, int frames) {
     // A stereo host output whose channels are apart takes the last run's output
     // as the module writes it. That run must not read what it writes: when it
     // reads the host input in place, the host's buffers must not share memory.
@@ -313,7 +248,8 @@ bool Engine::writesOutputDirectly(const Graph& g, const float* const* input, int
     return true;
 }
 
-void Engine::takeInput(const float* const* input, int inputChannels, int start, int frames) {
+[[gnu::always_inline]] inline void Engine::takeInput(const float* const* input, int inputChannels,
+                                                     int start, int frames) {
     // A mono input feeds both channels.
     const float* l = nullptr;
     const float* r = nullptr;
@@ -342,8 +278,8 @@ void Engine::takeInput(const float* const* input, int inputChannels, int start, 
     inputAt_[1] = to[1];
 }
 
-void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, float* const* output,
-                         int outputChannels, const float* const* sidechain, int sidechainChannels) {
+void Engine::steerRun(Graph& g, int s, int n, const float* const* sidechain,
+                      int sidechainChannels) {
     const size_t controls = g.parameters.size();
     const float coef = g.coefs[static_cast<size_t>(n)];
 
@@ -396,14 +332,6 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, fl
         }
     }
 
-    // The input node's output is this run of the host input as the span took
-    // it: its channel pointers point there, so the run needs no copy. Nothing
-    // writes through them (the input node has no module).
-    {
-        detail::StereoBuffer& buf = g.nodes[g.inputNode].outputBuffers[0];
-        buf.ch[0] = const_cast<float*>(inputAt_[0] + spanOffset);
-        buf.ch[1] = const_cast<float*>(inputAt_[1] + spanOffset);
-    }
     if (g.sidechainNode >= 0) {
         detail::StereoBuffer& buf = g.nodes[g.sidechainNode].outputBuffers[0];
         const float* l = nullptr;
@@ -419,16 +347,25 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, fl
     // Settings first: a module's settings reach it before any module runs, and
     // no module reads another's settings.
     if (!g.settlingNodes.empty()) settleListed(g, coef);
+}
+
+[[gnu::always_inline]] inline void Engine::runModules(Graph& g, int s, int n, bool direct,
+                                                      float* const* output, int outputChannels) {
     // Unconnected and single undelayed ports were resolved when compiling;
     // summed ports are made here, with their alignment delays.
     const detail::RunStep* step = g.runs.data();
     const detail::RunStep* const end = step + g.runs.size() - (direct ? 1 : 0);
-    for (; step != end; ++step) {
-        if (step->summed) sumPorts(g, *step->summed, n);
-        if (step->out)
-            step->module->process(*step->in, step->out, n);
-        else
-            step->module->processOutputs(*step->in, step->outs, step->outputs, n);
+    if (g.plainRuns) {
+        // A chain of modules with one output each and nothing to sum.
+        for (; step != end; ++step) step->module->process(*step->in, step->out, n);
+    } else {
+        for (; step != end; ++step) {
+            if (step->summed) sumPorts(g, *step->summed, n);
+            if (step->out)
+                step->module->process(*step->in, step->out, n);
+            else
+                step->module->processOutputs(*step->in, step->outs, step->outputs, n);
+        }
     }
     if (direct) {
         // The last run writes straight into the host output; the span raises its peaks.
@@ -440,6 +377,137 @@ void Engine::runSubBlock(Graph& g, int s, int n, int spanOffset, bool direct, fl
     if (g.outputSummed) sumPorts(g, *g.outputSummed, n);
     writeOutput(g.outputPorts->ports[0][0], g.outputPorts->ports[0][1], s, n, output,
                 outputChannels);
+}
+
+[[gnu::always_inline]] inline void Engine::writeMeters(const Graph& g) {
+    if (!g.moduleTaps.empty()) writeModuleMeters(g);
+    // The block's peaks by kind: input left and right, output left and right
+    // in one vector, each beside the word it raises, and the larger of each
+    // pair beside theirs. Each is held until read: a word takes only a larger
+    // value, and most blocks store nothing.
+    const auto& w = g.peakWords;
+    auto held = [](const std::atomic<std::uint32_t>* word) {
+        return std::bit_cast<float>(word->load(std::memory_order_relaxed));
+    };
+    const dsp::Float4 sides = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
+    const dsp::Float4 swapped = __builtin_shuffle(sides, dsp::Int4{1, 0, 3, 2});
+    const dsp::Float4 both = sides > swapped ? sides : swapped;
+    const dsp::Float4 heldSides = {held(w[0]), held(w[1]), held(w[3]), held(w[4])};
+    const dsp::Float4 heldBoth = {held(w[2]), held(w[2]), held(w[5]), held(w[5])};
+    const dsp::Int4 up = (sides > heldSides) | (both > heldBoth);
+    if (!dsp::anyLane(up)) return;
+    const float peaks[6] = {sides[0], sides[1], both[0], sides[2], sides[3], both[2]};
+    for (size_t k = 0; k < 6; ++k)
+        if (peaks[k] > held(w[k]))
+            w[k]->store(std::bit_cast<std::uint32_t>(peaks[k]), std::memory_order_relaxed);
+}
+
+void Engine::process(const float* const* input, int inputChannels, float* const* output,
+                     int outputChannels, int frames, const NoteEvent* events, int eventCount,
+                     const float* const* sidechain, int sidechainChannels) {
+    detail::DenormalGuard guard;
+    adoptPending();
+    // The rings are looked at here: most blocks find both empty.
+    if (changeHead_.load(std::memory_order_acquire) != changeTail_.load(std::memory_order_relaxed))
+        drainChanges();
+    if (eventHead_.load(std::memory_order_acquire) != eventTail_.load(std::memory_order_relaxed))
+        drainEvents();
+    if (!graph_) {
+        if (output && outputChannels > 0 && frames > 0)
+            for (int c = 0; c < outputChannels; ++c)
+                if (output[c]) std::fill(output[c], output[c] + frames, 0.0f);
+        return;
+    }
+    Graph& g = *graph_;
+    // A tempo that is not a number differs from itself: it is passed on every block.
+    if (tempo_.load(std::memory_order_relaxed) != g.tempo ||
+        transportSerial_.load(std::memory_order_acquire) != g.transportSerial)
+        passTransport(g);
+
+    // The peaks cover the whole block: raised run by run while the samples pass,
+    // folded once when the meters are written.
+    inPeakL_.clear();
+    inPeakR_.clear();
+    outPeakL_.clear();
+    outPeakR_.clear();
+    const int count = events && eventCount > 0 ? eventCount : 0;
+    const bool direct =
+        writesOutputDirectly(g, input, inputChannels, output, outputChannels, frames);
+    if (frames > 0 && frames <= detail::kMaxRun) {
+        // A block of one run delivers every event in it.
+        takeInput(input, inputChannels, 0, frames);
+        for (int k = 0; k < count; ++k)
+            deliver(g, events[k], std::clamp(events[k].offset, 0, frames - 1));
+        runOne(g, 0, frames, 0, direct, output, outputChannels, sidechain, sidechainChannels);
+        raiseOutputPeaks(direct, output, 0, frames);
+    } else {
+        runSpans(g, HostBlock{input, inputChannels, output, outputChannels, frames, events, count,
+                              sidechain, sidechainChannels, direct});
+    }
+    writeMeters(g);
+}
+
+void Engine::runSpans(Graph& g, const HostBlock& b) {
+    // The host input enters a span of whole runs at a time, in one pass.
+    int next = 0;
+    for (int span = 0; span < b.frames; span += kInputSpan) {
+        const int spanFrames = std::min(kInputSpan, b.frames - span);
+        takeInput(b.input, b.inputChannels, span, spanFrames);
+        for (int s = span; s < span + spanFrames; s += detail::kMaxRun) {
+            const int n = std::min(detail::kMaxRun, b.frames - s);
+            const bool last = s + n >= b.frames;
+            for (; next < b.eventCount; ++next) {
+                const NoteEvent& e = b.events[next];
+                if (!last && e.offset >= s + n) break;
+                const long long at = static_cast<long long>(e.offset) - s;
+                deliver(g, e, static_cast<int>(std::clamp<long long>(at, 0, n - 1)));
+            }
+            runOne(g, s, n, span, b.direct, b.output, b.outputChannels, b.sidechain,
+                   b.sidechainChannels);
+        }
+        raiseOutputPeaks(b.direct, b.output, span, spanFrames);
+    }
+}
+
+[[gnu::always_inline]] inline void Engine::runOne(Graph& g, int s, int n, int span, bool direct,
+                                                  float* const* output, int outputChannels,
+                                                  const float* const* sidechain,
+                                                  int sidechainChannels) {
+    if (g.controlWork || !g.settlingNodes.empty()) steerRun(g, s, n, sidechain, sidechainChannels);
+    // The input node's output is this run of the host input as the span took
+    // it: its channel pointers point there, so the run needs no copy. Nothing
+    // writes through them (the input node has no module).
+    float** in = g.inputChannels;
+    in[0] = const_cast<float*>(inputAt_[0] + (s - span));
+    in[1] = const_cast<float*>(inputAt_[1] + (s - span));
+    runModules(g, s, n, direct, output, outputChannels);
+}
+
+[[gnu::always_inline]] inline void Engine::raiseOutputPeaks(bool direct, float* const* output,
+                                                            int span, int frames) {
+    // When the last runs wrote the host output themselves: its peaks in one
+    // pass, or in a second one that skips NaN when the output is not all finite.
+    if (!direct) return;
+    const float* written[2] = {output[0] + span, output[1] + span};
+    if (!dsp::raisePeakIfFinite(written, frames, outPeakL_, outPeakR_))
+        dsp::raisePeak(outPeakL_, outPeakR_, written, frames);
+}
+
+void Engine::passTransport(Graph& g) {
+    const double tempo = tempo_.load(std::memory_order_relaxed);
+    if (tempo != g.tempo) {
+        g.tempo = tempo;
+        for (int n : g.order)
+            if (g.nodes[n].module) g.nodes[n].module->setTempo(tempo);
+    }
+    const std::uint32_t serial = transportSerial_.load(std::memory_order_acquire);
+    if (serial != g.transportSerial) {
+        g.transportSerial = serial;
+        const double position = position_.load(std::memory_order_relaxed);
+        const bool playing = playing_.load(std::memory_order_relaxed);
+        for (int n : g.order)
+            if (g.nodes[n].module) g.nodes[n].module->setPosition(position, playing);
+    }
 }
 
 void Engine::writeOutput(const float* l, const float* r, int s, int n, float* const* output,
@@ -470,28 +538,10 @@ void Engine::writeOutput(const float* l, const float* r, int s, int n, float* co
         for (int i = 0; i < n; ++i) output[0][s + i] = (l[i] + r[i]) * 0.5f;
 }
 
-void Engine::writeMeters(const Graph& g) {
+void Engine::writeModuleMeters(const Graph& g) {
     for (const detail::ModuleTap& tap : g.moduleTaps)
         meterValues_[tap.slot].store(std::bit_cast<std::uint32_t>(tap.module->meter(tap.meter)),
                                      std::memory_order_relaxed);
-    if (!g.hasPeaks) return;
-    // The block's peaks by kind, read from their lanes with wide reads and kept
-    // in registers; each is held until read: a slot takes only a larger value.
-    const dsp::PeakValues v = dsp::peakValues(inPeakL_, inPeakR_, outPeakL_, outPeakR_);
-    const float inL = v.a[0], inR = v.b[0], outL = v.c[0], outR = v.d[0];
-    auto hold = [&](detail::TapKind kind, float peak) {
-        const int slot = g.peakSlots[static_cast<size_t>(kind)];
-        if (slot < 0) return;
-        std::atomic<std::uint32_t>& word = meterValues_[static_cast<size_t>(slot)];
-        if (peak > std::bit_cast<float>(word.load(std::memory_order_relaxed)))
-            word.store(std::bit_cast<std::uint32_t>(peak), std::memory_order_relaxed);
-    };
-    hold(detail::TapKind::InputPeakLeft, inL);
-    hold(detail::TapKind::InputPeakRight, inR);
-    hold(detail::TapKind::InputPeak, std::max(inL, inR));
-    hold(detail::TapKind::OutputPeakLeft, outL);
-    hold(detail::TapKind::OutputPeakRight, outR);
-    hold(detail::TapKind::OutputPeak, std::max(outL, outR));
 }
 
 }  // namespace orvane

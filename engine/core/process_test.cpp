@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -102,6 +104,10 @@ TEST(ProcessBlocks, EventOffsetsOutsideTheBlockOrOutOfOrder) {
          32,
          {noteOn(1, 1, 31), noteOn(2, 1, 32)},
          "on1@31 on2@31 run32 "},
+        {"a block of one run delivers every event in order, clamped into it",
+         16,
+         {noteOn(1, 1, 20), noteOn(2, 1, -3), noteOn(3, 1, 5)},
+         "on1@15 on2@0 on3@5 run16 "},
     };
     for (const Case& c : cases) {
         EngineHarness h;
@@ -509,6 +515,78 @@ TEST(ProcessMeters, PeaksCoverTheWholeBlockForEveryHostLayout) {
             EXPECT_EQ(read("out.peakR"), right) << name;
             EXPECT_EQ(read("out.peak"), 0.75f) << name;
         }
+}
+
+// Writes the samples of one stereo signal, run after run, whatever its input.
+class Pattern final : public Module {
+public:
+    explicit Pattern(const StereoBlock* signal) : signal_(signal) {}
+    void prepare(double, int) override {}
+    void setParam(int, float) override {}
+    void process(const PortInputs&, float* const* out, int frames) override {
+        std::copy_n(signal_->left.begin() + at_, frames, out[0]);
+        std::copy_n(signal_->right.begin() + at_, frames, out[1]);
+        at_ += frames;
+    }
+
+private:
+    const StereoBlock* signal_;
+    long at_ = 0;
+};
+
+// The largest absolute sample that is a number.
+float plainPeak(const std::vector<float>& x) {
+    float m = 0.0f;
+    for (const float v : x)
+        if (std::fabs(v) > m) m = std::fabs(v);
+    return m;
+}
+
+// A module that writes the host output itself may write samples that are not
+// finite numbers: the output peaks count infinities and skip NaN, and finite
+// samples whose magnitudes add up past the largest float count as they are.
+TEST(ProcessMeters, OutputPeaksOfAModuleWritingTheHostOutputSkipOnlyNaN) {
+    constexpr float kHuge = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> left, right;  // (frame, sample) over a ramp
+    };
+    const Case cases[] = {
+        {"finite", {{37, -0.75f}}, {{69, 0.5f}}},
+        {"NaN", {{5, kNaNf}, {36, -0.75f}}, {{69, -kNaNf}}},
+        {"infinity", {{66, -kInff}}, {{1, kInff}, {2, kNaNf}}},
+        {"sum past the largest float", {{8, kHuge}, {9, -kHuge}, {10, kHuge}}, {}},
+    };
+    constexpr int kFrames = 70;  // runs of 32, 32 and 6
+    for (const Case& c : cases) {
+        StereoBlock signal{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+        for (int i = 0; i < kFrames; ++i)
+            signal.left[i] = signal.right[i] = 0.25f * std::sin(0.3f * static_cast<float>(i));
+        for (const auto& [at, x] : c.left) signal.left[at] = x;
+        for (const auto& [at, x] : c.right) signal.right[at] = x;
+        ModuleType pattern;
+        pattern.name = "pattern";
+        pattern.create = [&] { return std::make_unique<Pattern>(&signal); };
+        Engine engine(
+            [&](const std::string& name) { return name == "pattern" ? &pattern : nullptr; });
+        engine.load(ProjectBuilder().node("p", "pattern").connect("in", "p").connect("p", "out"));
+        engine.prepare(48000.0);
+        std::vector<float> l(kFrames), r(kFrames);
+        float* outs[2] = {l.data(), r.data()};
+        engine.process(nullptr, 0, outs, 2, kFrames, nullptr, 0, nullptr, 0);
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(l[i]),
+                      std::bit_cast<std::uint32_t>(signal.left[i]))
+                << c.name << ": the module wrote the host output, frame " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(r[i]),
+                      std::bit_cast<std::uint32_t>(signal.right[i]))
+                << c.name << ": the module wrote the host output, frame " << i;
+        }
+        const float left = plainPeak(signal.left), right = plainPeak(signal.right);
+        EXPECT_EQ(engine.readMeter(engine.meterSlot("out.peakL")), left) << c.name;
+        EXPECT_EQ(engine.readMeter(engine.meterSlot("out.peakR")), right) << c.name;
+        EXPECT_EQ(engine.readMeter(engine.meterSlot("out.peak")), std::max(left, right)) << c.name;
+    }
 }
 
 // Long host blocks enter the graph in spans of many runs: every frame arrives

@@ -33,6 +33,17 @@ using Float4 = float __attribute__((vector_size(16)));
 using Uint4 = std::uint32_t __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
+// Whether any lane of a comparison's mask is set.
+inline bool anyLane(Int4 mask) {
+#if defined(__SSE2__)
+    return __builtin_ia32_movmskps(std::bit_cast<Float4>(mask)) != 0;
+#else
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves h = std::bit_cast<Halves>(mask);
+    return (h[0] | h[1]) != 0;
+#endif
+}
+
 namespace detail {
 
 // log2 of a positive normal finite float (F float, U uint32_t) or of four of

@@ -130,6 +130,14 @@ TEST(SampleScan, StereoFormsMatchOneCallPerChannel) {
             EXPECT_EQ(pl.value(), ql.value()) << frames << (scrub ? " scrubbed" : " copied");
             EXPECT_EQ(pr.value(), qr.value()) << frames << (scrub ? " scrubbed" : " copied");
         }
+        // Raising the peaks without a copy.
+        PeakLanes pl, pr, ql, qr;
+        raisePeak(pl, pr, src, frames);
+        raisePeak(ql, l.data(), frames);
+        raisePeak(qr, r.data(), frames);
+        EXPECT_EQ(pl.value(), ql.value()) << frames << " raised";
+        EXPECT_EQ(pr.value(), qr.value()) << frames << " raised";
+        EXPECT_EQ(ql.value(), plainPeak(l, false)) << frames << " raised";
     }
     // A missing channel is silence, and raises nothing.
     std::vector<float> l = {0.5f, -0.75f, 0.25f}, out1(3, 9.0f), out2(3, 9.0f);
