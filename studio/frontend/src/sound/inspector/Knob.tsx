@@ -162,12 +162,17 @@ export function Knob(props: KnobProps) {
     p.onChange(next);
   };
 
+  /** The position of the value shown, which a followed value moves between drawings. */
+  const here = () => {
+    const p = latest.current;
+    return taperPosition(shown.current.value, p.min, p.max, knobTaper(p.log, p.taper));
+  };
+
   /** Moves the knob by steps of its travel (a choice, else 1 %, with Shift 0.2 %), or to an end. */
   const nudge = (steps: number, fine: boolean, end?: 0 | 1) => {
     const p = latest.current;
     const step = p.steps !== undefined ? 1 / p.steps : fine ? 0.002 : 0.01;
-    const here = taperPosition(shown.current.value, p.min, p.max, knobTaper(p.log, p.taper));
-    emit(end ?? clamp(here + steps * step, 0, 1));
+    emit(end ?? clamp(here() + steps * step, 0, 1));
     p.onEnd?.();
   };
 
@@ -188,7 +193,7 @@ export function Knob(props: KnobProps) {
     if (disabled || event.button !== 0) return;
     event.preventDefault();
     event.currentTarget.setPointerCapture?.(event.pointerId);
-    drag.current = { y: event.clientY, position: clamp(u, 0, 1) };
+    drag.current = { y: event.clientY, position: clamp(here(), 0, 1) };
   };
   const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
     const state = drag.current;
