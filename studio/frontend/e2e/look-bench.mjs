@@ -6,6 +6,8 @@
 // 300 layers.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/look-bench.mjs
+//
+// ORVANE_PAGE names a built page folder to serve in place of the studio's own.
 import fs from "node:fs";
 import path from "node:path";
 import {
@@ -22,7 +24,11 @@ if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 const sound = await startSoundServer();
 const [browser, studio] = await Promise.all([
   launchBrowser(),
-  startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server }),
+  startStudio(studioPath, {
+    signedIn: "ada@example.com",
+    soundServer: sound.server,
+    page: process.env.ORVANE_PAGE ?? null,
+  }),
 ]);
 
 const percentile = (list, p) => {
@@ -190,28 +196,77 @@ try {
   await page.waitForSelector(".layer-row");
   await page.click('.layer-row[data-path="$.gui.layers[150]"]');
   // The page's work for one nudge: the edit, the repairs and the Look tab drawn again
-  // (React flushes it in a microtask queued during the key's handler, before this one).
-  const nudges = [];
-  for (let i = 0; i < 60; i++) {
-    nudges.push(
-      await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const t = performance.now();
-            window.dispatchEvent(
-              new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }),
-            );
-            queueMicrotask(() => queueMicrotask(() => resolve(performance.now() - t)));
-          }),
-      ),
+  // (React flushes it in a microtask queued during the key's handler, before this one),
+  // and of it the page's own, without the time spent in the loopback adapter's fetch
+  // calls (the webview's message channel in the studio).
+  await page.evaluate(() => {
+    const send = window.fetch;
+    window.benchFetchMs = 0;
+    window.fetch = function (...args) {
+      const t = performance.now();
+      try {
+        return send.apply(this, args);
+      } finally {
+        window.benchFetchMs += performance.now() - t;
+      }
+    };
+  });
+  const nudge = () =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const [t, fetched] = [performance.now(), window.benchFetchMs];
+          window.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }));
+          queueMicrotask(() =>
+            queueMicrotask(() => {
+              const all = performance.now() - t;
+              resolve({ all, own: all - (window.benchFetchMs - fetched) });
+            }),
+          );
+        }),
     );
-    await page.waitForTimeout(30);
+  // Preview loads in flight: a nudge that finds one sends none itself (the loader sends
+  // one more when it is answered), so nudges 30 ms apart measure that call or not as the
+  // back end's speed decides. Each nudge of the second run starts with none in flight
+  // and the answer drawn, and so always sends its own.
+  let loading = 0;
+  const loaded = (request) => {
+    if (request.url().endsWith("/ipc/gui_load")) loading -= 1;
+  };
+  page.on("request", (request) => {
+    if (request.url().endsWith("/ipc/gui_load")) loading += 1;
+  });
+  page.on("requestfinished", loaded);
+  page.on("requestfailed", loaded);
+  const settled = async () => {
+    while (loading > 0) await page.waitForTimeout(5);
+    await page.evaluate(
+      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+    );
+  };
+  const p50 = (list, key) =>
+    percentile(
+      list.map((n) => n[key]),
+      0.5,
+    ).toFixed(1);
+  const p95 = (list, key) =>
+    percentile(
+      list.map((n) => n[key]),
+      0.95,
+    ).toFixed(1);
+  const runs = { "30 ms apart": [], "each with the preview loaded": [] };
+  for (const [name, nudges] of Object.entries(runs)) {
+    for (let i = 0; i < 60; i++) {
+      if (nudges === runs["each with the preview loaded"]) await settled();
+      nudges.push(await nudge());
+      await page.waitForTimeout(30);
+    }
+    console.log(
+      `nudge on 300 layers, ${name}, edit and redraw of the tab: p50 ${p50(nudges, "all")} ms, ` +
+        `p95 ${p95(nudges, "all")} ms; the page's own (the adapter's fetch left out): ` +
+        `p50 ${p50(nudges, "own")} ms, p95 ${p95(nudges, "own")} ms`,
+    );
   }
-  if (nudges.includes(-1)) throw new Error("a nudge was not drawn in the time measured");
-  console.log(
-    `nudge on 300 layers, edit and redraw of the tab: p50 ${percentile(nudges, 0.5).toFixed(1)} ms, ` +
-      `p95 ${percentile(nudges, 0.95).toFixed(1)} ms`,
-  );
 } finally {
   await browser.close();
   await studio.stop();

@@ -1,6 +1,6 @@
 // The layers, topmost first, each group followed by its own children; rows
 // select, lock, hide, and move by drag and drop (into a group or above a layer).
-import { memo, startTransition, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { memo, useMemo, useRef, useState, type DragEvent } from "react";
 import { useServices, useStudio } from "../frame/context";
 import { rowKeys } from "../frame/rowKeys";
 import { translate } from "../i18n/language";
@@ -8,6 +8,7 @@ import { moveLayerTo } from "../model/gui/edit";
 import { findLayer, layerPath, type Layer } from "../model/gui/paths";
 import { layerKindLabel } from "../model/gui/templates";
 import { controlsOf, deepCopy, isObject, type Control } from "../model/types";
+import { useDrawnRows } from "./drawnRows";
 import { LayerIcon } from "./icons";
 
 export interface ListRow {
@@ -50,9 +51,6 @@ const isWithin = (path: string, outer: string) =>
   path === outer || path.startsWith(`${outer}.children[`);
 
 type Drop = { path: string; into: boolean } | null;
-
-/** Rows drawn with the tab's first frame: more than the tallest column shows. */
-export const FIRST_ROWS = 60;
 
 interface RowHandlers {
   select: (path: string) => void;
@@ -200,21 +198,17 @@ export const LayerList = memo(function LayerList() {
     }),
     [store],
   );
-  // A long list shows its first rows at once; the rest follow in the background.
-  const [allDrawn, setAllDrawn] = useState(false);
-  useEffect(() => {
-    let frame = requestAnimationFrame(() => {
-      frame = requestAnimationFrame(() => startTransition(() => setAllDrawn(true)));
-    });
-    return () => cancelAnimationFrame(frame);
-  }, []);
+  // A long list shows the rows in view at once; the rest follow in the background.
+  const list = useRef<HTMLUListElement>(null);
   const controls = controlsOf({ parameters });
   const all = listRows(layers);
-  const rows = allDrawn ? all : all.slice(0, FIRST_ROWS);
+  const drawn = useDrawnRows(list, all.length);
+  const rows = drawn < all.length ? all.slice(0, drawn) : all;
   if (rows.length === 0)
     return <p className="hint">{translate("Add a background, images, knobs and text above.")}</p>;
   return (
     <ul
+      ref={list}
       className="layer-list"
       role="listbox"
       aria-label={translate("Layers")}

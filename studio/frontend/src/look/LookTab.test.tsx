@@ -1,6 +1,5 @@
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { FIRST_ROWS } from "./LayerList";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { layerClipboard } from "./operations";
 import { lookTab } from "./testing";
 
@@ -116,15 +115,49 @@ describe("the layer list", { timeout: 20000 }, () => {
     expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
   });
 
-  it("draws the first rows of a long list at once and the others in the frames after", async () => {
-    const layers = Array.from({ length: 200 }, (_, i) => ({ type: "rect", name: `L${i}` }));
-    await lookTab({ ...CUSTOM, gui: { size: [600, 400], layers } });
-    const rows = () => document.querySelectorAll(".layer-row");
-    expect(rows().length).toBe(FIRST_ROWS);
-    expect(rows()[0]?.textContent).toContain("L199");
-    await act(async () => new Promise((r) => setTimeout(r, 100)));
-    expect(rows().length).toBe(200);
-    expect(rows()[199]?.textContent).toContain("L0");
+  it("draws the rows that fill the column at once and the others a step a frame", async () => {
+    // A column whose bottom is at 700 px, its rows 28 px apart from 100 px down.
+    const box = vi
+      .spyOn(HTMLElement.prototype, "getBoundingClientRect")
+      .mockImplementation(function (this: HTMLElement) {
+        const index = [...(this.parentElement?.children ?? [])].indexOf(this);
+        const [top, height] = this.classList.contains("look-left")
+          ? [0, 700]
+          : this.classList.contains("layer-row")
+            ? [100 + 28 * index, 28]
+            : [0, 0];
+        return { top, bottom: top + height, height, left: 0, right: 0, width: 0 } as DOMRect;
+      });
+    // Frames come when the test draws them.
+    const frames: FrameRequestCallback[] = [];
+    const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      frames.push(callback);
+      return frames.length;
+    });
+    const nextFrame = () =>
+      act(async () => {
+        for (const callback of frames.splice(0)) callback(performance.now());
+        await new Promise((r) => setTimeout(r, 0));
+      });
+    try {
+      const layers = Array.from({ length: 200 }, (_, i) => ({ type: "rect", name: `L${i}` }));
+      await lookTab({ ...CUSTOM, gui: { size: [600, 400], layers } });
+      const rows = () => document.querySelectorAll(".layer-row");
+      // (700 - 100) / 28 rows fill it, and one more starts below its bottom.
+      expect(rows().length).toBe(23);
+      expect(rows()[0]?.textContent).toContain("L199");
+      const counts = [];
+      while (rows().length < 200 && counts.length < 20) {
+        await nextFrame();
+        counts.push(rows().length);
+      }
+      // Then a step after each frame, no single one drawing all the rows out of view.
+      expect(counts).toEqual([63, 103, 143, 183, 200]);
+      expect(rows()[199]?.textContent).toContain("L0");
+    } finally {
+      frame.mockRestore();
+      box.mockRestore();
+    }
   });
 
   it("titles rows after their name, control, text or file", async () => {

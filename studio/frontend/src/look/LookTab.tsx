@@ -3,6 +3,7 @@
 // the stage and its notices; right: the selected layer's inspector or the
 // window's settings. It keeps the back end's preview loaded with the project.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { shallow } from "zustand/shallow";
 import type { BackendApi } from "../bridge/api";
 import { useServices, useStudio } from "../frame/context";
 import { keyNames } from "../frame/platform";
@@ -10,7 +11,7 @@ import { translate } from "../i18n/language";
 import { duplicateLayer, removeLayer } from "../model/gui/edit";
 import { findLayer, unplacedControls } from "../model/gui/paths";
 import { addPalette } from "../model/gui/templates";
-import { deepCopy, isObject, type Project } from "../model/types";
+import { deepCopy, isObject, type Control, type Project } from "../model/types";
 import type { StudioStore } from "../store/studio";
 import { LookContext, withFontPreview, type FontPreview } from "./context";
 import { designSize, emptyInfo, GuiLoadQueue, readInfo, type GuiInfo } from "./guiInfo";
@@ -177,11 +178,15 @@ export function LookTab() {
   }, [store, ops]);
 
   const onEditAttempt = useCallback(() => setShake((n) => n + 1), []);
-  // Worked out per change of the project, not per answer of the stage during a drag.
-  const unplaced = useMemo(
-    () => (project && custom ? unplacedControls(project as Project) : []),
-    [project, custom],
-  );
+  // Worked out per change of the project, not per answer of the stage during a drag,
+  // and the same list while it holds the same controls: a layer's nudge or move does
+  // not draw the left column again.
+  const unplacedList = useRef<Control[]>([]);
+  const unplaced = useMemo(() => {
+    const now = project ? unplacedControls(project as Project) : [];
+    if (!shallow(now, unplacedList.current)) unplacedList.current = now;
+    return unplacedList.current;
+  }, [project]);
   // The side columns are drawn again for what they show, not for each answer of
   // the stage (one per pointer move while a layer is dragged).
   const left = useMemo(

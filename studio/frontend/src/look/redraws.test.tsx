@@ -11,6 +11,12 @@ vi.mock("./inspector/LayerInspector", async (original) =>
     { LayerInspector: "inspector" },
   ),
 );
+vi.mock("./inspector/LookEditors", async (original) =>
+  (await import("../testing/draws")).counting(
+    await original<typeof import("./inspector/LookEditors")>(),
+    { LookEditor: "look" },
+  ),
+);
 // The palette's buttons and every layer row draw their kind's icon.
 vi.mock("./icons", async (original) =>
   (await import("../testing/draws")).counting(await original<typeof import("./icons")>(), {
@@ -71,5 +77,39 @@ describe("a layer drag", () => {
     fireEvent.pointerUp(input);
     await settle();
     expect(look.gui().layers[1]).toMatchObject({ x: 200, y: 100 });
+  });
+});
+
+describe("a nudge", () => {
+  it("draws the moved layer's row and the inspector's position, not the palette or its look", async () => {
+    const look = await lookTab({
+      product: { name: "Nudge" },
+      parameters: [{ id: "drive", name: "Drive" }],
+      gui: {
+        size: [600, 400],
+        layers: [
+          { type: "rect", name: "Back", x: 300, y: 200, w: 50, h: 50 },
+          { type: "rect", name: "Moved", x: 100, y: 100, w: 50, h: 50 },
+        ],
+      },
+    });
+    act(() => look.store.getState().selectLayer("$.gui.layers[1]"));
+    await settle();
+    expect(screen.getByText("+ Drive")).toBeTruthy();
+    draws.clear();
+    fireEvent.keyDown(window, { key: "ArrowRight" });
+    await settle();
+    expect(look.gui().layers[1]).toMatchObject({ x: 101, y: 100 });
+    // One icon in the moved layer's row and one in the inspector's head.
+    expect(Object.fromEntries(draws)).toEqual({ inspector: 1, icon: 2 });
+    // Its look is drawn again for a change of its look.
+    draws.clear();
+    act(() =>
+      look.store.getState().edit((draft) => void (draft.gui.layers[1].fill = "#ff0000"), {
+        live: true,
+      }),
+    );
+    await settle();
+    expect(draws.get("look")).toBe(1);
   });
 });

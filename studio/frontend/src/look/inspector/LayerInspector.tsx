@@ -1,15 +1,16 @@
 // The inspector of the selected layer: name, control, position and size, the
 // kind's look, effects, blend, movement and arrangement.
+import { memo, useMemo } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { shortcutLabel } from "../../frame/platform";
 import { translate } from "../../i18n/language";
 import { duplicateLayer, removeLayer, reorderLayer, type Reorder } from "../../model/gui/edit";
 import { keepsRatio, type Layer } from "../../model/gui/paths";
 import { layerKindLabel } from "../../model/gui/templates";
-import { controlsOf, deepCopy, isObject, type Json } from "../../model/types";
+import { controlsOf, deepCopy, isObject, type Json, type Project } from "../../model/types";
 import { LayerIcon } from "../icons";
 import { ColourBox, CheckRow, InspectorSection, NumberBox, Row, Select, SliderRow } from "./fields";
-import { LookEditor } from "./LookEditors";
+import { LookEditor as AnyLookEditor } from "./LookEditors";
 import {
   bindableProperties,
   blendModes,
@@ -21,7 +22,7 @@ import {
   setOrRemove,
   setSide,
 } from "./model";
-import { num, useLayer, type ChangeLayer } from "./useLayer";
+import { num, samePlacelessProps, useLayer, type ChangeLayer } from "./useLayer";
 
 const CONTROL_KINDS = new Set([
   "knob",
@@ -66,18 +67,33 @@ export function LayerInspector({ path }: { path: string }) {
       <PositionSection layer={layer} change={change} />
       <LookEditor path={path} layer={layer} change={change} />
       <EffectsSection layer={layer} change={change} />
-      <InspectorSection title="Blend">
-        <Select
-          value={typeof layer.blend === "string" ? layer.blend : "normal"}
-          options={blendModes.map(([v, l]) => [v, translate(l)])}
-          onChange={(mode) => change("blend", (l) => setOrRemove(l, "blend", mode, "normal"))}
-        />
-      </InspectorSection>
+      <BlendSection layer={layer} change={change} />
       <MovementSection layer={layer} change={change} />
       <ArrangeSection path={path} />
     </div>
   );
 }
+
+// The sections below the position are not drawn again when only the place changes.
+const LookEditor = memo(AnyLookEditor, samePlacelessProps);
+
+const BlendSection = memo(function BlendSection({
+  layer,
+  change,
+}: {
+  layer: Layer;
+  change: ChangeLayer;
+}) {
+  return (
+    <InspectorSection title="Blend">
+      <Select
+        value={typeof layer.blend === "string" ? layer.blend : "normal"}
+        options={blendModes.map(([v, l]) => [v, translate(l)])}
+        onChange={(mode) => change("blend", (l) => setOrRemove(l, "blend", mode, "normal"))}
+      />
+    </InspectorSection>
+  );
+}, samePlacelessProps);
 
 function PositionSection({ layer, change }: { layer: Layer; change: ChangeLayer }) {
   const field = (
@@ -148,7 +164,13 @@ function PositionSection({ layer, change }: { layer: Layer; change: ChangeLayer 
   );
 }
 
-function EffectsSection({ layer, change }: { layer: Layer; change: ChangeLayer }) {
+const EffectsSection = memo(function EffectsSection({
+  layer,
+  change,
+}: {
+  layer: Layer;
+  change: ChangeLayer;
+}) {
   const effects: Record<string, Json>[] = Array.isArray(layer.effects) ? layer.effects : [];
   const add = (
     <select
@@ -203,7 +225,7 @@ function EffectsSection({ layer, change }: { layer: Layer; change: ChangeLayer }
       ))}
     </InspectorSection>
   );
-}
+}, samePlacelessProps);
 
 function EffectFields({
   effect,
@@ -293,10 +315,18 @@ function EffectFields({
   }
 }
 
-function MovementSection({ layer, change }: { layer: Layer; change: ChangeLayer }) {
-  const project = useStudio((s) => s.project);
+const MovementSection = memo(function MovementSection({
+  layer,
+  change,
+}: {
+  layer: Layer;
+  change: ChangeLayer;
+}) {
+  // What it shows of the project: its controls and its blocks' meters.
+  const parameters = useStudio((s) => s.project?.parameters);
+  const graph = useStudio((s) => s.project?.graph);
   const modules = useStudio((s) => s.modules);
-  if (!project) return null;
+  const project = useMemo<Project>(() => ({ parameters, graph }), [parameters, graph]);
   const controls = controlsOf(project);
   const bind: Record<string, Record<string, Json>> = isObject(layer.bind) ? layer.bind : {};
   const unbound = bindableProperties.filter(([key]) => !isObject(bind[key]));
@@ -436,9 +466,9 @@ function MovementSection({ layer, change }: { layer: Layer; change: ChangeLayer 
         })}
     </InspectorSection>
   );
-}
+}, samePlacelessProps);
 
-function ArrangeSection({ path }: { path: string }) {
+const ArrangeSection = memo(function ArrangeSection({ path }: { path: string }) {
   const { store, platform } = useServices();
   const arrange = (how: Reorder) => {
     let moved: string | undefined;
@@ -484,4 +514,4 @@ function ArrangeSection({ path }: { path: string }) {
       </div>
     </InspectorSection>
   );
-}
+});

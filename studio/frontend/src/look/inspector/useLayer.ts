@@ -29,3 +29,27 @@ export function useLayer(path: string): { layer: Layer | undefined; change: Chan
 
 export const num = (value: unknown, fallback: number) =>
   typeof value === "number" && Number.isFinite(value) ? value : fallback;
+
+const PLACE = new Set(["x", "y"]);
+const samePlaceless = (a: Layer, b: Layer) =>
+  a === b ||
+  [a, b].every((one) =>
+    Object.keys(one).every((key) => PLACE.has(key) || Object.is(a[key], b[key])),
+  );
+
+/**
+ * For sections that do not show the layer's place: their props are the same
+ * when only the layer's x or y differ, so a nudge draws the position section
+ * alone.
+ */
+export function samePlacelessProps<P extends { layer: Layer }>(before: P, after: P): boolean {
+  const keys = Object.keys(after) as (keyof P)[];
+  return (
+    keys.length === Object.keys(before).length &&
+    keys.every((key) =>
+      key === "layer"
+        ? samePlaceless(before.layer, after.layer)
+        : Object.is(before[key], after[key]),
+    )
+  );
+}

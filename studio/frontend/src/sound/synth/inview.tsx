@@ -10,24 +10,13 @@ import {
   useState,
   type ReactNode,
 } from "react";
+import { afterNextFrame } from "../../frame/afterNextFrame";
 
 export interface LaterCard {
   key: string;
   /** Spans the whole row. */
   wide?: boolean;
   card: ReactNode;
-}
-
-/** Calls `then` once the browser has drawn the next frame; returns the way to cancel. */
-function afterNextFrame(then: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(then, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
 }
 
 export function CardsInView({ cards }: { cards: readonly LaterCard[] }) {
