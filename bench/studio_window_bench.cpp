@@ -4,6 +4,10 @@
 // the window with the built-in page to its first app_info answer, an
 // app_info round trip from page script through "ipc" (the median of 200, as
 // the counter median_ms), changed GUI preview frames and a Try-mode drag.
+//
+// ORVANE_BENCH_STUDIO and ORVANE_BENCH_STUDIO_IPC name other builds of
+// orvane-studio and orvane-studio-ipc for the first-screen benchmarks (a
+// build of other sources, for a comparison in the same run conditions).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -11,8 +15,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +35,7 @@
 #include "plugin/testing/xvfb.h"
 #include "studio/src/main/commands/commands.h"
 #include "studio/src/main/core/dispatcher.h"
+#include "studio/src/main/startup/start_trace.h"
 #include "studio/src/main/state/app_state.h"
 #include "studio/src/main/tests/session_bus.h"
 #include "studio/src/main/window/window_shell.h"
@@ -125,18 +136,65 @@ void BM_ExecToWindowMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// From exec to the page's first screen drawn in the window (the counter
-// mapped_ms: when the window mapped), in a fresh HOME each time.
+// The program `variable` names, else `built`.
+std::string program(const char* variable, const char* built) {
+    const char* other = std::getenv(variable);
+    return other != nullptr && *other != '\0' ? other : built;
+}
+
+// The first line of each mark in a start-up trace (start_trace.h), in
+// milliseconds after `start`.
+std::map<std::string, double> trace_marks(const std::filesystem::path& file,
+                                          Clock::time_point start) {
+    const double origin =
+        std::chrono::duration<double, std::micro>(start.time_since_epoch()).count();
+    std::map<std::string, double> marks;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        marks.emplace(line.substr(blank + 1), (std::stod(line.substr(0, blank)) - origin) / 1000);
+    }
+    return marks;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The window's medians of the last BM_ExecToFirstScreen: from exec, from its
+// navigation and from its load's start to the first screen, in milliseconds.
+struct FirstScreen {
+    double exec_ms = 0;
+    double navigation_ms = 0;
+    // From the load's start in the web process, which is up by then.
+    double load_ms = 0;
+};
+FirstScreen window_figures;
+
+// From exec to the page's first screen drawn in the window, in a fresh HOME
+// each time. Counters: when the window mapped (mapped_ms), when the window
+// started its page's navigation (navigate_ms) and from there to the first
+// screen (navigation_to_screen_ms), and from the load's start in the web
+// process, once that is up, to the first screen (load_to_screen_ms), all
+// medians. The studio's start-up trace
+// of each run gives the median time of every mark, printed after the runs.
 void BM_ExecToFirstScreen(benchmark::State& state) {
     Session& s = session();
     XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
     Display* display = XOpenDisplay(s.x.display().c_str());
     if (display == nullptr) return state.SkipWithError("no display");
-    double mapped_ms = 0;
+    std::vector<double> mapped, navigate, to_screen, page_to_screen;
+    std::map<std::string, std::vector<double>> marks;
     for (auto _ : state) {
         // The environment of the child made before the fork: a fresh HOME.
         orvane::testing::TempFolder home;
-        std::vector<std::string> env{"HOME=" + home.path(), "XDG_DATA_HOME=" + home.file("data")};
+        const std::string trace = home.file("start-trace");
+        std::vector<std::string> env{"HOME=" + home.path(), "XDG_DATA_HOME=" + home.file("data"),
+                                     std::string(orvane_studio::kStartTraceVariable) + "=" + trace};
         for (char** e = environ; *e != nullptr; ++e)
             if (std::string_view(*e).rfind("HOME=", 0) != 0 &&
                 std::string_view(*e).rfind("XDG_DATA_HOME=", 0) != 0)
@@ -144,31 +202,93 @@ void BM_ExecToFirstScreen(benchmark::State& state) {
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
+        const std::string studio_bin = program("ORVANE_BENCH_STUDIO", ORVANE_STUDIO_BIN);
         const auto start = Clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
-            execle(ORVANE_STUDIO_BIN, ORVANE_STUDIO_BIN, static_cast<char*>(nullptr), envp.data());
+            execle(studio_bin.c_str(), studio_bin.c_str(), static_cast<char*>(nullptr),
+                   envp.data());
             _exit(127);
         }
         Window window = 0;
         bool shown = false;
         while (!shown && Clock::now() - start < 30s) {
             if (window == 0 && (window = mapped_window(display, "Orvane Studio")) != 0)
-                mapped_ms +=
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                mapped.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             shown = window != 0 && shows_a_screen(display, window);
             if (!shown) std::this_thread::sleep_for(2ms);
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double screen_ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(screen_ms / 1000);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         if (!shown) state.SkipWithError("the page showed no screen");
+        std::map<std::string, double> traced = trace_marks(trace, start);
+        traced.emplace("first screen", screen_ms);
+        for (const auto& [what, ms] : traced) marks[what].push_back(ms);
+        if (const auto at = traced.find("navigate"); at != traced.end()) {
+            navigate.push_back(at->second);
+            to_screen.push_back(screen_ms - at->second);
+        }
+        if (const auto at = traced.find("load started"); at != traced.end())
+            page_to_screen.push_back(screen_ms - at->second);
         while (mapped_window_named(display, "Orvane Studio")) std::this_thread::sleep_for(5ms);
     }
-    state.counters["mapped_ms"] = mapped_ms / static_cast<double>(state.iterations());
+    state.counters["mapped_ms"] = median(mapped);
+    state.counters["navigate_ms"] = median(navigate);
+    state.counters["navigation_to_screen_ms"] = median(to_screen);
+    state.counters["load_to_screen_ms"] = median(page_to_screen);
+    window_figures = {median(marks["first screen"]), median(to_screen), median(page_to_screen)};
+    std::vector<std::pair<double, std::string>> order;
+    for (const auto& [what, ms] : marks) order.emplace_back(median(ms), what);
+    std::sort(order.begin(), order.end());
+    std::fprintf(stderr, "Start-up marks (median ms after exec, of %zu runs):\n", to_screen.size());
+    for (const auto& [ms, what] : order) std::fprintf(stderr, "  %8.1f  %s\n", ms, what.c_str());
     XCloseDisplay(display);
 }
-BENCHMARK(BM_ExecToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExecToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+#ifdef ORVANE_STUDIO_IPC_BIN
+// The same page in chromium through the loopback adapter, on the same machine
+// and in the same run (e2e/first-screen.bench.mjs): from navigation to the
+// first frame with the app's screen and to the first with its text, medians,
+// with the browser's cache off (cold, as the window's first start) and on
+// (warm). The ratios set the window's figures of BM_ExecToFirstScreen against
+// chromium's cold first screen with text: from the window's navigation
+// (navigation_ratio), from exec (exec_ratio) and from the load's start, with
+// the web process up as chromium's renderer is (load_ratio).
+void BM_ChromiumFirstScreen(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::string command = std::string("cd '") + ORVANE_FRONTEND_DIR +
+                                    "' && ORVANE_STUDIO_IPC='" +
+                                    program("ORVANE_BENCH_STUDIO_IPC", ORVANE_STUDIO_IPC_BIN) +
+                                    "' '" + ORVANE_NODE + "' e2e/first-screen.bench.mjs";
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                out.append(buffer, n);
+            pclose(pipe);
+        }
+        const auto figures = nlohmann::json::parse(out, nullptr, false);
+        if (!figures.is_object() || !figures.contains("cold") || !figures.contains("warm"))
+            return state.SkipWithError("the chromium bench gave no figures");
+        const double cold_text = figures["cold"].value("screen_with_text", 0.0);
+        state.counters["cold_screen_ms"] = figures["cold"].value("screen", 0.0);
+        state.counters["cold_screen_with_text_ms"] = cold_text;
+        state.counters["warm_screen_ms"] = figures["warm"].value("screen", 0.0);
+        state.counters["warm_screen_with_text_ms"] = figures["warm"].value("screen_with_text", 0.0);
+        if (cold_text > 0 && window_figures.exec_ms > 0) {
+            state.counters["navigation_ratio"] = window_figures.navigation_ms / cold_text;
+            state.counters["exec_ratio"] = window_figures.exec_ms / cold_text;
+            state.counters["load_ratio"] = window_figures.load_ms / cold_text;
+        }
+    }
+}
+BENCHMARK(BM_ChromiumFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 // The studio's command table, with app_info noting when it first answered.
 CommandTable noting_app_info(std::atomic<bool>& answered) {

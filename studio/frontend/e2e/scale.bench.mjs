@@ -210,11 +210,28 @@ try {
         await open(`Blocks${n}`);
         await page.waitForSelector(".react-flow__node");
         await page.waitForTimeout(500);
-        const block = await page.locator('.react-flow__node[data-id="b0"]').boundingBox();
+        // The block nearest the middle of the canvas: the fitted view of a big graph leaves its
+        // first blocks outside the canvas (under the palette), where a press reaches no block.
+        const id = await page.evaluate(() => {
+          const pane = document.querySelector(".react-flow").getBoundingClientRect();
+          const distance = (node) => {
+            const box = node.getBoundingClientRect();
+            return Math.hypot(
+              box.x + box.width / 2 - (pane.x + pane.width / 2),
+              box.y + box.height / 2 - (pane.y + pane.height / 2),
+            );
+          };
+          const blocks = [...document.querySelectorAll('.react-flow__node[data-id^="b"]')];
+          return blocks.sort((a, b) => distance(a) - distance(b))[0].dataset.id;
+        });
+        const block = await page.locator(`.react-flow__node[data-id="${id}"]`).boundingBox();
         const from = { x: block.x + block.width / 2, y: block.y + block.height / 2 };
         soundWork[n].push(
           await hoverAndDrag(from, (i) => [from.x + i * 3, from.y + Math.sin(i / 8) * 40]),
         );
+        const dropped = await page.locator(`.react-flow__node[data-id="${id}"]`).boundingBox();
+        if (dropped.x - block.x < MOVES * 1.5)
+          throw new Error(`the drag did not move block ${id} (${block.x} to ${dropped.x})`);
       }
     report("Sound tab", "blocks", "block drag", [3, 200], soundFigures, soundWork);
   }

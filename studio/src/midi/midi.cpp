@@ -23,10 +23,10 @@ void start_with(std::shared_ptr<Backend> backend, std::shared_ptr<RescanClock> c
                 EventSink sink, ConnectedInputs& connected) {
     try {
         std::thread thread([backend = std::move(backend), clock = std::move(clock),
-                            sink = std::move(sink), &connected] {
-            pthread_setname_np(pthread_self(), "orvane-midi");
-            midi_thread(*backend, *clock, sink, connected);
-        });
+                            sink = std::move(sink),
+                            &connected] { midi_thread(*backend, *clock, sink, connected); });
+        // Named here, so that the name is there once MIDI has started.
+        pthread_setname_np(thread.native_handle(), "orvane-midi");
         thread.detach();
     } catch (const std::system_error&) {
         // No thread: the studio runs on without MIDI input.

@@ -52,7 +52,6 @@ public:
         : remote_(std::move(remote)), listener_(std::move(listener)), lock_(std::move(lock)) {}
 
     void run() {
-        ::pthread_setname_np(::pthread_self(), "studio-remote");
         std::vector<pollfd> entries;
         for (;;) {
             entries.assign(1, pollfd{listener_.get(), POLLIN, 0});
@@ -180,7 +179,10 @@ std::shared_ptr<Remote> Remote::start() {
     }
     try {
         auto server = std::make_shared<Server>(remote, std::move(listener), std::move(lock));
-        std::thread([server] { server->run(); }).detach();
+        std::thread thread([server] { server->run(); });
+        // Named here, so that the name is there once the link has started.
+        ::pthread_setname_np(thread.native_handle(), "studio-remote");
+        thread.detach();
     } catch (const std::system_error&) {
         // Without a thread the studio runs without the link, silently.
     }

@@ -29,7 +29,7 @@ import {
   type ControlChange,
 } from "./model";
 import { RangeScale } from "./RangeScale";
-import { useControlOption, useControlValue } from "./value";
+import { useControlFollow, useControlOption, useControlValueNow } from "./value";
 
 const CURVES = [
   { taper: undefined, label: "Straight" },
@@ -52,14 +52,22 @@ function ruleEntries(project: Project, control: Control) {
   );
 }
 
-/** The big face: the one part of the editor that follows every move. */
+/**
+ * The big face: the one part of the editor that follows every move. A knob
+ * follows the value itself; the other widgets are drawn again.
+ */
 function BigFace({ control }: { control: Control }) {
   const { store } = useServices();
-  const value = useControlValue(control);
+  const kind = widgetOf(control);
+  const followed = kind === "knob" || kind === "rotary";
+  const drawn = useStudio((s) => (followed ? null : currentValue(control, s.paramValues)));
+  const now = useControlValueNow(control);
+  const follow = useControlFollow(control);
   return (
     <ControlFace
       control={control}
-      value={value}
+      value={drawn ?? now}
+      follow={followed ? follow : undefined}
       size={132}
       onChange={(v) => store.getState().setParamValue(control.id, v)}
     />

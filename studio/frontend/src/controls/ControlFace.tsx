@@ -1,8 +1,8 @@
 // A control drawn as its widget kind, turned by the user; the Presets tab
 // draws its value faces with it too.
-import { useRef, type PointerEvent } from "react";
+import { useMemo, useRef, type PointerEvent } from "react";
 import type { Control } from "../model/types";
-import { Knob } from "../sound/inspector/Knob";
+import { Knob, type KnobFollow } from "../sound/inspector/Knob";
 import { taperPosition, taperValue, type Taper } from "../sound/inspector/taper";
 import {
   controlRange,
@@ -13,6 +13,7 @@ import {
   valueText,
   widgetOf,
 } from "./model";
+import type { ValueFollow } from "./value";
 
 export interface ControlFaceProps {
   control: Control;
@@ -20,6 +21,8 @@ export interface ControlFaceProps {
   onChange(value: number): void;
   label?: string | undefined;
   size?: number | undefined;
+  /** For a knob: the value's moves, which it then shows without being drawn again. */
+  follow?: ValueFollow | undefined;
 }
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
@@ -40,8 +43,19 @@ export function numberDragValue(
 export const nextOption = (value: number, low: number, high: number): number =>
   Math.round(value) >= high ? low : Math.round(value) + 1;
 
-export function ControlFace({ control, value, onChange, label, size = 86 }: ControlFaceProps) {
+export function ControlFace({
+  control,
+  value,
+  onChange,
+  label,
+  size = 86,
+  follow,
+}: ControlFaceProps) {
   const kind = widgetOf(control);
+  const knobFollow = useMemo<KnobFollow | undefined>(
+    () => follow && ((show) => follow((v) => show(v, valueText(control, v)))),
+    [follow, control],
+  );
   const [low, high] = controlRange(control);
   const start = startValue(control);
   const text = valueText(control, value);
@@ -61,6 +75,7 @@ export function ControlFace({ control, value, onChange, label, size = 86 }: Cont
           size={label === undefined ? size : undefined}
           steps={isStepped(control) ? optionsOf(control).length - 1 : undefined}
           taper={isStepped(control) ? undefined : taper}
+          follow={knobFollow}
           onChange={onChange}
         />
       </div>

@@ -1,17 +1,21 @@
 // One row of the Controls tab's list: the control's icon, name, dots and its
 // value now.
-import { memo, type DragEvent } from "react";
+import { memo, useRef, type DragEvent } from "react";
 import { useServices } from "../frame/context";
 import { rowKeys } from "../frame/rowKeys";
 import { translate } from "../i18n/language";
 import type { Control } from "../model/types";
 import { WidgetIcon } from "./icons";
 import { dropSlot, valueText, widgetOf } from "./model";
-import { useControlValue } from "./value";
+import { useControlValueEffect } from "./value";
 
-/** The row's value text: the one part of the row that follows every move. */
+/** The row's value text: the one part of the row that follows every move, written without drawing the row. */
 function RowValue({ control }: { control: Control }) {
-  return <span className="control-row-value">{valueText(control, useControlValue(control))}</span>;
+  const text = useRef<HTMLSpanElement>(null);
+  useControlValueEffect(control, (value) => {
+    if (text.current) text.current.textContent = valueText(control, value);
+  });
+  return <span ref={text} className="control-row-value" />;
 }
 
 // A move of one control draws its row's value text, not the row.

@@ -1,12 +1,12 @@
 // The range bar of a continuous control: a fill to the current value, a mark
 // there and a handle at the start value; under it the two ends, editable.
 // A move of the value draws the fill and the mark, not the handle and ends.
-import { useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { translate } from "../i18n/language";
 import type { Control } from "../model/types";
 import { taperPosition, taperValue, type Taper } from "../sound/inspector/taper";
 import { controlRange, startValue, valueText } from "./model";
-import { useControlValue } from "./value";
+import { useControlValueEffect } from "./value";
 
 const percent = (control: Control, value: number): number => {
   const [low, high] = controlRange(control);
@@ -80,11 +80,17 @@ export function EditableNumber({
 
 /** The fill to the value now and its mark: the one part of the bar that follows every move. */
 function RangeNow({ control }: { control: Control }) {
-  const now = percent(control, useControlValue(control));
+  const fill = useRef<HTMLDivElement>(null);
+  const mark = useRef<HTMLDivElement>(null);
+  useControlValueEffect(control, (value) => {
+    const now = `${percent(control, value)}%`;
+    fill.current?.style.setProperty("width", now);
+    mark.current?.style.setProperty("left", now);
+  });
   return (
     <>
-      <div className="range-fill" style={{ width: `${now}%` }} />
-      <div className="range-now" style={{ left: `${now}%` }} />
+      <div ref={fill} className="range-fill" />
+      <div ref={mark} className="range-now" />
     </>
   );
 }

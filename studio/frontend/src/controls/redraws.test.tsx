@@ -122,20 +122,26 @@ beforeEach(() => draws.clear());
 afterEach(cleanup);
 
 describe("a control's value moving", () => {
-  it("draws the face, its row's value and the value cells again, nothing else", async () => {
+  it("writes the knob, its row's value and the value cells, and draws nothing again", async () => {
     const { move, row, view } = await tab("c1");
     // Off the start value first: leaving it draws the reset row once.
     await move("c1", 90);
     draws.clear();
     await move("c1", 100);
     // One text for the face, one for the row; one setting text per value cell: the
-    // row, the range's ends, the reset row and the span's end texts stay as they are.
+    // face, the row, the range, the reset row and the spans are not drawn again.
     expect(Object.fromEntries(draws)).toEqual({
-      face: 1,
-      scale: 2,
       format: 2,
       "setting text": 2,
     });
+    const dial = view.container.querySelector(".control-face-big svg");
+    expect(dial?.getAttribute("aria-valuenow")).toBe("100");
+    expect(dial?.getAttribute("aria-valuetext")).toBe("100 %");
+    expect(view.container.querySelector(".control-face-big .k-value")?.textContent).toBe("100 %");
+    // The pointer at the end of the travel: 135 degrees, 54.5 px from the centre of 132.
+    const pointer = view.container.querySelector(".control-face-big .k-pointer");
+    expect(Number(pointer?.getAttribute("x2"))).toBeCloseTo(66 + 54.5 * Math.SQRT1_2, 6);
+    expect(Number(pointer?.getAttribute("y2"))).toBeCloseTo(66 + 54.5 * Math.SQRT1_2, 6);
     expect(row("Control 1").querySelector(".control-row-value")?.textContent).toBe("100 %");
     expect(
       [...view.container.querySelectorAll(".value-now")].map((cell) => cell.textContent),
@@ -144,6 +150,20 @@ describe("a control's value moving", () => {
     expect((screen.getByText("Start from here") as HTMLButtonElement).disabled).toBe(false);
     await move("c1", 50);
     expect((screen.getByText("Start from here") as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("leaves the page as a drawing from scratch at each value would", async () => {
+    const studio = await studioWith(project());
+    studio.store.getState().selectControl("c1");
+    const followed = await studio.mount(<ControlsTab />);
+    // The arc goes at the low end and comes back, the texts change their width.
+    for (const value of [37, 0, 0.2, 64.5, 100, 3]) {
+      await act(async () => studio.store.getState().setParamValue("c1", value));
+      const fresh = await studio.mount(<ControlsTab />);
+      expect(followed.container.innerHTML).toBe(fresh.container.innerHTML);
+      fresh.unmount();
+    }
+    expect(followed.container.querySelector(".control-face-big .k-arc")).not.toBeNull();
   });
 
   it("draws only the row of another control that moves", async () => {

@@ -1,9 +1,9 @@
 // The frame: which screen fills the window, the transport bar while editing,
 // and the overlays above it: the update card, the settings sheet and the
 // about box.
-import { useEffect } from "react";
+import { Suspense, useEffect } from "react";
 import { useServices, useStudio } from "./context";
-import { EditorScreen } from "./EditorScreen";
+import { EditorScreen } from "./lazyEditor";
 import { LibraryScreen } from "../library/LibraryScreen";
 import { TransportBar } from "../transport/TransportBar";
 import { SignInScreen } from "../account/SignInScreen";
@@ -25,7 +25,15 @@ export function App() {
 
   if (!hasInfo) return null;
   const editing = hasProject && !signedOut;
-  const main = signedOut ? <SignInScreen /> : hasProject ? <EditorScreen /> : <LibraryScreen />;
+  const main = signedOut ? (
+    <SignInScreen />
+  ) : hasProject ? (
+    <Suspense fallback={null}>
+      <EditorScreen />
+    </Suspense>
+  ) : (
+    <LibraryScreen />
+  );
   return (
     <div
       className="app"

@@ -1,11 +1,12 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { BackendApi } from "../bridge/api";
 import { FakeShell } from "../bridge/shell";
 import { chooseLanguage } from "../i18n/language";
 import { createStudioStore } from "../store/studio";
 import { answerBasics } from "../store/testing";
 import { AppRoot } from "./AppRoot";
+import { loadEditorScreen } from "./lazyEditor";
 import { markPlatform, platformOf, shortcutLabel, type Platform } from "./platform";
 
 const WINDOWS_UA = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36";
@@ -35,6 +36,12 @@ async function page(options: { account?: unknown; platform?: Platform } = {}) {
   });
   return { shell, store, api };
 }
+
+// The editor's script, which the page loads once its first screen is up, is
+// here from the start (lazyEditor.test.tsx shows the editor waiting for it).
+beforeAll(async () => {
+  await loadEditorScreen();
+});
 
 const pendingAccount = new Promise(() => undefined);
 

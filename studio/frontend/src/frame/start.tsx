@@ -6,6 +6,7 @@ import type { Shell } from "../bridge/shell";
 import { settleLanguage } from "../i18n/startup";
 import { createStudioStore } from "../store/studio";
 import { AppRoot } from "./AppRoot";
+import { loadEditorScreen } from "./lazyEditor";
 import { markPlatform, platformOf } from "./platform";
 
 export async function startPage(shell: Shell, element: HTMLElement): Promise<void> {
@@ -20,4 +21,10 @@ export async function startPage(shell: Shell, element: HTMLElement): Promise<voi
       <AppRoot studio={{ store, api, shell, platform }} />
     </StrictMode>,
   );
+  // The editor's script once the first screen, which waits for the account, is drawn.
+  const stop = store.subscribe((state) => {
+    if (state.account === null) return;
+    stop();
+    requestAnimationFrame(() => setTimeout(() => void loadEditorScreen(), 0));
+  });
 }

@@ -3,7 +3,7 @@ import { BackendApi } from "../bridge/api";
 import { FakeShell } from "../bridge/shell";
 import type { Project } from "../model/types";
 import { preferences } from "./preferences";
-import { createStudioStore, type StudioStore } from "./studio";
+import { createStudioStore, PARAM_SPACING_MS, type StudioStore } from "./studio";
 import { APP_INFO as INFO, answerBasics } from "./testing";
 
 const baseProject = (): Project => ({
@@ -395,19 +395,47 @@ describe("a control's value sent to the engine", () => {
       { id: "drive", value: 0.1 },
       { id: "mix", value: 1 },
     ]);
+    await vi.advanceTimersByTimeAsync(PARAM_SPACING_MS);
+    expect(sent("set_param")).toHaveLength(2);
     answers[0]?.();
     await vi.advanceTimersByTimeAsync(0);
     expect(sent("set_param").slice(2)).toEqual([{ id: "drive", value: 0.3 }]);
     // A refused value does not hold the next one back.
     shell.script.set("set_param", () => Promise.reject("full"));
     answers[2]?.();
+    await vi.advanceTimersByTimeAsync(PARAM_SPACING_MS);
     setParamValue("drive", 0.4);
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(PARAM_SPACING_MS);
     setParamValue("drive", 0.5);
     await vi.advanceTimersByTimeAsync(0);
     expect(sent("set_param").slice(3)).toEqual([
       { id: "drive", value: 0.4 },
       { id: "drive", value: 0.5 },
     ]);
+  });
+
+  it("sends a fast turn a few times a second and ends on its last value", async () => {
+    const { store, sent, shell } = await opened();
+    shell.script.set("set_param", () => Promise.resolve(null));
+    const { setParamValue } = store.getState();
+    // 60 moves, one every 10 ms, answered at once: a value goes at the first
+    // move and then once a spacing, the newest one.
+    for (let i = 1; i <= 60; i++) {
+      setParamValue("drive", i / 100);
+      await vi.advanceTimersByTimeAsync(10);
+    }
+    await vi.advanceTimersByTimeAsync(PARAM_SPACING_MS);
+    const values = sent("set_param").map((a) => a.value);
+    expect(values[0]).toBe(0.01);
+    expect(values.at(-1)).toBe(0.6);
+    expect(values.length).toBeLessThanOrEqual(1 + Math.ceil(600 / PARAM_SPACING_MS));
+    expect(values.length).toBeGreaterThanOrEqual(Math.floor(600 / PARAM_SPACING_MS));
+    // Each is newer than the last, and nothing more goes once the turn has stopped.
+    expect([...values].sort((a, b) => Number(a) - Number(b))).toEqual(values);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(sent("set_param")).toHaveLength(values.length);
+    // A single step later on goes at once.
+    setParamValue("drive", 0.7);
+    expect(sent("set_param").at(-1)).toEqual({ id: "drive", value: 0.7 });
   });
 });

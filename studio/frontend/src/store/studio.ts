@@ -23,6 +23,12 @@ export type SaveState = "saved" | "saving" | "error";
 export const HISTORY_LIMIT = 200;
 export const SAVE_DELAY_MS = 250;
 export const COALESCE_MS = 1000;
+/**
+ * The least time between two values of one control sent to the engine: about
+ * a frame of the meters and of the plug-ins' 30 ms timer, which follow the
+ * studio no faster. The first value of a move goes at once.
+ */
+export const PARAM_SPACING_MS = 30;
 /** The most columns of blocks side by side in a new project's first layout. */
 const FIRST_VIEW_COLUMNS = 4;
 
@@ -202,8 +208,9 @@ export function createStudioStore(api: StudioApi): StudioStore {
   let lastEdit = { key: "", at: 0 };
   let deviceRestored = false;
   let saving: Promise<void> | null = null;
-  // A control's value on its way to the engine holds the next one back until it is answered.
-  const sendParam = latestPerKey((id, value: number) => api.setParam(id, value));
+  // A control's value on its way to the engine holds the next one back until it
+  // is answered and the spacing has passed.
+  const sendParam = latestPerKey((id, value: number) => api.setParam(id, value), PARAM_SPACING_MS);
 
   return createStore<StudioState>()((set, get) => {
     const cancelTimer = (): boolean => {

@@ -48,13 +48,23 @@ struct StudioState {
 // process's executable and arguments for the restart.
 updater::Settings updater_settings();
 
+// The updater's settings and pending update, and the application state with
+// its parts empty.
+StudioState new_state();
+
 // Starts audio on `backend` (RtAudio when null) with the first loop as the
-// preview source and MIDI on the live engine, and the plug-in link; an audio
-// start failure is kept as the state's audio error.
+// preview source and MIDI on the live engine, and the plug-in link, into
+// `state`; an audio start failure is kept as the state's audio error.
+void start_services(AppState& state, std::shared_ptr<audio::Backend> backend);
+
+// new_state, then start_services on it.
 StudioState start_state(std::shared_ptr<audio::Backend> backend);
 
 // Runs start-up and then `shell`'s event loop, and ends the process with
-// _exit when the loop returns: the audio, MIDI and link threads still use the
+// _exit when the loop returns. Audio, MIDI and the plug-in link start on a
+// thread of their own while the context is built and `shell` starts; `shell`
+// is built, and its loop runs, once they are up. The process ends with
+// _exit because the audio, MIDI and link threads still use the
 // state, so nothing is destroyed. Exits kContextFailed when the context
 // cannot be built.
 [[noreturn]] void run_studio(Shell& shell, Startup startup = {});

@@ -31,11 +31,12 @@ std::set<std::string> built_files() {
     return paths;
 }
 
-TEST(PageTable, HoldsTheSixBuiltFilesByteForByte) {
+TEST(PageTable, HoldsTheEightBuiltFilesByteForByte) {
     std::set<std::string> keys;
     for (const PageFile& file : page_files()) keys.insert(std::string(file.path));
     EXPECT_EQ(keys, built_files());
-    EXPECT_EQ(keys.size(), 6u) << "index.html, the script, the stylesheet, two fonts, the logo";
+    EXPECT_EQ(keys.size(), 8u) << "index.html, the first screen's script, the editor's script, "
+                                  "their runtime, the stylesheet, two fonts, the logo";
     for (const PageFile& file : page_files()) {
         const std::optional<PageAnswer> answer = find_page(page_files(), file.path);
         ASSERT_TRUE(answer) << file.path;
@@ -65,18 +66,37 @@ TEST(PageTable, IndexNamesOnlyFilesOfTheTable) {
     const std::optional<PageAnswer> index = find_page(page_files(), "/index.html");
     ASSERT_TRUE(index);
     const std::string html(index->body.begin(), index->body.end());
-    const std::regex reference(R"re((?:src|href)="([^"]+)")re");
+    const std::regex reference(R"re((src|href)="([^"]+)")re");
     int scripts = 0;
     int sheets = 0;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), reference);
          it != std::sregex_iterator(); ++it) {
-        const std::string path = (*it)[1];
+        const std::string path = (*it)[2];
         EXPECT_TRUE(find_page(page_files(), path)) << path << " is not in the table";
-        scripts += path.ends_with(".js");
+        // A script it runs; the scripts it imports at once are named to be fetched early.
+        scripts += (*it)[1] == "src" && path.ends_with(".js");
         sheets += path.ends_with(".css");
     }
     EXPECT_EQ(scripts, 1);
     EXPECT_EQ(sheets, 1);
+    // The first screen's font, and the script's own imports, are fetched while the script starts.
+    EXPECT_NE(html.find(R"(rel="modulepreload")"), std::string::npos);
+    EXPECT_NE(html.find(R"(rel="preload")"), std::string::npos);
+    EXPECT_NE(html.find(R"(href="/fonts/SchibstedGrotesk-latin.woff2")"), std::string::npos);
+    // The scripts import only scripts of the table, among them the editor's.
+    const std::regex import(R"re("\./([\w-]+\.js)")re");
+    int imports = 0;
+    for (const PageFile& file : page_files()) {
+        if (!file.path.ends_with(".js")) continue;
+        const auto script = find_page(page_files(), file.path);
+        const std::string text(script->body.begin(), script->body.end());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), import);
+             it != std::sregex_iterator(); ++it, ++imports) {
+            const std::string path = "/assets/" + std::string((*it)[1]);
+            EXPECT_TRUE(find_page(page_files(), path)) << path << " is not in the table";
+        }
+    }
+    EXPECT_GE(imports, 2);
     // The stylesheet names the fonts by their table keys.
     for (const PageFile& file : page_files()) {
         if (!file.path.ends_with(".css")) continue;

@@ -22,12 +22,15 @@
 #include <thread>
 #include <utility>
 
+#include "engine/testing/temp_folder.h"
+#include "plugin/testing/scoped_env.h"
 #include "studio/src/main/commands/commands.h"
 #include "studio/src/main/tests/studio_process.h"
 #include "studio/src/main/tests/window_fixture.h"
 #include "studio/src/main/tests/x_window.h"
 #include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_menu.h"
+#include "studio/src/main/window/window_shell.h"
 
 namespace orvane_studio {
 namespace {
@@ -160,6 +163,39 @@ TEST_F(StudioWindow, WithoutAGpuTheViewDrawsWithoutGl) {
               WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+// Before the web engine starts: without a GPU render node its DMA-BUF
+// renderer stays off, whose set-up would first build a GL display drawn by
+// the CPU; what the user set is kept.
+TEST(WebEngine, WithoutARenderNodeTheDmaBufRendererIsOff) {
+    constexpr const char* kVariable = "WEBKIT_DISABLE_DMABUF_RENDERER";
+    orvane::testing::TempFolder with_node;
+    std::ofstream(with_node.file("renderD128")) << "";
+    orvane::testing::TempFolder without_node;
+    std::ofstream(without_node.file("card0")) << "";
+    struct Case {
+        const char* dri;
+        const char* user;  // the user's value, or none
+        const char* expected;
+    };
+    const Case cases[] = {{"without", nullptr, "1"},
+                          {"without", "0", "0"},
+                          {"with", nullptr, nullptr},
+                          {"none", nullptr, "1"}};
+    for (const Case& c : cases) {
+        orvane::plugin::testing::ScopedEnv env;
+        env.set(kVariable, c.user);
+        const std::string dri = std::string(c.dri) == "with"      ? with_node.path()
+                                : std::string(c.dri) == "without" ? without_node.path()
+                                                                  : with_node.file("missing");
+        prepare_web_engine(dri);
+        const char* value = std::getenv(kVariable);
+        if (c.expected == nullptr)
+            EXPECT_EQ(value, nullptr) << c.dri;
+        else
+            EXPECT_STREQ(value, c.expected) << c.dri << " " << (c.user ? c.user : "unset");
+    }
+}
+
 TEST_F(StudioWindow, PageRoundTripsThroughIpc) {
     ASSERT_TRUE(pump_until([] {
         return studio->js("return document.getElementById('status').textContent") ==
@@ -175,6 +211,21 @@ TEST_F(StudioWindow, PageRoundTripsThroughIpc) {
                          "{name: 'set_daw_follow', args: {on: true}})"),
               "null");
     EXPECT_TRUE(studio->state.remote->follow.load());
+    // Asked for text, the handler answers the reply's JSON text, which the
+    // bridge reads (a large answer crosses to the page far faster so); an
+    // answer's bytes come with the text of their ticket.
+    const auto as_text = nlohmann::json::parse(
+        studio->js("const a = await window.webkit.messageHandlers.ipc.postMessage("
+                   "{name: 'app_info', args: {}, text: true});"
+                   "const b = await window.webkit.messageHandlers.ipc.postMessage("
+                   "{name: 'bytes_answer', args: {}, text: true});"
+                   "return [typeof a, JSON.parse(a).projectsDir, typeof b,"
+                   "        typeof JSON.parse(b).__ovBytesAt]"));
+    EXPECT_EQ(as_text,
+              nlohmann::json::parse(R"(["string", )" + nlohmann::json(projects_dir_text()).dump() +
+                                    R"(, "string", "string"])"));
+    EXPECT_EQ(studio->js("return (await window.__ovIpc('app_info', {})).projectsDir"),
+              nlohmann::json(projects_dir_text()).dump());
     EXPECT_EQ(studio->js("return await window.__ovIpc('no_such_command', {})"),
               "error: " + not_found_text("no_such_command"));
     EXPECT_EQ(studio->js("return await window.__ovIpc('open_link', {url: 'http://x/'})"),

@@ -4,7 +4,7 @@
 // a channel of their own: the handler answers a ticket, and the bytes come
 // with that ticket from the web process's extension when it is there, else
 // the page fetches them with it from the page's own scheme. The page sees
-// ArrayBuffers.
+// ArrayBuffers. Other answers come as their JSON text, parsed here.
 (() => {
   const chunk = 0x8000;
   const toBase64 = (bytes) => {
@@ -59,7 +59,10 @@
       const message = bytes ? { name, bytes64: toBase64(bytes) } : { name, args: payload ?? {} };
       // The extension is there: bytes may come as its message.
       if (window.__ovBytesPush === true) message.push = true;
-      answer = await post(message);
+      // The answer as its JSON text, read here: a large value crosses from
+      // the window far faster as one string.
+      message.text = true;
+      answer = JSON.parse(await post(message));
     } catch (error) {
       // The rejection is the command's error text, as the loopback adapter gives it.
       throw error instanceof Error ? error.message : error;

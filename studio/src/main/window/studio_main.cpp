@@ -5,6 +5,7 @@
 // programs' options (test_options.h), --page among them.
 #include <cstdlib>
 
+#include "studio/src/main/startup/start_trace.h"
 #include "studio/src/main/startup/startup.h"
 #include "studio/src/main/window/window_shell.h"
 #ifdef ORVANE_STUDIO_WITH_ADAPTER
@@ -22,6 +23,9 @@ public:
     WindowWithAdapter(WindowShell& window, std::string access_file)
         : window_(window), adapter_(std::move(access_file)) {}
 
+    std::optional<std::string> start(const Context& context, Core& core) override {
+        return window_.start(context, core);
+    }
     std::optional<std::string> build(Context context, Core& core) override {
         if (auto error = window_.build(context, core)) return error;
         return adapter_.build(std::move(context), core);
@@ -41,6 +45,8 @@ private:
 }  // namespace orvane_studio
 
 int main(int argc, char** argv) {
+    orvane_studio::start_mark("main");
+    orvane_studio::prepare_web_engine();
     orvane_studio::WindowShell shell;
 #ifdef ORVANE_STUDIO_WITH_ADAPTER
     std::optional<orvane_studio::Startup> startup =

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "studio/src/main/facilities/facilities.h"
 #include "studio/src/main/menu/menu.h"
 #include "studio/src/main/menu/system_language.h"
+#include "studio/src/main/startup/start_trace.h"
 #include "studio/src/main/window/bridge_script.h"
 #include "studio/src/main/window/byte_answers.h"
 #include "studio/src/main/window/gtk_dialogs.h"
@@ -85,11 +87,17 @@ GdkAtom uri_list_atom() { return gdk_atom_intern_static_string("text/uri-list");
 // Whether the machine has a GPU that renders: a DRM render node. Without one,
 // GL is drawn by the CPU, and the view's composited mode would first spend
 // seconds building its GL pipeline there before it shows anything.
-bool has_render_node() {
+bool has_render_node(const std::filesystem::path& dri = "/dev/dri") {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+    for (const auto& entry : std::filesystem::directory_iterator(dri, error))
         if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
     return false;
+}
+
+// Marks the steps of the page's load in the start-up trace.
+void mark_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    constexpr const char* names[] = {"started", "redirected", "committed", "finished"};
+    start_mark(std::string("load ") + names[event]);
 }
 
 // Whether `drag` comes from outside the studio and offers a list of URIs.
@@ -101,6 +109,10 @@ bool is_file_drag(GdkDragContext* drag) {
 }
 
 }  // namespace
+
+void prepare_web_engine(const std::filesystem::path& dri) {
+    if (!has_render_node(dri)) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
 
 struct WindowShell::Impl final : FacilityHost {
     WindowOptions options;
@@ -149,20 +161,32 @@ struct WindowShell::Impl final : FacilityHost {
         g_object_unref(icon);
     }
 
-    // Answers one message of the page with `reply`, on the main context. Bytes
-    // go to the page with a ticket that the page is answered: as a message to
-    // the web process's extension when `push_to` names the view (the page
-    // said the extension is there), else kept in `byte_answers` for the page
-    // to fetch.
+    // How a JSON answer reaches the page: as the value, or as its text when
+    // the page asked for text (which crosses to the web process as one string
+    // and is read there by the page's own JSON parser; a large value would
+    // cross member by member).
+    enum class Form { value, text };
+
+    static void return_json(WebKitScriptMessageReply* to, JSCContext* js, const std::string& json,
+                            Form form) {
+        JSCValue* value = form == Form::text ? jsc_value_new_string(js, json.c_str())
+                                             : jsc_value_new_from_json(js, json.c_str());
+        webkit_script_message_reply_return_value(to, value);
+        g_object_unref(value);
+    }
+
+    // Answers one message of the page with `reply`, on the main context, in
+    // `form`. Bytes go to the page with a ticket that the page is answered: as
+    // a message to the web process's extension when `push_to` names the view
+    // (the page said the extension is there), else kept in `byte_answers` for
+    // the page to fetch.
     static void answer(WebKitScriptMessageReply* to, JSCContext* js, Reply reply,
-                       ByteAnswers& byte_answers, WebKitWebView* push_to = nullptr) {
+                       ByteAnswers& byte_answers, WebKitWebView* push_to = nullptr,
+                       Form form = Form::value) {
         switch (reply.kind) {
-            case Reply::Kind::json: {
-                JSCValue* value = jsc_value_new_from_json(js, reply.text.c_str());
-                webkit_script_message_reply_return_value(to, value);
-                g_object_unref(value);
+            case Reply::Kind::json:
+                return_json(to, js, reply.text, form);
                 break;
-            }
             case Reply::Kind::bytes: {
                 nlohmann::json wrapped = {{"__ovBytesAt", ""}};
                 if (!reply.bytes.empty() && push_to != nullptr) {
@@ -172,9 +196,7 @@ struct WindowShell::Impl final : FacilityHost {
                 } else if (!reply.bytes.empty()) {
                     wrapped["__ovBytesAt"] = byte_answers.put(std::move(reply.bytes));
                 }
-                JSCValue* value = jsc_value_new_from_json(js, wrapped.dump().c_str());
-                webkit_script_message_reply_return_value(to, value);
-                g_object_unref(value);
+                return_json(to, js, wrapped.dump(), form);
                 break;
             }
             case Reply::Kind::error:
@@ -226,19 +248,26 @@ struct WindowShell::Impl final : FacilityHost {
             return TRUE;
         }
         const std::string command = name->get<std::string>();
-        const auto push = message.find("push");
-        const bool pushed = push != message.end() && push->is_boolean() && push->get<bool>();
+        const auto flag = [&message](const char* key) {
+            const auto found = message.find(key);
+            return found != message.end() && found->is_boolean() && found->get<bool>();
+        };
+        const bool pushed = flag("push");
+        const Form form = flag("text") ? Form::text : Form::value;
         if (command == kCloseReady) {
             close_ready = true;
-            answer(reply, jsc_value_get_context(value), Reply::null(), *byte_answers);
+            answer(reply, jsc_value_get_context(value), Reply::null(), *byte_answers, nullptr,
+                   form);
             return TRUE;
         }
         webkit_script_message_reply_ref(reply);
         JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
         WebKitWebView* push_to = pushed ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
-        auto deliver = [answers = byte_answers, reply, js, push_to](Reply r) {
-            on_main([answers, reply, js, push_to, r = std::move(r)]() mutable {
-                answer(reply, js, std::move(r), *answers, push_to);
+        start_mark("call " + command);
+        auto deliver = [answers = byte_answers, reply, js, push_to, command, form](Reply r) {
+            on_main([answers, reply, js, push_to, command, form, r = std::move(r)]() mutable {
+                start_mark("answer " + command);
+                answer(reply, js, std::move(r), *answers, push_to, form);
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(js);
                 if (push_to != nullptr) g_object_unref(push_to);
@@ -311,6 +340,7 @@ struct WindowShell::Impl final : FacilityHost {
         std::optional<PageAnswer> page;
         if (context.page) page = context.page(path);
         if (!page) return not_found(request, uri);
+        start_mark("serve " + std::string(path));
         finish(request, g_bytes_new(page->body.data(), page->body.size()),
                page->content_type.c_str(), "Content-Security-Policy", context.policy);
     }
@@ -371,11 +401,17 @@ struct WindowShell::Impl final : FacilityHost {
             G_CALLBACK(+[](GSimpleAction*, GVariant*, Impl* self) { self->quit(); }));
     }
 
-    // The window and the view show the page's colour from their first frame, not white.
-    void paint_background(const std::string& colour) {
+    // The view shows the page's colour from its first frame, not white.
+    void paint_view_background(const std::string& colour) {
+        GdkRGBA rgba{};
+        if (gdk_rgba_parse(&rgba, colour.c_str()))
+            webkit_web_view_set_background_color(view, &rgba);
+    }
+
+    // So does the window around it.
+    void paint_window_background(const std::string& colour) {
         GdkRGBA rgba{};
         if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
-        webkit_web_view_set_background_color(view, &rgba);
         GtkCssProvider* css = gtk_css_provider_new();
         const std::string rule = "window { background-color: " + colour + "; }";
         if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
@@ -399,7 +435,9 @@ struct WindowShell::Impl final : FacilityHost {
         return std::nullopt;
     }
 
-    void build_window() {
+    // The web view with its page on the way: its web process starts while
+    // the rest of the application is built.
+    void start_page() {
         const WindowConfig& config = context.window;
         std::filesystem::path data = options.web_data;
         if (data.empty()) data = folders::data_or_temp().path / "Orvane" / "WebData";
@@ -439,10 +477,12 @@ struct WindowShell::Impl final : FacilityHost {
         webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc",
                                                                                nullptr);
 
+        start_mark("web context");
         view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
                                             "user-content-manager", content, nullptr));
         g_object_unref(content);
         g_object_unref(web);
+        start_mark("view created");
         if (!has_render_node())
             webkit_settings_set_hardware_acceleration_policy(
                 webkit_web_view_get_settings(view), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -496,12 +536,26 @@ struct WindowShell::Impl final : FacilityHost {
                          }),
                          this);
 
+        paint_view_background(config.background);
+        core->events().attach(
+            [this](const std::string& event, const nlohmann::ordered_json& payload) {
+                emit_to_page(event, payload);
+            });
+        g_signal_connect(view, "load-changed", G_CALLBACK(mark_load), nullptr);
+        start_mark("navigate");
+        webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
+        start_mark("navigated");
+    }
+
+    // The window around the view.
+    void build_window() {
+        const WindowConfig& config = context.window;
         window = gtk_application_window_new(app);
         gtk_dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(window));
         gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
         set_icon();
         gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
-        paint_background(config.background);
+        paint_window_background(config.background);
         // The view asks for the starting size until the window is mapped,
         // then only for the smallest one, which the window keeps as its minimum.
         gtk_widget_set_size_request(GTK_WIDGET(view), config.width, config.height);
@@ -519,12 +573,8 @@ struct WindowShell::Impl final : FacilityHost {
                              return TRUE;
                          }),
                          this);
-        core->events().attach(
-            [this](const std::string& event, const nlohmann::ordered_json& payload) {
-                emit_to_page(event, payload);
-            });
-        webkit_web_view_load_uri(view, (std::string(kPageOrigin) + config.page.substr(1)).c_str());
         gtk_widget_show_all(window);
+        start_mark("window shown");
     }
 
     void quit() {
@@ -555,13 +605,16 @@ WindowShell::~WindowShell() {
     if (impl_->app != nullptr) g_object_unref(impl_->app);
 }
 
-std::optional<std::string> WindowShell::build(Context context, Core& core) {
+std::optional<std::string> WindowShell::start(const Context& context, Core& core) {
+    Impl& self = *impl_;
+    if (self.view != nullptr) return std::nullopt;
+    start_mark("gtk init");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return std::string("cannot open display: ") + (display ? display : "");
     }
-    Impl& self = *impl_;
-    self.context = std::move(context);
+    start_mark("gtk ready");
+    self.context = context;
     self.core = &core;
     core.executor().attach([&core] {
         g_idle_add_full(
@@ -572,6 +625,13 @@ std::optional<std::string> WindowShell::build(Context context, Core& core) {
             },
             &core, nullptr);
     });
+    self.start_page();
+    return std::nullopt;
+}
+
+std::optional<std::string> WindowShell::build(Context context, Core& core) {
+    if (auto failure = start(context, core)) return failure;
+    Impl& self = *impl_;
     const std::string id =
         self.context.identifier.empty() ? "audio.orvane.studio" : self.context.identifier;
     self.app = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
@@ -586,13 +646,18 @@ std::optional<std::string> WindowShell::build(Context context, Core& core) {
                          gtk_window_present(GTK_WINDOW(impl->window));
                      }),
                      &self);
+    start_mark("registered");
     self.add_actions();
     if (auto failure = self.install_menu(system_language())) return failure;
+    start_mark("menu installed");
     self.build_window();
     return std::nullopt;
 }
 
-void WindowShell::run(Core&) { g_application_run(G_APPLICATION(impl_->app), 0, nullptr); }
+void WindowShell::run(Core&) {
+    start_mark("loop");
+    g_application_run(G_APPLICATION(impl_->app), 0, nullptr);
+}
 
 std::optional<std::string> WindowShell::install_menu(const std::string& lang) {
     return impl_->install_menu(lang);

@@ -34,13 +34,24 @@ struct WindowOptions {
     std::filesystem::path web_extensions;
 };
 
+// Sets what the web engine reads from the environment when it starts (and
+// hands on to its web process) for this machine, keeping what the user set:
+// without a GPU render node in `dri`, no DMA-BUF renderer, whose set-up would
+// first build a GL display drawn by the CPU. Call before the process starts
+// other threads: it changes the environment.
+void prepare_web_engine(const std::filesystem::path& dri = "/dev/dri");
+
 class WindowShell final : public Shell {
 public:
     explicit WindowShell(WindowOptions options = {});
     ~WindowShell() override;
 
-    // Opens the display, builds the application, its menu and the window
-    // with the page; the error when there is no display.
+    // Opens the display and starts loading the page from `context` in the
+    // web view (its web process starts meanwhile); the error when there is no
+    // display. Once only: a second call does nothing.
+    std::optional<std::string> start(const Context& context, Core& core) override;
+    // Starts the page as start does when it has not, then builds the
+    // application, its menu and the window around the view.
     std::optional<std::string> build(Context context, Core& core) override;
     // Runs the GTK main loop until the user quits.
     void run(Core& core) override;

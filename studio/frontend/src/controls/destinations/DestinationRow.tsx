@@ -1,6 +1,6 @@
 // One setting a control moves: the picker, the span or the value per option,
 // what it gets now, and the row's menu.
-import { useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { translate } from "../../i18n/language";
 import { catalogueEntry } from "../../model/catalogue";
 import {
@@ -14,7 +14,13 @@ import { useStudio } from "../../frame/context";
 import { BlockIcon, nodeTitle, settingLabel } from "../../sound/catalogue";
 import type { ControlChange } from "../model";
 import { isStepped, optionsOf } from "../model";
-import { useControlOption, useControlValue } from "../value";
+import {
+  useControlFollow,
+  useControlOption,
+  useControlValueEffect,
+  useControlValueNow,
+  type ValueFollow,
+} from "../value";
 import { DestinationScale, settingText } from "./DestinationScale";
 import { newTarget, setCurve, targetCurve, targetValue, type Candidate, type Curve } from "./model";
 import { SettingPicker } from "./SettingPicker";
@@ -25,7 +31,7 @@ const CURVES: { curve: Curve; label: string }[] = [
   { curve: "slow", label: "Slow start" },
 ];
 
-/** What the setting gets at the control's value now: follows every move. */
+/** What the setting gets at the control's value now: follows every move without drawing again. */
 function ValueNow({
   control,
   target,
@@ -37,12 +43,16 @@ function ValueNow({
   setting: SettingDescriptor;
   type: string;
 }) {
-  const value = useControlValue(control);
-  return (
-    <span className="value-now" title={translate("What it gets now")}>
-      {settingText(type, setting, targetValue(control, target, setting, value))}
-    </span>
-  );
+  const text = useRef<HTMLSpanElement>(null);
+  useControlValueEffect(control, (value) => {
+    if (text.current)
+      text.current.textContent = settingText(
+        type,
+        setting,
+        targetValue(control, target, setting, value),
+      );
+  });
+  return <span ref={text} className="value-now" title={translate("What it gets now")} />;
 }
 
 /** The span of a continuous target, its mark at the value now. */
@@ -59,13 +69,19 @@ function LiveScale({
   type: string;
   onEnd(end: "from" | "to", value: number): void;
 }) {
-  const value = useControlValue(control);
+  const value = useControlValueNow(control);
+  const follow = useControlFollow(control);
+  const settingFollow = useCallback<ValueFollow>(
+    (show) => follow((v) => show(targetValue(control, target, setting, v))),
+    [follow, control, target, setting],
+  );
   return (
     <DestinationScale
       setting={setting}
       type={type}
       target={target}
       now={targetValue(control, target, setting, value)}
+      follow={settingFollow}
       onEnd={onEnd}
     />
   );

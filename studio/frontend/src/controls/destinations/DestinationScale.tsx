@@ -1,10 +1,11 @@
 // The span of a setting that a continuous control sweeps: two handles for the
 // values at the control's lowest and highest, a mark at the value now.
-import { memo, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useLayoutEffect, useRef, type PointerEvent as ReactPointerEvent } from "react";
 import { translate } from "../../i18n/language";
 import type { Json, SettingDescriptor } from "../../model/types";
 import { choiceLabel, formatSetting } from "../../sound/catalogue";
 import { followPointer } from "../RangeScale";
+import type { ValueFollow } from "../value";
 import { labelSides, scalePosition, scaleValue } from "./model";
 
 /** A setting value as the page words it: the choice's label or the number with its unit. */
@@ -108,19 +109,32 @@ const ScaleTexts = memo(function ScaleTexts({ setting, type, target }: Omit<Scal
   );
 });
 
-/** The scale with its mark at `now`: a move of the control draws the mark only. */
+/**
+ * The scale with its mark at `now`, the setting's value; with `follow`, the
+ * setting's values as the control moves, which move the mark without drawing
+ * the scale again.
+ */
 export function DestinationScale({
   setting,
   type,
   target,
   now,
+  follow,
   onEnd,
-}: ScaleProps & { now: number }) {
+}: ScaleProps & { now: number; follow?: ValueFollow | undefined }) {
+  const mark = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(
+    () =>
+      follow?.((value) =>
+        mark.current?.style.setProperty("left", `${scalePosition(setting, value)}%`),
+      ),
+    [follow, setting],
+  );
   return (
     <div className="destination-scale">
       <div className="scale-bar">
         <ScaleSpan setting={setting} target={target} />
-        <span className="now" style={{ left: `${scalePosition(setting, now)}%` }} />
+        <span ref={mark} className="now" style={{ left: `${scalePosition(setting, now)}%` }} />
         <ScaleHandles setting={setting} target={target} onEnd={onEnd} />
       </div>
       <ScaleTexts setting={setting} type={type} target={target} />

@@ -43,6 +43,7 @@ import { BLOCK_SIZE, cableUnderBlock, type Point } from "./cables/route";
 import type { CanvasItems, Size } from "./sizes";
 import { useCanvasItems } from "./useCanvasItems";
 import { useHasPlayed } from "./hasPlayed";
+import { useKnownSizesKept } from "./knownSizes";
 import { usePanToAdded } from "./panToAdded";
 import { FIT_VIEW, fittedView, ZOOM } from "./view";
 
@@ -76,7 +77,6 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   );
   const reconnecting = useRef<{ edge: string; done: boolean } | null>(null);
   const [picked, setPicked] = useState<string | null>(null);
-  const hovered = useStore(marks, (s) => s.hovered);
   const near = useStore(marks, (s) => s.near);
   const dots = useHasPlayed();
   const holder = useRef<HTMLDivElement>(null);
@@ -95,23 +95,25 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     return () => cancelAnimationFrame(frame);
   }, [firstView]);
 
+  useKnownSizesKept();
   const items = useCanvasItems(project, modules, selectedNode, selectedEdges, measured);
   usePanToAdded(items.positions, items.sizes, selectedNode);
   const latest = useRef(items);
   latest.current = items;
 
   // A cable's ends can be picked up while the pointer is over one of them, or the cable is
-  // hovered, selected or being reconnected: only then does the canvas component draw the
-  // circles around its ends that take the pointer.
+  // selected or being reconnected: only then does the canvas component draw the circles around
+  // its ends that take the pointer. Hovering a cable adds none: every new list of cables makes
+  // the canvas component index all of them again, and the pointer crosses many cables on its
+  // way; the ends of the hovered cable are reached through the ends near the pointer.
   const edges = useMemo(() => {
     const reachable = new Set([...selectedEdges, ...near]);
-    if (hovered !== null) reachable.add(hovered);
     if (picked !== null) reachable.add(picked);
     if (reachable.size === 0) return items.edges;
     return items.edges.map((edge) =>
       isCable(edge) && reachable.has(edge.id) ? { ...edge, reconnectable: true } : edge,
     );
-  }, [items.edges, selectedEdges, near, hovered, picked]);
+  }, [items.edges, selectedEdges, near, picked]);
   const canvas = useRef<HTMLDivElement>(null);
   const pointerBusy = useCallback(
     () => dragged.current.size > 0 || reconnecting.current !== null,

@@ -4,7 +4,7 @@
 // is its own badge, a title without a subtitle stands alone).
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo, type CSSProperties } from "react";
-import { blockColor, blockIconPath, portLabel } from "../catalogue";
+import { blockColor, blockIconPicture, portLabel } from "../catalogue";
 import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
 import { PORT_STEP, PORT_TOP } from "./cables/route";
 
@@ -12,16 +12,29 @@ export type BlockNode = Node<BlockData, "block">;
 
 const IO_TYPES = new Set(["input", "output", "sidechain"]);
 const portTop = (index: number) => ({ top: PORT_TOP + PORT_STEP * index });
-/** The icon's badge, and the indent of a block's content beside several labelled inputs. */
-const ICON_SIZE = 30;
-const INDENTED = { marginLeft: 28 };
+/** The indent of a block's content beside several labelled inputs. */
+const INDENT = 28;
+
+/** The icons' line colours: the page's ink, and on the graph's ends its second text colour. */
+let inks: { plain: string; end: string } | null = null;
+function iconInks() {
+  if (inks === null) {
+    const tokens = getComputedStyle(document.documentElement);
+    const token = (name: string) => tokens.getPropertyValue(name).trim() || "black";
+    inks = { plain: token("--ink"), end: token("--text-2") };
+  }
+  return inks;
+}
 
 /** The block type's icon on its badge, both drawn by one element (sizes in the stylesheet). */
-const NodeIcon = ({ type, indented }: { type: string; indented: boolean }) => (
-  <svg className="ov-node-icon" aria-hidden="true" style={indented ? INDENTED : undefined}>
-    <path d={blockIconPath(type, ICON_SIZE)} />
-  </svg>
-);
+function NodeIcon({ type, end, indented }: { type: string; end: boolean; indented: boolean }) {
+  const ink = iconInks();
+  const style: CSSProperties = {
+    backgroundImage: blockIconPicture(type, end ? ink.end : ink.plain),
+  };
+  if (indented) style.marginLeft = INDENT;
+  return <span className="ov-node-icon" aria-hidden="true" style={style} />;
+}
 
 /** An audio port: inputs on the left, outputs on the right, 22 apart. */
 function PortHandle({
@@ -80,7 +93,7 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
       {data.inputs.map((port, i) => (
         <PortHandle key={port} port={port} side="in" index={i} labelled={data.inputs.length > 1} />
       ))}
-      <NodeIcon type={data.type} indented={data.inputs.length > 1} />
+      <NodeIcon type={data.type} end={io} indented={data.inputs.length > 1} />
       {data.subtitle === null ? (
         <div className="ov-node-title">{data.title}</div>
       ) : (

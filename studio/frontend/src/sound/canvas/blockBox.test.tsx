@@ -4,6 +4,7 @@
 import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Project } from "../../model/types";
+import { blockIconPicture, CATALOGUE } from "../catalogue";
 import { drawnBorder, plainBlockBox } from "./blockBox";
 import type { BlockData } from "./items";
 import { GAIN_MODULES, openCanvas, titlesMeasureForty } from "./testing";
@@ -136,6 +137,19 @@ describe("the canvas's first draw", () => {
     ]);
   });
 
+  it("draws each block's icon as its badge's picture, with no element of its own", async () => {
+    await openCanvas(PROJECT, GAIN_MODULES);
+    expect(document.querySelectorAll(".react-flow__node svg")).toHaveLength(0);
+    const picture = (id: string) =>
+      (document.querySelector(`.react-flow__node[data-id="${id}"] .ov-node-icon`) as HTMLElement)
+        .style.backgroundImage;
+    // The gain's own icon; the input's in the graph's ends' colour (jsdom has no tokens: black).
+    expect(picture("a")).toBe(blockIconPicture("gain", "black"));
+    expect(decodeURIComponent(picture("a"))).toContain(`<path d="${CATALOGUE.gain?.icon}"/>`);
+    expect(picture("in")).toBe(blockIconPicture("input", "black"));
+    expect(blockIconPicture("input", "#a3a7af")).not.toBe(picture("in"));
+  });
+
   it("gives a block the handle modulation lines attach to only while a line ends on it", async () => {
     const { store } = await openCanvas(PROJECT, GAIN_MODULES);
     const modHandles = () =>
@@ -149,5 +163,38 @@ describe("the canvas's first draw", () => {
       });
     });
     expect(modHandles()).toEqual(["a"]);
+  });
+});
+
+describe("the browser's first report of a block's size", () => {
+  beforeAll(titlesMeasureForty);
+  afterEach(cleanup);
+
+  /** Reports block `id` as the browser's size observer does, drawn at `width` by `height`. */
+  const report = (
+    flow: Awaited<ReturnType<typeof openCanvas>>["flow"],
+    id: string,
+    size: number[],
+  ) => {
+    const element = document.querySelector(`.react-flow__node[data-id="${id}"]`) as HTMLDivElement;
+    Object.defineProperty(element, "offsetWidth", { value: size[0], configurable: true });
+    Object.defineProperty(element, "offsetHeight", { value: size[1], configurable: true });
+    flow.getState().updateNodeInternals(new Map([[id, { id, nodeElement: element, force: true }]]));
+  };
+
+  it.each<[string, number[], boolean]>([
+    ["at the size it went along with, is left out", [140, 52], false],
+    ["at another size, measures it", [150, 52], true],
+  ])("of a plain block drawn %s", async (_, size, measured) => {
+    const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
+    const before = flow.getState().nodeLookup.get("a");
+    const cables = flow.getState().edges;
+    await act(async () => report(flow, "a", size));
+    expect(flow.getState().nodeLookup.get("a") !== before).toBe(measured);
+    expect(flow.getState().edges).toBe(cables);
+    // Any later report goes through (handles measured again on request, say).
+    const now = flow.getState().nodeLookup.get("a");
+    await act(async () => report(flow, "a", size));
+    expect(flow.getState().nodeLookup.get("a")).not.toBe(now);
   });
 });

@@ -1,5 +1,5 @@
 // What a cable draws besides its line: the circles that pick up its ends only
-// while the pointer is near an end or the cable is hovered or selected, and the path its moving dots run along only
+// while the pointer is near an end or the cable is selected, and the path its moving dots run along only
 // once the preview has played.
 import { act, cleanup, fireEvent } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -31,17 +31,20 @@ afterEach(() => {
 });
 
 describe("a cable's ends", () => {
-  it("can be picked up while the cable is hovered, and only that cable's", async () => {
-    await openCanvas(PROJECT, GAIN_MODULES);
-    expect([ends("a -> b"), ends("b -> c")]).toEqual([0, 0]);
+  it("are not picked up by hovering the cable, which hands the canvas component no new cables", async () => {
+    const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
+    const before = flow.getState().edges;
     await act(async () => {
       fireEvent.mouseEnter(cable("a -> b"));
     });
-    expect([ends("a -> b"), ends("b -> c")]).toEqual([2, 0]);
+    // Hovered (it shows its remove button), with the same list of cables.
+    expect(document.querySelector(".cable-remove")).not.toBeNull();
+    expect([ends("a -> b"), ends("b -> c")]).toEqual([0, 0]);
+    expect(flow.getState().edges).toBe(before);
     await act(async () => {
       fireEvent.mouseLeave(cable("a -> b"));
     });
-    expect([ends("a -> b"), ends("b -> c")]).toEqual([0, 0]);
+    expect(flow.getState().edges).toBe(before);
   });
 
   it("can be picked up while the cable is selected", async () => {
@@ -54,16 +57,16 @@ describe("a cable's ends", () => {
 });
 
 describe("a cable's ends near the pointer", () => {
-  /** Where the canvas component draws the circle around an end of the hovered cable `text`. */
+  /** Where the canvas component draws the circle around an end of the selected cable `text`. */
   async function endCircle(text: string, side: "source" | "target") {
     await act(async () => {
-      fireEvent.mouseEnter(cable(text));
+      fireEvent.click(cable(text));
     });
     const circle = cable(text).querySelector(`.react-flow__edgeupdater-${side}`) as Element;
     const at = { x: Number(circle.getAttribute("cx")), y: Number(circle.getAttribute("cy")) };
     const radius = Number(circle.getAttribute("r"));
     await act(async () => {
-      fireEvent.mouseLeave(cable(text));
+      fireEvent.click(document.querySelector(".react-flow__pane") as Element);
     });
     return { ...at, radius };
   }

@@ -25,6 +25,28 @@ function iconAt(icon: string, k: number): string {
 export const blockIconPath = (type: string, size: number) =>
   iconAt(CATALOGUE[type]?.icon ?? PLAIN_LINE, (size * 0.6) / GRID);
 
+const pictures = new Map<string, string>();
+
+/**
+ * A block type's icon as a CSS picture (a `url()` of an SVG file) with lines of
+ * `colour`, to fill a square box of any size. A canvas has one icon per block:
+ * drawn as a picture, an icon is no element of its own that the browser lays
+ * out, paints and layers on every frame.
+ */
+export function blockIconPicture(type: string, colour: string): string {
+  const key = `${colour} ${type}`;
+  let picture = pictures.get(key);
+  if (picture === undefined) {
+    const svg =
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${GRID} ${GRID}" fill="none" ` +
+      `stroke="${colour}" stroke-width="${STROKE}" stroke-linecap="round" stroke-linejoin="round">` +
+      `<path d="${CATALOGUE[type]?.icon ?? PLAIN_LINE}"/></svg>`;
+    picture = `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
+    pictures.set(key, picture);
+  }
+  return picture;
+}
+
 export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) {
   const row = CATALOGUE[type];
   const style = {

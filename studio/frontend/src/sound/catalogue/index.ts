@@ -3,5 +3,5 @@
 export * from "./rows";
 export * from "./labels";
 export * from "./format";
-export { BlockIcon, blockIconPath } from "./BlockIcon";
+export { BlockIcon, blockIconPicture } from "./BlockIcon";
 export { registerSynthLabels, type SynthLabelRules } from "./synthLabels";

@@ -2,7 +2,14 @@
 // (180 px for the whole travel, 900 px with Shift), by the wheel, and reset by
 // a double-click. Values pass through the taper maps, so a logarithmic knob
 // moves by equal ratios.
-import { useEffect, useRef, type KeyboardEvent, type PointerEvent } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useReducer,
+  useRef,
+  type KeyboardEvent,
+  type PointerEvent,
+} from "react";
 import { taperPosition, taperValue, type Taper } from "./taper";
 
 export interface KnobMod {
@@ -26,7 +33,16 @@ export interface KnobProps {
   defaultValue?: number | undefined;
   onChange(value: number): void;
   onEnd?: (() => void) | undefined;
+  /**
+   * A value that moves often, followed without drawing the knob's parent
+   * again: `follow(show)` calls `show` with each new value and its display
+   * text and answers the function that stops it. `value` and `display` are
+   * then the ones at the parent's drawing.
+   */
+  follow?: KnobFollow | undefined;
 }
+
+export type KnobFollow = (show: (value: number, display: string | undefined) => void) => () => void;
 
 const TRACK = "#34373e";
 const BODY = "#2a2d33";
@@ -66,9 +82,26 @@ export function arcPath(c: number, r: number, from: number, to: number): string 
 /** The taper a knob uses: "log" when flagged logarithmic, else the one given. */
 export const knobTaper = (log: boolean | undefined, taper: Taper): Taper => (log ? "log" : taper);
 
+/** What of a knob's drawing follows its value: the position, the value arc and the pointer. */
+function knobShape(props: KnobProps, value: number) {
+  const { min, max, size = 52, mods = [] } = props;
+  const taper = knobTaper(props.log, props.taper);
+  const u = taperPosition(value, min, max, taper);
+  const d = min < 0 && max > 0 && taper !== "log" ? taperPosition(0, min, max) : 0;
+  const c = size / 2;
+  const m = size / 2 - 3;
+  const h = m - 6 - (mods.length > 0 ? 3 : 0);
+  const arc =
+    Math.abs(u - d) > 0.002
+      ? arcPath(c, m, knobAngle(Math.min(d, u)), knobAngle(Math.max(d, u)))
+      : null;
+  const [x1, y1] = point(c, 0.35 * h, knobAngle(u));
+  const [x2, y2] = point(c, h - 2.5, knobAngle(u));
+  return { u, c, m, h, arc, pointer: { x1, y1, x2, y2 } };
+}
+
 export function Knob(props: KnobProps) {
   const {
-    value,
     min,
     max,
     size = 52,
@@ -76,19 +109,51 @@ export function Knob(props: KnobProps) {
     color = "var(--accent)",
     mods = [],
     label,
-    display,
   } = props;
-  const taper = knobTaper(props.log, props.taper);
-  const u = taperPosition(value, min, max, taper);
-  const d = min < 0 && max > 0 && taper !== "log" ? taperPosition(0, min, max) : 0;
-  const c = size / 2;
-  const m = size / 2 - 3;
-  const h = m - 6 - (mods.length > 0 ? 3 : 0);
   // Handlers read the latest props through a ref: one drag spans many drawings.
   const latest = useRef(props);
   latest.current = props;
+  // The value shown: the parent's at its drawing, then each one followed.
+  const shown = useRef({ value: props.value, display: props.display, from: props });
+  if (shown.current.from !== props)
+    shown.current = { value: props.value, display: props.display, from: props };
+  const { value, display } = shown.current;
+  const { u, c, m, h, arc, pointer } = knobShape(props, value);
   const drag = useRef<{ y: number; position: number } | null>(null);
   const svg = useRef<SVGSVGElement>(null);
+  const arcLine = useRef<SVGPathElement>(null);
+  const pointerLine = useRef<SVGLineElement>(null);
+  const text = useRef<HTMLDivElement>(null);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+
+  // A followed value changes the few attributes and the text it moves; an arc
+  // that comes or goes, and rings of modulation, draw the knob again.
+  const { follow } = props;
+  useLayoutEffect(() => {
+    if (!follow) return;
+    return follow((next, nextDisplay) => {
+      const p = latest.current;
+      shown.current = { value: next, display: nextDisplay, from: p };
+      const shape = knobShape(p, next);
+      const line = pointerLine.current;
+      const box = text.current?.firstChild;
+      if (
+        (p.mods?.length ?? 0) > 0 ||
+        !line ||
+        (shape.arc === null) !== (arcLine.current === null) ||
+        (nextDisplay === undefined) !== (text.current === null) ||
+        (box !== undefined && !(box instanceof Text))
+      )
+        return redraw();
+      if (shape.arc !== null) arcLine.current?.setAttribute("d", shape.arc);
+      for (const [name, at] of Object.entries(shape.pointer)) line.setAttribute(name, String(at));
+      svg.current?.setAttribute("aria-valuenow", String(next));
+      if (nextDisplay === undefined) svg.current?.removeAttribute("aria-valuetext");
+      else svg.current?.setAttribute("aria-valuetext", nextDisplay);
+      if (box instanceof Text) box.nodeValue = nextDisplay ?? "";
+      else if (text.current && nextDisplay) redraw();
+    });
+  }, [follow]);
 
   const emit = (position: number) => {
     const p = latest.current;
@@ -97,12 +162,17 @@ export function Knob(props: KnobProps) {
     p.onChange(next);
   };
 
+  /** The position of the value shown, which a followed value moves between drawings. */
+  const here = () => {
+    const p = latest.current;
+    return taperPosition(shown.current.value, p.min, p.max, knobTaper(p.log, p.taper));
+  };
+
   /** Moves the knob by steps of its travel (a choice, else 1 %, with Shift 0.2 %), or to an end. */
   const nudge = (steps: number, fine: boolean, end?: 0 | 1) => {
     const p = latest.current;
     const step = p.steps !== undefined ? 1 / p.steps : fine ? 0.002 : 0.01;
-    const here = taperPosition(p.value, p.min, p.max, knobTaper(p.log, p.taper));
-    emit(end ?? clamp(here + steps * step, 0, 1));
+    emit(end ?? clamp(here() + steps * step, 0, 1));
     p.onEnd?.();
   };
 
@@ -123,7 +193,7 @@ export function Knob(props: KnobProps) {
     if (disabled || event.button !== 0) return;
     event.preventDefault();
     event.currentTarget.setPointerCapture?.(event.pointerId);
-    drag.current = { y: event.clientY, position: clamp(u, 0, 1) };
+    drag.current = { y: event.clientY, position: clamp(here(), 0, 1) };
   };
   const onPointerMove = (event: PointerEvent<SVGSVGElement>) => {
     const state = drag.current;
@@ -152,8 +222,6 @@ export function Knob(props: KnobProps) {
     props.onEnd?.();
   };
 
-  const [px0, py0] = point(c, 0.35 * h, knobAngle(u));
-  const [px1, py1] = point(c, h - 2.5, knobAngle(u));
   return (
     <div className={disabled ? "knob disabled" : "knob"} style={{ minWidth: Math.max(size, 56) }}>
       <svg
@@ -186,10 +254,11 @@ export function Knob(props: KnobProps) {
           strokeLinecap="round"
           fill="none"
         />
-        {Math.abs(u - d) > 0.002 && (
+        {arc !== null && (
           <path
+            ref={arcLine}
             className="k-arc"
-            d={arcPath(c, m, knobAngle(Math.min(d, u)), knobAngle(Math.max(d, u)))}
+            d={arc}
             stroke={color}
             strokeWidth={3}
             strokeLinecap="round"
@@ -218,11 +287,12 @@ export function Knob(props: KnobProps) {
         })}
         <circle cx={c} cy={c} r={Math.max(0, h)} fill={BODY} stroke={BODY_LINE} />
         <line
+          ref={pointerLine}
           className="k-pointer"
-          x1={px0}
-          y1={py0}
-          x2={px1}
-          y2={py1}
+          x1={pointer.x1}
+          y1={pointer.y1}
+          x2={pointer.x2}
+          y2={pointer.y2}
           stroke={POINTER}
           strokeWidth={size > 70 ? 2.6 : 2}
           strokeLinecap="round"
@@ -233,7 +303,11 @@ export function Knob(props: KnobProps) {
           {label}
         </div>
       )}
-      {display !== undefined && <div className="k-value">{display}</div>}
+      {display !== undefined && (
+        <div ref={text} className="k-value">
+          {display}
+        </div>
+      )}
     </div>
   );
 }

@@ -1,6 +1,6 @@
-import { cleanup, fireEvent, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Knob, knobAngle } from "./Knob";
+import { Knob, knobAngle, type KnobFollow } from "./Knob";
 import { taperPosition, taperValue, type Taper } from "./taper";
 
 afterEach(cleanup);
@@ -162,5 +162,45 @@ describe("turning the knob", () => {
     fireEvent.pointerDown(off.svg, { button: 0, clientY: 100 });
     fireEvent.pointerMove(off.svg, { clientY: 0 });
     expect(off.onChange).not.toHaveBeenCalled();
+  });
+});
+
+describe("a followed value", () => {
+  /** A knob whose parent hands it values through `follow` and is never drawn again. */
+  function followed(props: Partial<Parameters<typeof Knob>[0]> = {}) {
+    let show: Parameters<KnobFollow>[0] = () => undefined;
+    const follow: KnobFollow = (s) => {
+      show = s;
+      return () => undefined;
+    };
+    const view = knob({ value: 0, min: -1, max: 1, display: "0.00", follow, ...props });
+    return { ...view, show: (value: number, text: string) => act(() => show(value, text)) };
+  }
+
+  it("moves the dial and its text as a drawing at that value would", () => {
+    const { container, show } = followed();
+    expect(container.querySelector(".k-arc")).toBeNull();
+    for (const [value, text] of [
+      [0.5, "0.50"],
+      [-0.25, "-0.25"],
+      [0, "0.00"],
+      [1, "1.00"],
+    ] as const) {
+      show(value, text);
+      const drawn = knob({ value, min: -1, max: 1, display: text });
+      expect(container.innerHTML).toBe(drawn.container.innerHTML);
+      drawn.unmount();
+    }
+  });
+
+  it("steps, and starts a drag, from the value shown", () => {
+    const { svg, show, onChange } = followed({ value: 0.5, display: "0.50" });
+    show(0.8, "0.80");
+    fireEvent.keyDown(svg, { key: "ArrowUp" });
+    expect(onChange).toHaveBeenLastCalledWith(expect.closeTo(0.82, 6));
+    fireEvent.pointerDown(svg, { button: 0, clientY: 500, pointerId: 1 });
+    fireEvent.pointerMove(svg, { clientY: 491 });
+    // 9 px of 180 are 5 % of the travel: from 0.9 to 0.95 of it.
+    expect(onChange).toHaveBeenLastCalledWith(expect.closeTo(0.9, 6));
   });
 });

@@ -4,18 +4,40 @@
 // pieces). It says it is there by setting window.__ovBytesPush, and delivers
 // each answer to window.__ovBytesArrived(ticket, buffer). Written in C: the
 // web process knows nothing of the studio's C++ runtime.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 // The message the window sends is named by this and the ticket, and holds
 // the bytes.
 #define OV_BYTES_MESSAGE "ov-bytes:"
 
+// A start-up mark in the window's trace file (ORVANE_START_TRACE), when it names one.
+static void mark(const char* what) {
+    const char* path = getenv("ORVANE_START_TRACE");
+    if (path == NULL || *path == '\0') return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[160];
+    const int n = snprintf(line, sizeof line, "%lld %s\n",
+                           (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000, what);
+    if (n > 0 && write(fd, line, (size_t)n) < 0) {
+    }
+    close(fd);
+}
+
 static void announce(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                      gpointer data) {
     (void)page;
     (void)data;
     if (!webkit_frame_is_main_frame(frame)) return;
+    mark("web window object");
     JSCContext* js = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* global = jsc_context_get_global_object(js);
     JSCValue* yes = jsc_value_new_boolean(js, TRUE);
@@ -69,13 +91,21 @@ static gboolean deliver(WebKitWebPage* page, WebKitUserMessage* message, gpointe
     return TRUE;
 }
 
+static void document_loaded(WebKitWebPage* page, gpointer data) {
+    (void)page;
+    (void)data;
+    mark("web document loaded");
+}
+
 static void page_created(WebKitWebExtension* extension, WebKitWebPage* page, gpointer data) {
     (void)extension;
     (void)data;
     g_signal_connect(page, "user-message-received", G_CALLBACK(deliver), NULL);
+    g_signal_connect(page, "document-loaded", G_CALLBACK(document_loaded), NULL);
 }
 
 G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+    mark("web extension");
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(announce), NULL);
     g_signal_connect(extension, "page-created", G_CALLBACK(page_created), NULL);

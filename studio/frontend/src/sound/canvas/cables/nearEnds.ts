@@ -3,14 +3,7 @@
 // canvas mounts those circles only on the cables whose ends the pointer is
 // over, found from the ends' places on each pointer move, so that a graph of
 // hundreds of cables does not carry two circles per cable.
-import {
-  Position,
-  useReactFlow,
-  useStoreApi,
-  type Edge,
-  type Handle,
-  type InternalNode,
-} from "@xyflow/react";
+import { Position, useStoreApi, type Edge, type Handle, type InternalNode } from "@xyflow/react";
 import { useEffect, type RefObject } from "react";
 import type { StoreApi } from "zustand/vanilla";
 import type { CableMarks } from "./context";
@@ -98,7 +91,6 @@ export function useEndsNearPointer(
   marks: StoreApi<CableMarks>,
   busy: () => boolean,
 ) {
-  const { screenToFlowPosition } = useReactFlow();
   const flow = useStoreApi();
   useEffect(() => {
     const element = canvas.current;
@@ -112,12 +104,23 @@ export function useEndsNearPointer(
     const mark = (near: readonly string[]) => {
       if (!same(marks.getState().near, near)) marks.setState({ near });
     };
+    // The canvas's place in the window, read again only after it changed size or the window
+    // did: reading it on every move would make the browser lay the page out before its frame.
+    let box: DOMRect | null = null;
+    const moved = () => {
+      box = null;
+    };
+    const resized = new ResizeObserver(moved);
+    resized.observe(element);
+    window.addEventListener("resize", moved);
     const move = (event: PointerEvent) => {
       if (event.buttons !== 0 || busy()) return;
-      const at = screenToFlowPosition(
-        { x: event.clientX, y: event.clientY },
-        { snapToGrid: false },
-      );
+      box ??= element.getBoundingClientRect();
+      const [x, y, zoom] = flow.getState().transform;
+      const at = {
+        x: (event.clientX - box.left - x) / zoom,
+        y: (event.clientY - box.top - y) / zoom,
+      };
       if (ends === null) {
         const { edges, nodeLookup } = flow.getState();
         ends = cableEnds(edges, nodeLookup);
@@ -129,8 +132,10 @@ export function useEndsNearPointer(
     element.addEventListener("pointerleave", leave);
     return () => {
       forget();
+      resized.disconnect();
+      window.removeEventListener("resize", moved);
       element.removeEventListener("pointermove", move, { capture: true });
       element.removeEventListener("pointerleave", leave);
     };
-  }, [canvas, mounted, marks, busy, flow, screenToFlowPosition]);
+  }, [canvas, mounted, marks, busy, flow]);
 }
