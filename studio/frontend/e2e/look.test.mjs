@@ -10,7 +10,14 @@ import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startSoundServer, startStudio, waitFor } from "./fixture.mjs";
+import {
+  launchBrowser,
+  openPage,
+  spreadRects,
+  startSoundServer,
+  startStudio,
+  waitFor,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -475,15 +482,7 @@ describe("a long layer list", () => {
     const project = projectFile();
     project.gui = {
       size: [1200, 800],
-      layers: Array.from({ length: 500 }, (_, i) => ({
-        type: "rect",
-        name: `Layer ${i}`,
-        x: (i * 37) % 1100,
-        y: (i * 53) % 740,
-        w: 40,
-        h: 30,
-        fill: "#2a2a32",
-      })),
+      layers: spreadRects(500),
     };
     fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
     await openProject();
