@@ -7,8 +7,8 @@ import { useLayoutEffect, useState, type RefObject } from "react";
 
 /** The rows' pitch in CSS pixels until a drawn row was measured. */
 export const ROW_PITCH = 28;
-/** Rows drawn before the column is measured (more than fill a tall column). */
-export const FIRST_ROWS = 40;
+/** Rows drawn before the column is measured: its first layout tops them up at once. */
+export const FIRST_ROWS = 12;
 /** Rows drawn beyond each edge of the view. */
 export const OVERSCAN = 8;
 
