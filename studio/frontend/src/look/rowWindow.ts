@@ -9,6 +9,8 @@ import { useLayoutEffect, useState, type RefObject } from "react";
 export const ROW_PITCH = 28;
 /** Rows drawn before the column is measured: its first layout tops them up at once. */
 export const FIRST_ROWS = 12;
+/** Lists of up to this many rows are drawn whole, and the Tab key goes through them all. */
+export const WHOLE_LIST = 100;
 /** Rows drawn beyond each edge of the view. */
 export const OVERSCAN = 8;
 
@@ -66,11 +68,12 @@ export type Drawn = { row: number } | { gap: number; rows: number };
 
 /**
  * The rows to draw, in order, from `view` and the rows to keep (negative ones
- * are none), with a gap for each run of rows left out.
+ * are none), with a gap for each run of rows left out; all of a short list.
  */
 export function drawnRows(view: RowView, total: number, keep: readonly number[]): Drawn[] {
-  const first = Math.min(view.first, total);
-  const last = Math.min(view.last, total);
+  const whole = total <= WHOLE_LIST;
+  const first = whole ? 0 : Math.min(view.first, total);
+  const last = whole ? total : Math.min(view.last, total);
   const rows = new Set<number>();
   for (let i = first; i < last; i++) rows.add(i);
   for (const k of keep) if (k >= 0 && k < total) rows.add(k);
