@@ -16,12 +16,6 @@ void ParamValues::rebuild() {
     signature_ = paramSignature(parameters);
 }
 
-int ParamValues::indexOf(std::uint32_t clapId) const {
-    for (size_t i = 0; i < clapIds_.size(); ++i)
-        if (clapIds_[i] == clapId) return static_cast<int>(i);
-    return -1;
-}
-
 std::uint32_t ParamValues::clapId(int index) const {
     return index >= 0 && static_cast<size_t>(index) < clapIds_.size()
                ? clapIds_[static_cast<size_t>(index)]

@@ -32,7 +32,14 @@ public:
     const std::string& signature() const { return signature_; }
     const std::vector<std::uint32_t>& clapIds() const { return clapIds_; }
     // The index of the first parameter with this CLAP id; -1 when none.
-    int indexOf(std::uint32_t clapId) const;
+    // (Defined here: the audio thread looks one up for every host event.)
+    int indexOf(std::uint32_t clapId) const {
+        const std::uint32_t* ids = clapIds_.data();
+        const size_t count = clapIds_.size();
+        for (size_t i = 0; i < count; ++i)
+            if (ids[i] == clapId) return static_cast<int>(i);
+        return -1;
+    }
     // The CLAP id of parameter `index`; the invalid id when out of range.
     std::uint32_t clapId(int index) const;
     int count() const { return static_cast<int>(ranges_.size()); }
