@@ -422,3 +422,15 @@ export async function pageMetrics(context, page) {
       (await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
     );
 }
+
+/** `count` named rectangles of 40 x 30 spread over a 1200 x 800 window, the last one on top. */
+export const spreadRects = (count) =>
+  Array.from({ length: count }, (_, i) => ({
+    type: "rect",
+    name: `Layer ${i}`,
+    x: (i * 37) % 1100,
+    y: (i * 53) % 740,
+    w: 40,
+    h: 30,
+    fill: "#2a2a32",
+  }));

@@ -194,7 +194,19 @@ try {
   await page.click(".hero");
   await page.click('[role="tab"]:has-text("Look")');
   await page.waitForSelector(".layer-row");
-  await page.click('.layer-row[data-path="$.gui.layers[150]"]');
+  // A long list draws the rows in view: the column is scrolled down to the row first.
+  const row = '.layer-row[data-path="$.gui.layers[150]"]';
+  await page.evaluate(async (row) => {
+    const column = document.querySelector(".look-left");
+    while (
+      !document.querySelector(row) &&
+      column.scrollTop + column.clientHeight < column.scrollHeight
+    ) {
+      column.scrollTop += column.clientHeight / 2;
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    }
+  }, row);
+  await page.click(row);
   // The page's work for one nudge: the edit, the repairs and the Look tab drawn again
   // (React flushes it in a microtask queued during the key's handler, before this one),
   // and of it the page's own, without the time spent in the loopback adapter's fetch

@@ -10,7 +10,14 @@ import http from "node:http";
 import path from "node:path";
 import zlib from "node:zlib";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startSoundServer, startStudio, waitFor } from "./fixture.mjs";
+import {
+  launchBrowser,
+  openPage,
+  spreadRects,
+  startSoundServer,
+  startStudio,
+  waitFor,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -466,5 +473,74 @@ describe("paths from the project", () => {
     await designWidth();
     const [r] = await pixelAt(250, 50);
     assert.notEqual(r, 255, "the picture outside the project is not drawn");
+  });
+});
+
+describe("a long layer list", () => {
+  it("draws the rows in view, follows the scroll, the arrow keys and a selection on the stage", async () => {
+    await page.click(".back");
+    const project = projectFile();
+    project.gui = {
+      size: [1200, 800],
+      layers: spreadRects(500),
+    };
+    fs.writeFileSync(path.join(dir, "project.json"), JSON.stringify(project, null, 2));
+    await openProject();
+    await page.waitForSelector(".layer-row");
+    /** The titles of the rows drawn, and of those wholly in view of the column. */
+    const rows = () =>
+      page.evaluate(() => {
+        const column = document.querySelector(".look-left").getBoundingClientRect();
+        const all = [...document.querySelectorAll(".layer-row")];
+        const inView = all.filter((r) => {
+          const box = r.getBoundingClientRect();
+          // Scrolled to fractions of a pixel, a row in view may cross an edge by less than one.
+          return box.top > column.top - 1 && box.bottom < column.bottom + 1;
+        });
+        const title = (r) => r.querySelector(".layer-title").textContent;
+        return { drawn: all.length, inView: inView.map(title) };
+      });
+    assert.ok((await rows()).drawn < 80, `${(await rows()).drawn} rows drawn`);
+    // Below the add buttons: the list's top scrolled into view.
+    await page.evaluate(() => document.querySelector(".layer-list").scrollIntoView());
+    await until("rows in view", async () => (await rows()).inView.length > 5);
+    const first = await rows();
+    assert.ok(first.drawn < 80, `${first.drawn} rows drawn`);
+    assert.ok(first.inView.length > 5, `${first.inView.length} rows in view`);
+    assert.equal(first.inView[0], "Layer 499");
+    // The column scrolls over all 500 rows: at its end the bottom layer is in view.
+    await page.evaluate(() => {
+      const column = document.querySelector(".look-left");
+      column.scrollTop = column.scrollHeight;
+    });
+    await until("the last row in view", async () => (await rows()).inView.includes("Layer 0"));
+    assert.ok((await rows()).drawn < 80);
+    // Down from the top with the arrow keys, past the rows first drawn.
+    await page.evaluate(() => (document.querySelector(".look-left").scrollTop = 0));
+    await page.focus('.layer-row[data-path="$.gui.layers[499]"]');
+    for (let i = 0; i < 60; i++) await page.keyboard.press("ArrowDown");
+    await until("the focus on the 61st row, in view", async () => {
+      const focused = await page.evaluate(
+        () => document.activeElement?.querySelector(".layer-title")?.textContent,
+      );
+      return focused === "Layer 439" && (await rows()).inView.includes("Layer 439");
+    });
+    await page.keyboard.press("Enter");
+    await page.waitForSelector('.layer-row.selected[data-path="$.gui.layers[439]"]');
+    // A click on the stage selects the topmost layer there and shows its row.
+    await page.evaluate(() => (document.querySelector(".look-left").scrollTop = 0));
+    await designWidth();
+    const [x, y] = await screenPoint(37 * 20 + 20, 53 * 20 - 740 + 15);
+    await page.mouse.click(x, y);
+    await until(
+      "the row of Layer 20 selected and in view",
+      async () =>
+        (await rows()).inView.includes("Layer 20") &&
+        (await page.locator('.layer-row.selected[data-path="$.gui.layers[20]"]').count()) === 1,
+    );
+    if (process.env.ORVANE_SCREENSHOTS)
+      await page.screenshot({
+        path: path.join(process.env.ORVANE_SCREENSHOTS, "look-500.png"),
+      });
   });
 });

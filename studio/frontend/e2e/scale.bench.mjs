@@ -20,6 +20,7 @@ import {
   commandCaller,
   launchBrowser,
   openPage,
+  spreadRects,
   startSoundServer,
   startStudio,
 } from "./fixture.mjs";
@@ -60,15 +61,7 @@ function graphOf(count) {
 
 /** `count` rectangles over a 1200 x 800 window, the last one on top in the middle. */
 function layersOf(count) {
-  const layers = Array.from({ length: count }, (_, i) => ({
-    type: "rect",
-    name: `Layer ${i}`,
-    x: (i * 37) % 1100,
-    y: (i * 53) % 740,
-    w: 40,
-    h: 30,
-    fill: "#2a2a32",
-  }));
+  const layers = spreadRects(count);
   layers[count - 1] = { ...layers[count - 1], x: 560, y: 380, w: 80, h: 40 };
   return { gui: { size: [1200, 800], layers } };
 }

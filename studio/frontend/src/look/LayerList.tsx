@@ -1,6 +1,14 @@
 // The layers, topmost first, each group followed by its own children; rows
 // select, lock, hide, and move by drag and drop (into a group or above a layer).
-import { memo, useMemo, useRef, useState, type DragEvent } from "react";
+import {
+  memo,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type DragEvent,
+  type FocusEvent,
+} from "react";
 import { useServices, useStudio } from "../frame/context";
 import { rowKeys } from "../frame/rowKeys";
 import { translate } from "../i18n/language";
@@ -8,8 +16,8 @@ import { moveLayerTo } from "../model/gui/edit";
 import { findLayer, layerPath, type Layer } from "../model/gui/paths";
 import { layerKindLabel } from "../model/gui/templates";
 import { controlsOf, deepCopy, isObject, type Control } from "../model/types";
-import { useDrawnRows } from "./drawnRows";
 import { LayerIcon } from "./icons";
+import { drawnRows, useRowView } from "./rowWindow";
 
 export interface ListRow {
   layer: Layer;
@@ -55,6 +63,8 @@ type Drop = { path: string; into: boolean } | null;
 interface RowHandlers {
   select: (path: string) => void;
   toggle: (path: string, key: "visible" | "locked") => void;
+  /** Moves the focus `step` rows down (up when negative) from the row of `path`. */
+  step: (path: string, step: number) => void;
   dragStart: (path: string) => void;
   dragOver: (event: DragEvent, path: string, group: boolean) => void;
   drop: (event: DragEvent) => void;
@@ -65,6 +75,9 @@ const Row = memo(function Row(props: {
   layer: Layer;
   path: string;
   depth: number;
+  /** Its place in the whole list, from 1, of `count` rows. */
+  place: number;
+  count: number;
   title: string;
   selected: boolean;
   drop: "into" | "above" | null;
@@ -86,8 +99,17 @@ const Row = memo(function Row(props: {
       style={{ paddingLeft: 6 + props.depth * 14 }}
       role="option"
       aria-selected={props.selected}
+      aria-posinset={props.place}
+      aria-setsize={props.count}
       tabIndex={0}
-      onKeyDown={(event) => rowKeys(event, () => on.select(path))}
+      onKeyDown={(event) => {
+        // The next row may not be drawn yet: the list draws it, then moves the focus.
+        const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
+        if (step === 0 || event.target !== event.currentTarget)
+          return rowKeys(event, () => on.select(path));
+        event.preventDefault();
+        on.step(path, step);
+      }}
       draggable
       data-path={path}
       onClick={() => on.select(path)}
@@ -145,6 +167,19 @@ export const LayerList = memo(function LayerList() {
   const dragged = useRef<string | null>(null);
   const dropRef = useRef<Drop>(null);
   dropRef.current = drop;
+  // Rows drawn whether in view or not: the dragged one (its drag ends on it) and the focused one.
+  const [dragging, setDragging] = useState<string | null>(null);
+  const [focused, setFocused] = useState<string | null>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const all = listRows(layers);
+  const allRef = useRef(all);
+  allRef.current = all;
+  const focusNext = useRef<string | null>(null);
+  const endDrag = () => {
+    dragged.current = null;
+    setDragging(null);
+    setDrop(null);
+  };
   const on = useMemo<RowHandlers>(
     () => ({
       select: (path) => store.getState().selectLayer(path),
@@ -161,8 +196,16 @@ export const LayerList = memo(function LayerList() {
           },
           { live: true },
         ),
+      step: (path, step) => {
+        const rows = allRef.current;
+        const next = rows[rows.findIndex((row) => row.path === path) + step];
+        if (!next) return;
+        focusNext.current = next.path;
+        setFocused(next.path);
+      },
       dragStart: (path) => {
         dragged.current = path;
+        setDragging(path);
       },
       dragOver: (event, path, group) => {
         const from = dragged.current;
@@ -177,8 +220,7 @@ export const LayerList = memo(function LayerList() {
         event.preventDefault();
         const from = dragged.current;
         const target = dropRef.current;
-        dragged.current = null;
-        setDrop(null);
+        endDrag();
         if (from === null || target === null) return;
         const gui = store.getState().project?.gui;
         // A drop the move refuses (onto its own child, into a layer that is no group) changes nothing.
@@ -198,13 +240,30 @@ export const LayerList = memo(function LayerList() {
     }),
     [store],
   );
-  // A long list shows the rows in view at once; the rest follow in the background.
-  const list = useRef<HTMLUListElement>(null);
+  const rowElement = (path: string | null) =>
+    [...(list.current?.querySelectorAll<HTMLElement>('[role="option"]') ?? [])].find(
+      (row) => row.dataset.path === path,
+    );
+  // The row that arrow keys moved to gets the focus once it is drawn.
+  useLayoutEffect(() => {
+    if (focusNext.current === null) return;
+    rowElement(focusNext.current)?.focus();
+    focusNext.current = null;
+  });
+  // A layer selected anywhere (on the stage too) shows its row.
+  useLayoutEffect(() => {
+    rowElement(selected)?.scrollIntoView?.({ block: "nearest" });
+  }, [selected]);
+  // A long list draws the rows in view of its column, and the ones it keeps.
+  const view = useRowView(list, all.length);
+  const placeOf = (path: string | null) => all.findIndex((row) => row.path === path);
+  const drawn = drawnRows(view, all.length, [
+    placeOf(selected),
+    placeOf(focused),
+    placeOf(dragging),
+  ]);
   const controls = controlsOf({ parameters });
-  const all = listRows(layers);
-  const drawn = useDrawnRows(list, all.length);
-  const rows = drawn < all.length ? all.slice(0, drawn) : all;
-  if (rows.length === 0)
+  if (all.length === 0)
     return <p className="hint">{translate("Add a background, images, knobs and text above.")}</p>;
   return (
     <ul
@@ -212,23 +271,44 @@ export const LayerList = memo(function LayerList() {
       className="layer-list"
       role="listbox"
       aria-label={translate("Layers")}
-      onDragEnd={() => {
-        dragged.current = null;
-        setDrop(null);
+      onDragEnd={endDrag}
+      onFocus={(event: FocusEvent<HTMLUListElement>) =>
+        setFocused(
+          (event.target as HTMLElement).closest<HTMLElement>('[role="option"]')?.dataset.path ??
+            null,
+        )
+      }
+      onBlur={(event: FocusEvent<HTMLUListElement>) => {
+        if (!event.currentTarget.contains(event.relatedTarget)) setFocused(null);
       }}
     >
-      {rows.map((row) => (
-        <Row
-          key={row.path}
-          layer={row.layer}
-          path={row.path}
-          depth={row.depth}
-          title={rowTitle(row.layer, controls)}
-          selected={row.path === selected}
-          drop={drop?.path === row.path ? (drop.into ? "into" : "above") : null}
-          on={on}
-        />
-      ))}
+      {drawn.map((item) => {
+        if ("gap" in item)
+          return (
+            <li
+              key={`gap-${item.gap}`}
+              className="layer-gap"
+              role="none"
+              aria-hidden="true"
+              style={{ height: item.rows * view.pitch }}
+            />
+          );
+        const row = all[item.row] as ListRow;
+        return (
+          <Row
+            key={row.path}
+            layer={row.layer}
+            path={row.path}
+            depth={row.depth}
+            place={item.row + 1}
+            count={all.length}
+            title={rowTitle(row.layer, controls)}
+            selected={row.path === selected}
+            drop={drop?.path === row.path ? (drop.into ? "into" : "above") : null}
+            on={on}
+          />
+        );
+      })}
     </ul>
   );
 });

@@ -115,48 +115,61 @@ describe("the layer list", { timeout: 20000 }, () => {
     expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
   });
 
-  it("draws the rows that fill the column at once and the others a step a frame", async () => {
-    // A column whose bottom is at 700 px, its rows 28 px apart from 100 px down.
+  it("draws the rows in view of its column and the ones it keeps, gaps standing for the rest", async () => {
+    // A column 700 px high scrolled by its scrollTop, the list 100 px down it, rows 28 px high.
     const box = vi
       .spyOn(HTMLElement.prototype, "getBoundingClientRect")
       .mockImplementation(function (this: HTMLElement) {
-        const index = [...(this.parentElement?.children ?? [])].indexOf(this);
+        const scrolled = this.closest(".look-left")?.scrollTop ?? 0;
         const [top, height] = this.classList.contains("look-left")
           ? [0, 700]
-          : this.classList.contains("layer-row")
-            ? [100 + 28 * index, 28]
-            : [0, 0];
+          : this.classList.contains("layer-list")
+            ? [100 - scrolled, 28 * 200]
+            : this.classList.contains("layer-row")
+              ? [0, 28]
+              : [0, 0];
         return { top, bottom: top + height, height, left: 0, right: 0, width: 0 } as DOMRect;
       });
-    // Frames come when the test draws them.
-    const frames: FrameRequestCallback[] = [];
-    const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
-      frames.push(callback);
-      return frames.length;
-    });
-    const nextFrame = () =>
-      act(async () => {
-        for (const callback of frames.splice(0)) callback(performance.now());
-        await new Promise((r) => setTimeout(r, 0));
-      });
+    const shown: string[] = [];
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      shown.push(this.dataset.path ?? "");
+    };
     try {
       const layers = Array.from({ length: 200 }, (_, i) => ({ type: "rect", name: `L${i}` }));
-      await lookTab({ ...CUSTOM, gui: { size: [600, 400], layers } });
-      const rows = () => document.querySelectorAll(".layer-row");
-      // (700 - 100) / 28 rows fill it, and one more starts below its bottom.
-      expect(rows().length).toBe(23);
+      const look = await lookTab({ ...CUSTOM, gui: { size: [600, 400], layers } });
+      const rows = () => [...document.querySelectorAll<HTMLElement>(".layer-row")];
+      const gaps = () =>
+        [...document.querySelectorAll<HTMLElement>(".layer-gap")].map((g) => g.style.height);
+      const places = () => rows().map((r) => Number(r.getAttribute("aria-posinset")));
+      const range = (from: number, to: number) =>
+        Array.from({ length: to - from }, (_, i) => from + i + 1);
+      // 600 px of the column show 22 rows, and 8 more are drawn below them.
+      expect(places()).toEqual(range(0, 30));
       expect(rows()[0]?.textContent).toContain("L199");
-      const counts = [];
-      while (rows().length < 200 && counts.length < 20) {
-        await nextFrame();
-        counts.push(rows().length);
-      }
-      // Then a step after each frame, no single one drawing all the rows out of view.
-      expect(counts).toEqual([63, 103, 143, 183, 200]);
-      expect(rows()[199]?.textContent).toContain("L0");
+      expect(rows()[0]?.getAttribute("aria-setsize")).toBe("200");
+      expect(gaps()).toEqual([`${170 * 28}px`]);
+      // Scrolled 100 rows down: rows 96 to 121 in view, 8 more each side.
+      const column = document.querySelector(".look-left") as HTMLElement;
+      column.scrollTop = 2800;
+      act(() => void column.dispatchEvent(new Event("scroll")));
+      expect(places()).toEqual(range(88, 130));
+      expect(gaps()).toEqual([`${88 * 28}px`, `${70 * 28}px`]);
+      // The arrow key from the last row drawn draws the next one and moves the focus to it.
+      const last = rows().at(-1) as HTMLElement;
+      last.focus();
+      fireEvent.keyDown(last, { key: "ArrowDown" });
+      expect(document.activeElement?.textContent).toContain("L69");
+      expect(places()).toEqual(range(88, 131));
+      fireEvent.keyDown(document.activeElement as HTMLElement, { key: "ArrowUp" });
+      expect(document.activeElement?.textContent).toContain("L70");
+      // A layer selected out of view (as from the stage) is drawn in its place and shown.
+      act(() => look.store.getState().selectLayer("$.gui.layers[194]"));
+      expect(places()).toEqual([6, ...range(88, 130)]);
+      expect(gaps()).toEqual([`${5 * 28}px`, `${82 * 28}px`, `${70 * 28}px`]);
+      expect(shown).toEqual(["$.gui.layers[194]"]);
     } finally {
-      frame.mockRestore();
       box.mockRestore();
+      delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
     }
   });
 

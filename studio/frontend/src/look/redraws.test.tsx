@@ -17,6 +17,11 @@ vi.mock("./inspector/LookEditors", async (original) =>
     { LookEditor: "look" },
   ),
 );
+vi.mock("./stage/GuiStage", async (original) =>
+  (await import("../testing/draws")).counting(await original<typeof import("./stage/GuiStage")>(), {
+    GuiStage: "stage",
+  }),
+);
 // The palette's buttons and every layer row draw their kind's icon.
 vi.mock("./icons", async (original) =>
   (await import("../testing/draws")).counting(await original<typeof import("./icons")>(), {
@@ -34,7 +39,7 @@ const box = (path: string, x: number, y: number) => ({
 });
 
 describe("a layer drag", () => {
-  it("draws the stage for each answer, not the inspector, the palette or the layer rows", async () => {
+  it("draws the stage once for each answer, not the inspector, the palette or the layer rows", async () => {
     const look = await lookTab({
       product: { name: "Drag" },
       parameters: [],
@@ -73,7 +78,8 @@ describe("a layer drag", () => {
     }
     expect(at).toBe(200);
     expect(look.shell.calls.filter((c) => c.command === "gui_move_layer")).toHaveLength(5);
-    expect(Object.fromEntries(draws)).toEqual({});
+    // Once per answer: a move that shows no new guide draws nothing before its answer.
+    expect(Object.fromEntries(draws)).toEqual({ stage: 5 });
     fireEvent.pointerUp(input);
     await settle();
     expect(look.gui().layers[1]).toMatchObject({ x: 200, y: 100 });
@@ -100,8 +106,9 @@ describe("a nudge", () => {
     fireEvent.keyDown(window, { key: "ArrowRight" });
     await settle();
     expect(look.gui().layers[1]).toMatchObject({ x: 101, y: 100 });
-    // One icon in the moved layer's row and one in the inspector's head.
-    expect(Object.fromEntries(draws)).toEqual({ inspector: 1, icon: 2 });
+    // One icon in the moved layer's row and one in the inspector's head; the stage
+    // for the project and for the back end's answer.
+    expect(Object.fromEntries(draws)).toEqual({ inspector: 1, icon: 2, stage: 2 });
     // Its look is drawn again for a change of its look.
     draws.clear();
     act(() =>

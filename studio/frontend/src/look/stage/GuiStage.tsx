@@ -68,6 +68,9 @@ export interface GuiStageProps {
   onEditAttempt: () => void;
 }
 
+type Guides = { x: number | null; y: number | null };
+const NO_GUIDES: Guides = { x: null, y: null };
+
 const NO_GUI: Record<string, never> = {};
 export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }: GuiStageProps) {
   const { store, api } = useServices();
@@ -77,10 +80,12 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const canvas = useRef<HTMLCanvasElement>(null);
   const [area, setArea] = useState<[number, number]>([800, 500]);
   const [hover, setHover] = useState<string | null>(null);
-  const [guides, setGuides] = useState<{ x: number | null; y: number | null }>({
-    x: null,
-    y: null,
-  });
+  const [guides, setGuides] = useState<Guides>(NO_GUIDES);
+  const guidesRef = useRef<Guides>(NO_GUIDES);
+  const putGuides = (next: Guides) => {
+    guidesRef.current = next;
+    setGuides(next);
+  };
   const [drag, setDrag] = useState<Drag | null>(null);
   const [cursor, setCursor] = useState("default");
   const [request, setRequest] = useState<GuiRequest | null>(null);
@@ -268,10 +273,13 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         lines: current.lines,
       });
       if (!result) return;
-      setGuides(result.guides);
+      // A move that changes nothing shown draws nothing: the guides only when they
+      // change, and the position only through the back end's answer.
+      const shown = guidesRef.current;
+      if (result.guides.x !== shown.x || result.guides.y !== shown.y) putGuides(result.guides);
       if (current.moved?.x === result.x && current.moved?.y === result.y) return;
       moves.push({ path: current.start.path, x: result.x, y: result.y });
-      putDrag({ ...current, moved: { x: result.x, y: result.y } });
+      dragRef.current = { ...current, moved: { x: result.x, y: result.y } };
     } else if (current.kind === "resize") {
       const result = resizeTo(current.start, travel, { shift: event.shiftKey, alt: event.altKey });
       const path = current.start.path;
@@ -289,7 +297,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
     const current = dragRef.current;
     putDrag(null);
-    setGuides({ x: null, y: null });
+    putGuides(NO_GUIDES);
     if (mode === "try") {
       if (current?.kind !== "try") return;
       const at = { clientX: event.clientX, clientY: event.clientY, ...modifiersOf(event) };
