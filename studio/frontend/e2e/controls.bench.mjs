@@ -9,13 +9,7 @@
 // ORVANE_BENCH_PAGE names another built page folder to serve (to compare two builds).
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/controls.bench.mjs
 import path from "node:path";
-import {
-  commandCaller,
-  launchBrowser,
-  openPage,
-  startSoundServer,
-  startStudio,
-} from "./fixture.mjs";
+import { commandCaller, openPage, startBenchStudio } from "./fixture.mjs";
 import { mainThread, perMoveText, pressedMover } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
@@ -24,15 +18,9 @@ if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 const BLOCKS = 8;
 const SLIDERS = 16;
 
-const sound = await startSoundServer();
-const [browser, studio] = await Promise.all([
-  launchBrowser(),
-  startStudio(studioPath, {
-    soundServer: sound.server,
-    signedIn: "ada@example.com",
-    page: process.env.ORVANE_BENCH_PAGE ?? null,
-  }),
-]);
+const { browser, studio, stop } = await startBenchStudio(studioPath, {
+  page: process.env.ORVANE_BENCH_PAGE ?? null,
+});
 try {
   const { page } = await openPage(browser.context, studio);
   const call = commandCaller(page);
@@ -121,7 +109,5 @@ try {
     `a preset's value face dragged at 60 Hz: ${perMoveText(presetDrag)}; ${slowPreset.length} of ${moves} moves took longer than 16 ms to paint${slowPreset.length ? ` (slowest ${Math.max(...slowPreset).toFixed(0)} ms)` : ""}`,
   );
 } finally {
-  await browser.close();
-  await studio.stop();
-  await sound.stop();
+  await stop();
 }

@@ -8,7 +8,14 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launchBrowser, openPage, startSoundServer, startStudio, waitFor } from "./fixture.mjs";
+import {
+  commandCaller,
+  launchBrowser,
+  openPage,
+  startSoundServer,
+  startStudio,
+  waitFor,
+} from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 assert.ok(studioPath, "ORVANE_STUDIO_IPC names orvane-studio-ipc");
@@ -47,14 +54,7 @@ describe("the Controls and Presets tabs", () => {
       soundServer: sound.server,
     });
     ({ page, commands } = await openPage(browser.context, studio));
-    call = (name, args) =>
-      page.evaluate(
-        async ([n, a]) => {
-          const r = await fetch(`/ipc/${n}`, { method: "POST", body: JSON.stringify(a) });
-          return r.json();
-        },
-        [name, args],
-      );
+    call = commandCaller(page);
     assert.equal((await call("app_info", {})).audioError, null);
     dir = await call("create_project", { template: "blank", name: "Chain", vendor: "" });
     rel = path.relative(studio.home, path.join(dir, "project.json"));

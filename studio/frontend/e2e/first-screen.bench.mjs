@@ -8,16 +8,10 @@
 // the window's first start) and with its cache (`warm`). Prints one JSON line.
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/first-screen.bench.mjs
-import { launchBrowser, openPage, startStudio } from "./fixture.mjs";
+import { launchBrowser, median, openPage, startStudio } from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const n = sorted.length;
-  return n % 2 ? sorted[n >> 1] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-};
 
 const [browser, studio] = await Promise.all([launchBrowser(), startStudio(studioPath)]);
 try {

@@ -434,3 +434,29 @@ export const spreadRects = (count) =>
     h: 30,
     fill: "#2a2a32",
   }));
+
+/**
+ * For the benches: a sound server, a browser and a studio signed in as Ada
+ * playing into it, started side by side; `options` go to startStudio.
+ * `stop()` ends all three.
+ */
+export async function startBenchStudio(studioPath, options = {}) {
+  const sound = await startSoundServer();
+  const [browser, studio] = await Promise.all([
+    launchBrowser(),
+    startStudio(studioPath, { signedIn: "ada@example.com", soundServer: sound.server, ...options }),
+  ]);
+  const stop = async () => {
+    await browser.close();
+    await studio.stop();
+    await sound.stop();
+  };
+  return { sound, browser, studio, stop };
+}
+
+/** The median of a list of numbers. */
+export const median = (list) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  const n = sorted.length;
+  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+};

@@ -7,13 +7,7 @@
 // ORVANE_BENCH_PAGE names another built page folder to serve (to compare two builds).
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/inspector.bench.mjs
 import path from "node:path";
-import {
-  commandCaller,
-  launchBrowser,
-  openPage,
-  startSoundServer,
-  startStudio,
-} from "./fixture.mjs";
+import { commandCaller, openPage, startBenchStudio } from "./fixture.mjs";
 import { mainThread, perMoveText, pressedMover } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
@@ -23,15 +17,9 @@ const line = "x = fl.svf(spl0) * 0.5 + sin($pi * 0.25); // a line of some forty-
 const program =
   "desc: Big\nslider1:0<0,1>Mix\n@sample\n" + line.repeat(Math.ceil(50000 / line.length));
 
-const sound = await startSoundServer();
-const [browser, studio] = await Promise.all([
-  launchBrowser(),
-  startStudio(studioPath, {
-    soundServer: sound.server,
-    signedIn: "ada@example.com",
-    page: process.env.ORVANE_BENCH_PAGE ?? null,
-  }),
-]);
+const { browser, studio, stop } = await startBenchStudio(studioPath, {
+  page: process.env.ORVANE_BENCH_PAGE ?? null,
+});
 try {
   const { page } = await openPage(browser.context, studio);
   const call = commandCaller(page);
@@ -129,7 +117,5 @@ try {
     );
   }
 } finally {
-  await browser.close();
-  await studio.stop();
-  await sound.stop();
+  await stop();
 }

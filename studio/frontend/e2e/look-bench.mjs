@@ -10,26 +10,14 @@
 // ORVANE_PAGE names a built page folder to serve in place of the studio's own.
 import fs from "node:fs";
 import path from "node:path";
-import {
-  commandCaller,
-  launchBrowser,
-  openPage,
-  startSoundServer,
-  startStudio,
-} from "./fixture.mjs";
+import { commandCaller, openPage, startBenchStudio } from "./fixture.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 
-const sound = await startSoundServer();
-const [browser, studio] = await Promise.all([
-  launchBrowser(),
-  startStudio(studioPath, {
-    signedIn: "ada@example.com",
-    soundServer: sound.server,
-    page: process.env.ORVANE_PAGE ?? null,
-  }),
-]);
+const { browser, studio, stop } = await startBenchStudio(studioPath, {
+  page: process.env.ORVANE_PAGE ?? null,
+});
 
 const percentile = (list, p) => {
   const sorted = [...list].sort((a, b) => a - b);
@@ -280,7 +268,5 @@ try {
     );
   }
 } finally {
-  await browser.close();
-  await studio.stop();
-  await sound.stop();
+  await stop();
 }

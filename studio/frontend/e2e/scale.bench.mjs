@@ -16,14 +16,7 @@
 // ORVANE_PAGE names a built page folder to serve in place of the studio's own.
 import fs from "node:fs";
 import path from "node:path";
-import {
-  commandCaller,
-  launchBrowser,
-  openPage,
-  spreadRects,
-  startSoundServer,
-  startStudio,
-} from "./fixture.mjs";
+import { commandCaller, median, openPage, spreadRects, startBenchStudio } from "./fixture.mjs";
 import { fetchTime, mainThread, pressedMover } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
@@ -34,11 +27,6 @@ const ROUNDS = Number(process.env.ORVANE_BENCH_ROUNDS ?? 3);
 const only = process.env.ORVANE_BENCH_ONLY?.split(",") ?? ["sound", "look", "controls"];
 const MOVES = 90;
 const COLUMNS = 20;
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const n = sorted.length;
-  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-};
 const ms = (v) => `${v.toFixed(1)} ms`;
 const ratio = (a, b) => `${(a / b).toFixed(2)}x`;
 
@@ -66,15 +54,9 @@ function layersOf(count) {
   return { gui: { size: [1200, 800], layers } };
 }
 
-const sound = await startSoundServer();
-const [browser, studio] = await Promise.all([
-  launchBrowser(),
-  startStudio(studioPath, {
-    signedIn: "ada@example.com",
-    soundServer: sound.server,
-    page: process.env.ORVANE_PAGE ?? null,
-  }),
-]);
+const { browser, studio, stop } = await startBenchStudio(studioPath, {
+  page: process.env.ORVANE_PAGE ?? null,
+});
 try {
   const { page } = await openPage(browser.context, studio);
   await page.waitForSelector(".library");
@@ -344,7 +326,5 @@ try {
     console.log(`Controls tab face, ${perMove(faceWork, "knob turn")}`);
   }
 } finally {
-  await browser.close();
-  await studio.stop();
-  await sound.stop();
+  await stop();
 }

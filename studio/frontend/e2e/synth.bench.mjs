@@ -19,11 +19,9 @@ import path from "node:path";
 import {
   commandCaller,
   framesDuring,
-  launchBrowser,
   openPage,
   pageMetrics,
-  startSoundServer,
-  startStudio,
+  startBenchStudio,
   toneWav,
 } from "./fixture.mjs";
 import { mainThread, perMoveText } from "./main-thread.mjs";
@@ -73,11 +71,7 @@ function fullSynth(descriptor) {
   return { id: "synth", type: "synth", params, data: { samples: [null, null, null, zones] } };
 }
 
-const sound = await startSoundServer();
-const [browser, studio] = await Promise.all([
-  launchBrowser(),
-  startStudio(studioPath, { soundServer: sound.server, signedIn: "ada@example.com" }),
-]);
+const { browser, studio, stop } = await startBenchStudio(studioPath);
 try {
   const { page } = await openPage(browser.context, studio);
   const call = commandCaller(page);
@@ -245,7 +239,5 @@ try {
       .join(" ")}`,
   );
 } finally {
-  await browser.close();
-  await studio.stop();
-  await sound.stop();
+  await stop();
 }
