@@ -131,7 +131,7 @@ describe("transport bar", () => {
     expect(status?.textContent).toBe("● 2 plugins in the DAW");
     expect(status?.className).toBe("daw-status on");
     const out = document.querySelectorAll<HTMLElement>(".meter > span")[2];
-    expect(out?.style.width).toBe("100%");
+    expect(out?.style.transform).toBe("scaleX(0)");
 
     fireEvent.click(screen.getByText("Studio only"));
     expect(localStorage.getItem("orvane.dawFollow")).toBe("0");
