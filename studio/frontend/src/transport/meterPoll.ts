@@ -1,14 +1,10 @@
 // The meter poll: one "meters" call every 33 ms without waiting for the
 // answer before the next, applied in the order the answers arrive. While the
 // back end's event loop is busy the calls would pile up, so a tick is skipped
-// while two calls are still out. Nobody sees the levels of a hidden page: its
-// ticks ask nothing until it is shown again.
+// while two calls are still out.
 
 export const METER_POLL_MS = 33;
 export const MAX_OUTSTANDING = 2;
-
-/** Whether the page is out of sight (a minimised window, another tab). */
-const pageHidden = () => typeof document !== "undefined" && document.visibilityState === "hidden";
 
 export function startMeterPoll(
   ask: () => Promise<unknown>,
@@ -18,7 +14,7 @@ export function startMeterPoll(
   let outstanding = 0;
   let stopped = false;
   const tick = () => {
-    if (outstanding >= MAX_OUTSTANDING || pageHidden()) return;
+    if (outstanding >= MAX_OUTSTANDING) return;
     outstanding += 1;
     ask()
       .then(

@@ -188,29 +188,6 @@ describe("meter poll", () => {
     expect(pending).toHaveLength(3);
   });
 
-  it("asks nothing while the page is hidden and goes on when it is shown", async () => {
-    let state: DocumentVisibilityState = "visible";
-    const visibility = vi.spyOn(document, "visibilityState", "get").mockImplementation(() => state);
-    let calls = 0;
-    const stop = startMeterPoll(
-      () => {
-        calls += 1;
-        return Promise.resolve(null);
-      },
-      () => undefined,
-    );
-    await vi.advanceTimersByTimeAsync(33 * 3);
-    expect(calls).toBe(3);
-    state = "hidden";
-    await vi.advanceTimersByTimeAsync(33 * 10);
-    expect(calls).toBe(3);
-    state = "visible";
-    await vi.advanceTimersByTimeAsync(33 * 2);
-    expect(calls).toBe(5);
-    stop();
-    visibility.mockRestore();
-  });
-
   it("counts a failed call as answered", async () => {
     let calls = 0;
     const stop = startMeterPoll(
