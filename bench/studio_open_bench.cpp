@@ -4,7 +4,8 @@
 // install_status, meters), for a chain of 3 blocks and one of 200 (gains and
 // filters with cables skipping ahead, as the page's benches build them). Each
 // command's time through invoke_handler, and the whole opening; compare the
-// two sizes within one run.
+// two sizes within one run. BM_OpenProject/1200 opens the 200-block chain with
+// every fourth block a delay: the cost of the blocks' own buffers.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -21,9 +22,11 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int kColumns = 20;
+constexpr int kDelays200 = 1200;  // the key of the 200-block project with delays
 
-// A chain of `count` blocks, input and output included, with cables skipping ahead.
-Json graph_of(int count) {
+// A chain of `count` blocks, input and output included, with cables skipping
+// ahead; with `delays`, every fourth block between is a delay (8-second lines).
+Json graph_of(int count, bool delays = false) {
     const int inner = count - 2;
     std::vector<std::string> ids{"in"};
     for (int i = 0; i < inner; ++i) ids.push_back("b" + std::to_string(i));
@@ -31,10 +34,11 @@ Json graph_of(int count) {
     Json nodes = Json::array();
     Json positions = Json::object();
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const char* type = i == 0                ? "input"
-                           : i + 1 == ids.size() ? "output"
-                           : i % 3               ? "gain"
-                                                 : "filter";
+        const char* type = i == 0                 ? "input"
+                           : i + 1 == ids.size()  ? "output"
+                           : delays && i % 4 == 0 ? "delay"
+                           : i % 3                ? "gain"
+                                                  : "filter";
         nodes.push_back({{"id", ids[i]}, {"type", type}});
         positions[ids[i]] = {static_cast<int>(i % kColumns) * 230,
                              static_cast<int>(i / kColumns) * 120};
@@ -50,10 +54,12 @@ Json graph_of(int count) {
 }
 
 struct OpenStudio : orvane::bench::StudioCore {
-    std::map<int, std::string> dirs;  // the project folder of each block count
+    // The project folder of each block count; kDelays200 for 200 blocks with delays.
+    std::map<int, std::string> dirs;
 
     OpenStudio() {
-        for (int count : {3, 200}) {
+        for (int count : {3, 200, kDelays200}) {
+            const bool delays = count == kDelays200;
             const std::string dir =
                 Json::parse(call("create_project", {{"template", "blank"},
                                                     {"name", "Blocks" + std::to_string(count)},
@@ -63,7 +69,7 @@ struct OpenStudio : orvane::bench::StudioCore {
             const std::filesystem::path file = std::filesystem::path(dir) / "project.json";
             std::ifstream in(file);
             Json project = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
-            project.update(graph_of(count));
+            project.update(graph_of(delays ? 200 : count, delays));
             std::ofstream(file, std::ios::trunc) << project.dump();
             dirs[count] = dir;
         }
@@ -106,7 +112,7 @@ void BM_OpenProject(benchmark::State& state) {
     const std::string& dir = s.dirs.at(static_cast<int>(state.range(0)));
     for (auto _ : state) open(s, state, dir);
 }
-BENCHMARK(BM_OpenProject)->Arg(3)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Arg(3)->Arg(200)->Arg(kDelays200)->Unit(benchmark::kMillisecond);
 
 void BM_AfterOpening(benchmark::State& state) {
     OpenStudio& s = studio();
