@@ -1,6 +1,8 @@
 #include "studio/src/export/product.h"
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "engine/project/product_id.h"
@@ -24,6 +26,40 @@ void read_text(const json& object, const char* key, std::string& field) {
     field = std::string(text::trim_white_space(value->get_ref<const std::string&>()));
 }
 
+// The document with what Product::read uses: "product" whole and the
+// "nodes" of "graph". Every other member (cables, positions, controls, the
+// GUI) is parsed as JSON but not kept, and nothing inside it is built.
+json parse_product_members(const std::string& text) {
+    std::string member;    // the document's member being read
+    int left_out_at = -1;  // the depth of a key left out whose value comes next
+    return json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::key: {
+                bool keep = true;
+                if (depth == 1) {
+                    member = parsed.get<std::string>();
+                    keep = member == "product" || member == "graph";
+                } else if (depth == 2 && member == "graph") {
+                    keep = parsed == "nodes";
+                }
+                left_out_at = keep ? -1 : depth;
+                return keep;
+            }
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start: {
+                const bool keep = depth != left_out_at;
+                left_out_at = -1;
+                return keep;
+            }
+            case json::parse_event_t::value:
+                left_out_at = -1;
+                return true;
+            default:
+                return true;
+        }
+    });
+}
+
 bool is_ascii_letter_or_digit(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -36,7 +72,7 @@ ProductRead Product::read(const std::filesystem::path& project_dir) {
     if (!orvane::isValidUtf8(file.bytes)) return {{}, "stream did not contain valid UTF-8"};
     json document;
     try {
-        document = json::parse(file.bytes);
+        document = parse_product_members(file.bytes);
     } catch (const json::exception& error) {
         return {{}, error.what()};
     }
@@ -102,10 +138,15 @@ std::string fnv1a_hex(std::string_view bytes) {
 
 std::string class_name_token(std::string_view id) { return fnv1a_hex(id); }
 
-bool has_instrument(const json& project) {
-    const std::string catalogue = engine::take_string(ov_modules_json()).value_or("[]");
-    const json modules = json::parse(catalogue, nullptr, false);
-    if (!modules.is_array()) return false;
+namespace {
+
+// The module types the engine's catalogue marks as instruments; none when the
+// catalogue could not be made or read.
+std::optional<std::set<std::string, std::less<>>> instrument_types() {
+    const std::optional<std::string> catalogue = engine::take_string(ov_modules_json());
+    if (!catalogue) return std::nullopt;
+    const json modules = json::parse(*catalogue, nullptr, false);
+    if (!modules.is_array()) return std::nullopt;
     std::set<std::string, std::less<>> instruments;
     for (const json& entry : modules) {
         if (!entry.is_object()) continue;
@@ -116,7 +157,24 @@ bool has_instrument(const json& project) {
             continue;
         instruments.insert(type->get<std::string>());
     }
+    return instruments;
+}
 
+// The catalogue is fixed for the life of the process: it is read once, on the
+// first call that gets it.
+const std::set<std::string, std::less<>>& known_instrument_types() {
+    static std::mutex lock;
+    static std::optional<std::set<std::string, std::less<>>> known;
+    static const std::set<std::string, std::less<>> none;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (!known) known = instrument_types();
+    return known ? *known : none;
+}
+
+}  // namespace
+
+bool has_instrument(const json& project) {
+    const std::set<std::string, std::less<>>& instruments = known_instrument_types();
     if (!project.is_object()) return false;
     const auto graph = project.find("graph");
     if (graph == project.end() || !graph->is_object()) return false;
