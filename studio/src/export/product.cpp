@@ -1,8 +1,6 @@
 #include "studio/src/export/product.h"
 
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <set>
 
 #include "engine/project/product_id.h"
@@ -138,15 +136,10 @@ std::string fnv1a_hex(std::string_view bytes) {
 
 std::string class_name_token(std::string_view id) { return fnv1a_hex(id); }
 
-namespace {
-
-// The module types the engine's catalogue marks as instruments; none when the
-// catalogue could not be made or read.
-std::optional<std::set<std::string, std::less<>>> instrument_types() {
-    const std::optional<std::string> catalogue = engine::take_string(ov_modules_json());
-    if (!catalogue) return std::nullopt;
-    const json modules = json::parse(*catalogue, nullptr, false);
-    if (!modules.is_array()) return std::nullopt;
+bool has_instrument(const json& project) {
+    const std::string catalogue = engine::take_string(ov_modules_json()).value_or("[]");
+    const json modules = json::parse(catalogue, nullptr, false);
+    if (!modules.is_array()) return false;
     std::set<std::string, std::less<>> instruments;
     for (const json& entry : modules) {
         if (!entry.is_object()) continue;
@@ -157,24 +150,7 @@ std::optional<std::set<std::string, std::less<>>> instrument_types() {
             continue;
         instruments.insert(type->get<std::string>());
     }
-    return instruments;
-}
 
-// The catalogue is fixed for the life of the process: it is read once, on the
-// first call that gets it.
-const std::set<std::string, std::less<>>& known_instrument_types() {
-    static std::mutex lock;
-    static std::optional<std::set<std::string, std::less<>>> known;
-    static const std::set<std::string, std::less<>> none;
-    const std::lock_guard<std::mutex> hold(lock);
-    if (!known) known = instrument_types();
-    return known ? *known : none;
-}
-
-}  // namespace
-
-bool has_instrument(const json& project) {
-    const std::set<std::string, std::less<>>& instruments = known_instrument_types();
     if (!project.is_object()) return false;
     const auto graph = project.find("graph");
     if (graph == project.end() || !graph->is_object()) return false;
