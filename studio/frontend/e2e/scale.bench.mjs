@@ -3,7 +3,8 @@
 // page's idle work (chromium's own counters), and ratios taken in this one run
 // so that the machine's load cancels out:
 // - Sound tab, 3 and 200 blocks: opening from the library until every block is
-//   drawn, a hover over the blocks and a block drag;
+//   drawn with every cable between the blocks drawn, a hover over the blocks
+//   and a block drag;
 // - Look tab, 8 and 500 layers: opening the tab until the stage and the layer
 //   rows that fill the column are drawn, a hover over the stage and a layer
 //   drag on it;
@@ -86,25 +87,25 @@ try {
   // The meter polls are held (mainThread) except while the idle share is measured.
   const figures = await mainThread(browser.context, page);
 
-  /** From the library: a click on the project until its tab `ready` holds, in ms. */
-  const opening = (name, ready) =>
+  /** From the library: a click on the project until its tab `ready(given)` holds, in ms. */
+  const opening = (name, ready, given = null) =>
     page.evaluate(
-      async ([name, ready]) => {
-        const done = new Function(`return (${ready})()`);
+      async ([name, ready, given]) => {
+        const done = new Function("given", `return (${ready})(given)`);
         const start = performance.now();
         [...document.querySelectorAll(".library .card *")]
           .find((e) => e.children.length === 0 && e.textContent.trim() === name)
           .click();
         for (;;) {
           await new Promise((r) => requestAnimationFrame(r));
-          if (done()) {
+          if (done(given)) {
             // The frame that shows it is laid out and painted before the time is taken.
             await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
             return performance.now() - start;
           }
         }
       },
-      [name, ready.toString()],
+      [name, ready.toString(), given],
     );
   const toLibrary = async () => {
     await page.click(".editor .back");
@@ -163,20 +164,30 @@ try {
   };
   if (only.includes("sound")) {
     // The Sound tab.
-    const blocksReady = () => {
-      const nodes = document.querySelectorAll(".react-flow__node");
-      return (
-        nodes.length > 0 &&
-        document.querySelectorAll(".react-flow__edge-path").length > 0 &&
-        [...nodes].every((n) => n.style.visibility !== "hidden")
+    // Every block drawn is shown, and so is every cable between two of them (a cable's id is
+    // its connection's text): cables drawn after the blocks count in the opening.
+    const blocksReady = (connections) => {
+      const nodes = [...document.querySelectorAll(".react-flow__node")];
+      if (nodes.length === 0 || nodes.some((n) => n.style.visibility === "hidden")) return false;
+      const drawn = new Set(nodes.map((n) => n.dataset.id));
+      const cables = new Set(
+        [...document.querySelectorAll(".react-flow__edge")]
+          .filter((e) => e.querySelector(".react-flow__edge-path"))
+          .map((e) => e.dataset.id),
       );
+      return connections.every((text) => {
+        const [from, to] = text.split(" -> ");
+        return !drawn.has(from) || !drawn.has(to) || cables.has(text);
+      });
     };
     const soundFigures = { 3: [], 200: [] };
     await page.reload();
     await page.waitForSelector(".library .card");
     for (let round = 0; round < ROUNDS; round++)
       for (const n of [3, 200]) {
-        soundFigures[n].push(await opening(`Blocks${n}`, blocksReady));
+        soundFigures[n].push(
+          await opening(`Blocks${n}`, blocksReady, graphOf(n).graph.connections),
+        );
         await toLibrary();
       }
     const soundWork = { 3: [], 200: [] };
