@@ -6,7 +6,7 @@ import { freeze, produce, type Draft } from "immer";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { AccountStatus, AppInfo, BackendApi } from "../bridge/api";
 import { removeKey, writeText } from "../bridge/storage";
-import { activeLanguage, chooseLanguage } from "../i18n/language";
+import { activeLanguage, chooseLanguage, languageLoaded, loadLanguage } from "../i18n/language";
 import { layoutDefault, pruneCableBends, pruneDanglingConnections } from "../model/graph";
 import { pathIndices, slotOf, type Layer } from "../model/gui/paths";
 import { tidyUp } from "../sound/graph/tidy";
@@ -332,9 +332,14 @@ export function createStudioStore(api: StudioApi): StudioStore {
       setAccount: (status) => set({ account: status }),
 
       setLanguage(choice) {
-        const lang = chooseLanguage(choice);
-        set({ lang });
-        api.setLanguage(lang).catch(ignore);
+        const apply = () => {
+          const lang = chooseLanguage(choice);
+          set({ lang });
+          api.setLanguage(lang).catch(ignore);
+        };
+        // The new language's table first, when it is not here yet.
+        if (languageLoaded(choice)) apply();
+        else void loadLanguage(choice).then(apply);
       },
 
       showSettings: (open, section = null) =>
