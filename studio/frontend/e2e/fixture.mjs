@@ -385,7 +385,11 @@ export const outLevels = (page) =>
   page.evaluate(() =>
     [...document.querySelectorAll(".levels .meter > span")]
       .slice(2)
-      .map((bar) => parseFloat(bar.style.width) || 0),
+      // The lit share of a bar in percent: what its cover leaves uncovered.
+      .map((cover) => {
+        const scale = /scaleX\(([-\d.]+)\)/.exec(cover.style.transform)?.[1];
+        return scale === undefined ? 0 : Math.round((1 - parseFloat(scale)) * 1000) / 10;
+      }),
   );
 
 /** Intervals of the frames that followed input, recorded while `act` runs. */

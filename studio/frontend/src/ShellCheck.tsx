@@ -112,7 +112,7 @@ export function ShellCheck({ shell, api }: Props) {
       <footer className="transport">
         <span className="save-state">Saved</span>
         <div className="meter">
-          <span style={{ width: "0%" }} />
+          <span />
         </div>
       </footer>
     </div>

@@ -24,6 +24,40 @@ void read_text(const json& object, const char* key, std::string& field) {
     field = std::string(text::trim_white_space(value->get_ref<const std::string&>()));
 }
 
+// The document with what Product::read uses: "product" whole and the
+// "nodes" of "graph". Every other member (cables, positions, controls, the
+// GUI) is parsed as JSON but not kept, and nothing inside it is built.
+json parse_product_members(const std::string& text) {
+    std::string member;    // the document's member being read
+    int left_out_at = -1;  // the depth of a key left out whose value comes next
+    return json::parse(text, [&](int depth, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::key: {
+                bool keep = true;
+                if (depth == 1) {
+                    member = parsed.get<std::string>();
+                    keep = member == "product" || member == "graph";
+                } else if (depth == 2 && member == "graph") {
+                    keep = parsed == "nodes";
+                }
+                left_out_at = keep ? -1 : depth;
+                return keep;
+            }
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start: {
+                const bool keep = depth != left_out_at;
+                left_out_at = -1;
+                return keep;
+            }
+            case json::parse_event_t::value:
+                left_out_at = -1;
+                return true;
+            default:
+                return true;
+        }
+    });
+}
+
 bool is_ascii_letter_or_digit(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
@@ -36,7 +70,7 @@ ProductRead Product::read(const std::filesystem::path& project_dir) {
     if (!orvane::isValidUtf8(file.bytes)) return {{}, "stream did not contain valid UTF-8"};
     json document;
     try {
-        document = json::parse(file.bytes);
+        document = parse_product_members(file.bytes);
     } catch (const json::exception& error) {
         return {{}, error.what()};
     }

@@ -105,6 +105,50 @@ TEST_F(ProductRead_, AnInstrumentNodeMakesAnInstrument) {
     EXPECT_TRUE(read.product.instrument);
 }
 
+TEST_F(ProductRead_, TheOtherMembersOfTheDocumentDoNotCount) {
+    struct Case {
+        const char* why;
+        std::string project;
+        std::string id;  // empty: the read fails
+        bool instrument;
+    };
+    const std::string product = R"("product": {"id": "a", )" + kCodes + "}";
+    const std::string synth = R"({"nodes": [{"id": "s", "type": "synth"}]})";
+    const Case cases[] = {
+        {"members around",
+         R"({"orvane": 0, "parameters": [{"id": "p", "targets": [{"node": "s"}]}], "graph": )"
+         R"({"connections": ["in -> s"], "nodes": [{"type": "synth", "x": {"nodes": []}}], )"
+         R"("more": {"nodes": []}}, "editor": {"positions": {"s": [1, 2]}}, )" +
+             product + "}",
+         "a", true},
+        {"look-alikes deeper down",
+         R"({"editor": {"product": {"id": "b"}, "graph": )" + synth +
+             R"(}, "graph": )"
+             R"({"more": )" +
+             synth + R"(, "nodes": []}, )" + product + "}",
+         "a", false},
+        {"the last graph counts",
+         R"({"graph": )" + synth + R"(, "graph": {"nodes": []}, )" + product + "}", "a", false},
+        {"the last product counts", R"({)" + product + R"(, "product": {"id": "b"}})", "", false},
+        {"nodes after other members",
+         R"({"graph": {"a": [[]], "b": {}, "c": 1, "nodes": )"
+         R"([{"type": "synth"}]}, )" +
+             product + "}",
+         "a", true},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder_.file("project.json"), std::ios::trunc) << c.project;
+        const ProductRead read = Product::read(folder_.path());
+        EXPECT_EQ(read.product.id, c.id) << c.why;
+        EXPECT_EQ(read.ok(), !c.id.empty()) << c.why << ": " << read.error;
+        EXPECT_EQ(read.product.instrument, c.instrument) << c.why;
+    }
+    std::ofstream(folder_.file("project.json"), std::ios::trunc)
+        << R"({"gui": {"layers": [{"x": ]}, )" << product << "}";
+    EXPECT_NE(Product::read(folder_.path()).error.find("parse error"), std::string::npos)
+        << "a member left out is still read as JSON";
+}
+
 TEST(HasInstrument, OnlyNodesOfAnInstrumentType) {
     struct Case {
         const char* why;

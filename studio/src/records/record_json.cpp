@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/project/utf8_text.h"
+
 namespace orvane_studio {
 
 RecordJson f32_json(float value) {
@@ -105,8 +107,57 @@ void appendNumber(std::string& out, double value) {
         appendLaidOut(out, shortestDigits(magnitude));
 }
 
+// A byte the JSON writer escapes in a string: the quote, the backslash and the
+// control characters.
+bool escaped(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The JSON writer's text of a string: valid UTF-8 is copied in runs between
+// the bytes it escapes, with the same escapes; other text goes through the
+// writer, which replaces what is not UTF-8.
 void appendText(std::string& out, const std::string& text) {
-    out += RecordJson(text).dump(-1, ' ', false, RecordJson::error_handler_t::replace);
+    if (!orvane::isValidUtf8(text)) {
+        out += RecordJson(text).dump(-1, ' ', false, RecordJson::error_handler_t::replace);
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!escaped(c)) continue;
+        out.append(text, run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+        }
+    }
+    out.append(text, run, std::string::npos);
+    out += '"';
 }
 
 void append(std::string& out, const RecordJson& value) {

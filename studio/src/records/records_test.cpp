@@ -156,6 +156,31 @@ TEST(Records, Meters) {
     });
 }
 
+TEST(RecordJson, TextsAsTheJsonWriterWritesThem) {
+    expectTexts({
+        {"escapes", write_record(RecordJson("q\"b\\/\b\f\n\r\t\x01\x1f\x7f")),
+         R"("q\"b\\/\b\f\n\r\t\u0001\u001f)"
+         "\x7f\""},
+        {"UTF-8 as it is", write_record(RecordJson("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9")),
+         "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\""},
+        {"not UTF-8 replaced", write_record(RecordJson("a\xff\xed\xa0\x80z")),
+         "\"a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz\""},
+    });
+    const auto writer = [](const std::string& text) {
+        return RecordJson(text).dump(-1, ' ', false, RecordJson::error_handler_t::replace);
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string text = "a" + std::string(1, static_cast<char>(byte)) + "\\z\"";
+        EXPECT_EQ(write_record(RecordJson(text)), writer(text)) << "byte " << byte;
+    }
+    std::mt19937 random(72);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text(random() % 24, ' ');
+        for (char& c : text) c = static_cast<char>(random() % 3 ? random() % 0x80 : random());
+        EXPECT_EQ(write_record(RecordJson(text)), writer(text)) << text;
+    }
+}
+
 TEST(Records, Opened) {
     expectTexts({
         {"loaded", Opened{"{\n  \"orvane\": 0\n}", std::nullopt}.to_json(),

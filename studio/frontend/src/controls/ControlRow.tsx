@@ -7,14 +7,12 @@ import { translate } from "../i18n/language";
 import type { Control } from "../model/types";
 import { WidgetIcon } from "./icons";
 import { dropSlot, valueText, widgetOf } from "./model";
-import { useControlValueEffect } from "./value";
+import { useControlValueEffect, writeText } from "./value";
 
 /** The row's value text: the one part of the row that follows every move, written without drawing the row. */
 function RowValue({ control }: { control: Control }) {
   const text = useRef<HTMLSpanElement>(null);
-  useControlValueEffect(control, (value) => {
-    if (text.current) text.current.textContent = valueText(control, value);
-  });
+  useControlValueEffect(control, (value) => writeText(text.current, valueText(control, value)));
   return <span ref={text} className="control-row-value" />;
 }
 

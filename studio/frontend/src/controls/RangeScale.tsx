@@ -78,19 +78,27 @@ export function EditableNumber({
   );
 }
 
-/** The fill to the value now and its mark: the one part of the bar that follows every move. */
+/**
+ * The fill to the value now and its mark: the one part of the bar that follows
+ * every move. Both slide along the bar by a transform, which lays out nothing:
+ * the fill from beyond the bar's left end, where its clip hides it.
+ */
 function RangeNow({ control }: { control: Control }) {
   const fill = useRef<HTMLDivElement>(null);
   const mark = useRef<HTMLDivElement>(null);
   useControlValueEffect(control, (value) => {
-    const now = `${percent(control, value)}%`;
-    fill.current?.style.setProperty("width", now);
-    mark.current?.style.setProperty("left", now);
+    const now = `translateX(${percent(control, value)}%)`;
+    fill.current?.style.setProperty("transform", now);
+    mark.current?.style.setProperty("transform", now);
   });
   return (
     <>
-      <div ref={fill} className="range-fill" />
-      <div ref={mark} className="range-now" />
+      <div className="range-fill-clip">
+        <div ref={fill} className="range-fill" />
+      </div>
+      <div className="range-rail">
+        <div ref={mark} className="range-now" />
+      </div>
     </>
   );
 }

@@ -127,7 +127,14 @@ describe("a control's value moving", () => {
     // Off the start value first: leaving it draws the reset row once.
     await move("c1", 90);
     draws.clear();
+    // The texts that follow the value keep their nodes: only the text is laid out again.
+    const texts = () =>
+      [row("Control 1"), ...view.container.querySelectorAll(".value-now")].map(
+        (cell) => cell.querySelector(".control-row-value")?.firstChild ?? cell.firstChild,
+      );
+    const before = texts();
     await move("c1", 100);
+    texts().forEach((node, i) => expect(node).toBe(before[i]));
     // One text for the face, one for the row; one setting text per value cell: the
     // face, the row, the range, the reset row and the spans are not drawn again.
     expect(Object.fromEntries(draws)).toEqual({

@@ -57,3 +57,15 @@ export function useControlValueEffect(control: Control, apply: (value: number) =
   useLayoutEffect(() => latest.current(now));
   useLayoutEffect(() => follow((value) => latest.current(value)), [follow]);
 }
+
+/**
+ * Writes a text that follows a value into an element: into its one text node
+ * when it has one, which stays, so the page only has that text to lay out again.
+ */
+export function writeText(element: HTMLElement | null, text: string): void {
+  if (!element) return;
+  const node = element.firstChild;
+  if (node instanceof Text && node.nextSibling === null) {
+    if (node.nodeValue !== text) node.nodeValue = text;
+  } else element.textContent = text;
+}

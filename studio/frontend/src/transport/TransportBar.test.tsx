@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppInfo } from "../bridge/api";
 import { FakeShell } from "../bridge/shell";
@@ -6,12 +7,17 @@ import { renderScreen } from "../frame/testing";
 import { chooseLanguage } from "../i18n/language";
 import type { Project } from "../model/types";
 import { APP_INFO } from "../store/testing";
+import { meterPercent } from "./levels";
 import { TransportBar } from "./TransportBar";
 
 const EFFECT: Project = { product: { name: "Fx" }, graph: { nodes: [], connections: [] } };
 const INSTRUMENT: Project = { ...EFFECT, editor: { kind: "instrument" } };
 
-async function bar(project: Project = EFFECT, info: Partial<AppInfo> = {}) {
+async function bar(
+  project: Project = EFFECT,
+  info: Partial<AppInfo> = {},
+  onDraw: () => void = () => undefined,
+) {
   const shell = new FakeShell();
   for (const command of [
     "transport",
@@ -23,7 +29,12 @@ async function bar(project: Project = EFFECT, info: Partial<AppInfo> = {}) {
     shell.script.set(command, () => null);
   shell.script.set("meters", () => ({ peaks: [0, 0, 0, 0], values: [], daw: 0 }));
   shell.script.set("load_audio_file", (args) => String(args.path).split("/").pop());
-  const { store, sent } = await renderScreen(shell, <TransportBar />, (store) =>
+  const element = (
+    <Profiler id="bar" onRender={onDraw}>
+      <TransportBar />
+    </Profiler>
+  );
+  const { store, sent } = await renderScreen(shell, element, (store) =>
     store.setState({
       info: { ...APP_INFO, loops: ["mix", "drums"], phrases: ["chords", "arp"], ...info },
       project,
@@ -116,6 +127,27 @@ describe("transport bar", () => {
     expect(source.value).toBe("file");
   });
 
+  it("moves the level meters at each poll without drawing the bar again", async () => {
+    vi.useFakeTimers();
+    let draws = 0;
+    const { shell } = await bar(EFFECT, {}, () => (draws += 1));
+    const covers = () =>
+      [...document.querySelectorAll<HTMLElement>(".levels .meter > span")].map(
+        (cover) => cover.style.transform,
+      );
+    expect(covers()).toEqual(Array(4).fill("scaleX(1)"));
+    const drawn = draws;
+    // Full scale in, -24 dB out: the covers leave all and half of their bars lit.
+    shell.script.set("meters", () => ({ peaks: [1, 1, 0.0631, 0.0631], values: [], daw: 0 }));
+    await act(() => vi.advanceTimersByTimeAsync(33));
+    expect(covers()).toEqual(["scaleX(0)", "scaleX(0)", "scaleX(0.5)", "scaleX(0.5)"]);
+    // Then silence: the held levels fall by 0.82 a poll.
+    shell.script.set("meters", () => ({ peaks: [0, 0, 0, 0], values: [], daw: 0 }));
+    await act(() => vi.advanceTimersByTimeAsync(33 * 3));
+    expect(covers()[0]).toBe(`scaleX(${Math.round(1000 - meterPercent(0.82 ** 3) * 10) / 1000})`);
+    expect(draws).toBe(drawn);
+  });
+
   it("switches DAW follow, stores it and shows the status from the meter poll", async () => {
     vi.useFakeTimers();
     const { shell, sent } = await bar();
@@ -131,7 +163,7 @@ describe("transport bar", () => {
     expect(status?.textContent).toBe("● 2 plugins in the DAW");
     expect(status?.className).toBe("daw-status on");
     const out = document.querySelectorAll<HTMLElement>(".meter > span")[2];
-    expect(out?.style.width).toBe("100%");
+    expect(out?.style.transform).toBe("scaleX(0)");
 
     fireEvent.click(screen.getByText("Studio only"));
     expect(localStorage.getItem("orvane.dawFollow")).toBe("0");

@@ -11,7 +11,7 @@ import { isInstrumentProject } from "../model/catalogue";
 import { dropIntoSampler } from "../sound/zones/drop";
 import { PREF, preferences } from "../store/preferences";
 import { isTypingTarget } from "./keys";
-import { LevelMeter } from "./LevelMeter";
+import { LevelMeter, levelFeed } from "./LevelMeter";
 import { holdLevels, sameBars } from "./levels";
 import { startMeterPoll } from "./meterPoll";
 import { PianoKeys } from "./PianoKeys";
@@ -52,9 +52,10 @@ export function TransportBar() {
   const [message, setMessage] = useState<string | null>(null);
   const [follow, setFollow] = useState(preferences.dawFollow);
   const [dawCount, setDawCount] = useState(0);
-  // The held levels change on every poll; the bars are drawn again only when they move.
+  // The held levels change on every poll; the bars move only when they would
+  // look different, and the bar itself is not drawn again for them.
   const held = useRef<number[]>([0, 0, 0, 0]);
-  const [levels, setLevels] = useState<number[]>(held.current);
+  const [levels] = useState(() => levelFeed(held.current));
   const [phrase, setPhrase] = useState(preferences.phrase);
   const playingNow = useRef(false);
 
@@ -93,11 +94,10 @@ export function TransportBar() {
           const { daw, peaks } = (answer ?? {}) as { daw?: unknown; peaks?: unknown };
           if (typeof daw === "number") setDawCount(daw);
           held.current = holdLevels(held.current, peaks);
-          const now = held.current;
-          setLevels((shown) => (sameBars(shown, now) ? shown : now));
+          if (!sameBars(levels.now(), held.current)) levels.show(held.current);
         },
       ),
-    [api],
+    [api, levels],
   );
 
   useEffect(() => {
@@ -294,9 +294,9 @@ export function TransportBar() {
         </span>
         <span className="levels">
           <span className="level-label">IN</span>
-          <LevelMeter left={levels[0] ?? 0} right={levels[1] ?? 0} />
+          <LevelMeter feed={levels} left={0} />
           <span className="level-label">OUT</span>
-          <LevelMeter left={levels[2] ?? 0} right={levels[3] ?? 0} />
+          <LevelMeter feed={levels} left={2} />
         </span>
         <input
           className="vol"

@@ -1,7 +1,6 @@
 #include "studio/src/main/state/app_state.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "studio/src/engine/values.h"
 #include "studio/src/remote/value_text.h"
@@ -9,28 +8,10 @@
 namespace orvane_studio {
 
 void AppState::set_session(std::string_view json) {
-    const nlohmann::json project = nlohmann::json::parse(json, nullptr, false);
-    if (project.is_discarded()) return;
-    Session session;
-    if (project.is_object()) {
-        const auto product = project.find("product");
-        if (product != project.end() && product->is_object()) {
-            const auto id = product->find("id");
-            if (id != product->end() && id->is_string())
-                session.product_id = id->get<std::string>();
-        }
-        const auto parameters = project.find("parameters");
-        if (parameters != project.end() && parameters->is_array()) {
-            for (const auto& entry : *parameters) {
-                if (!entry.is_object()) continue;
-                const auto id = entry.find("id");
-                if (id != entry.end() && id->is_string())
-                    session.param_ids.push_back(id->get<std::string>());
-            }
-        }
-    }
+    std::optional<Session> session = session_of(json);
+    if (!session) return;
     const std::lock_guard<std::mutex> guard(followed_project.lock);
-    followed_project.session = std::move(session);
+    followed_project.session = std::move(*session);
 }
 
 void AppState::follow_controls(ov_engine* engine) {

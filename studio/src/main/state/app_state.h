@@ -16,16 +16,10 @@
 #include "studio/src/audio/backend.h"
 #include "studio/src/engine/live.h"
 #include "studio/src/gui/preview.h"
+#include "studio/src/main/state/session.h"
 #include "studio/src/remote/remote.h"
 
 namespace orvane_studio {
-
-// The open project as DAW follow compares it.
-struct Session {
-    std::string product_id;              // "product"."id" when it is text, else empty
-    std::vector<std::string> param_ids;  // the text ids of "parameters", in file order
-    std::vector<double> last_values;     // per id, at the last comparison; empty after set_session
-};
 
 // Lock order of the whole studio: the audio lock, the meter-slot cache (or the
 // preview), `followed_project`, the plug-in clients.

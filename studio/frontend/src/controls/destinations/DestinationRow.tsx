@@ -19,6 +19,7 @@ import {
   useControlOption,
   useControlValueEffect,
   useControlValueNow,
+  writeText,
   type ValueFollow,
 } from "../value";
 import { DestinationScale, settingText } from "./DestinationScale";
@@ -44,14 +45,12 @@ function ValueNow({
   type: string;
 }) {
   const text = useRef<HTMLSpanElement>(null);
-  useControlValueEffect(control, (value) => {
-    if (text.current)
-      text.current.textContent = settingText(
-        type,
-        setting,
-        targetValue(control, target, setting, value),
-      );
-  });
+  useControlValueEffect(control, (value) =>
+    writeText(
+      text.current,
+      settingText(type, setting, targetValue(control, target, setting, value)),
+    ),
+  );
   return <span ref={text} className="value-now" title={translate("What it gets now")} />;
 }
 

@@ -109,6 +109,10 @@ const ScaleTexts = memo(function ScaleTexts({ setting, type, target }: Omit<Scal
   );
 });
 
+/** The mark's place at a setting value: it slides along the bar, which lays out nothing. */
+const markAt = (setting: SettingDescriptor, value: number) =>
+  `translateX(${scalePosition(setting, value)}%)`;
+
 /**
  * The scale with its mark at `now`, the setting's value; with `follow`, the
  * setting's values as the control moves, which move the mark without drawing
@@ -124,17 +128,16 @@ export function DestinationScale({
 }: ScaleProps & { now: number; follow?: ValueFollow | undefined }) {
   const mark = useRef<HTMLSpanElement>(null);
   useLayoutEffect(
-    () =>
-      follow?.((value) =>
-        mark.current?.style.setProperty("left", `${scalePosition(setting, value)}%`),
-      ),
+    () => follow?.((value) => mark.current?.style.setProperty("transform", markAt(setting, value))),
     [follow, setting],
   );
   return (
     <div className="destination-scale">
       <div className="scale-bar">
         <ScaleSpan setting={setting} target={target} />
-        <span ref={mark} className="now" style={{ left: `${scalePosition(setting, now)}%` }} />
+        <span className="scale-rail">
+          <span ref={mark} className="now" style={{ transform: markAt(setting, now) }} />
+        </span>
         <ScaleHandles setting={setting} target={target} onEnd={onEnd} />
       </div>
       <ScaleTexts setting={setting} type={type} target={target} />
