@@ -28,11 +28,15 @@ after(async () => {
 });
 
 describe("the frame", () => {
-  it("starts in English on an English system, after the language and the app's information", async () => {
+  it("starts in English on an English system, drawn after the language and the app's information", async () => {
     await page.waitForSelector(".library");
     assert.equal(await page.textContent(".library-title"), "My plugins");
     const names = commands.map((c) => c.command);
-    assert.ok(names.indexOf("system_language") < names.indexOf("app_info"), names.join(" "));
+    // The information is asked while the language settles; the screen, which
+    // asks for the projects, is drawn once both are there.
+    for (const first of ["system_language", "set_language", "app_info", "modules"])
+      assert.ok(names.indexOf(first) < names.indexOf("list_projects"), names.join(" "));
+    assert.ok(names.indexOf("system_language") >= 0, names.join(" "));
     assert.deepEqual(commands.find((c) => c.command === "set_language")?.args, { lang: "en" });
     assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
   });

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "engine/project/utf8_text.h"
 #include "studio/src/decode/decode.h"
+#include "studio/src/decode/media_library.h"
 #include "studio/src/decode/whitelists.h"
 #include "studio/src/folders/system_error.h"
 
@@ -79,13 +79,6 @@ std::string probe_hint(const std::string& path) {
     return "input." + extension;
 }
 
-// The media libraries write warnings about damaged input to the standard error
-// stream by default; the studio reports failures through its own texts.
-void quiet_media_library_log() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 }  // namespace
 
 std::string media_error_text(int code) {
@@ -98,7 +91,7 @@ std::string media_error_text(int code) {
 }
 
 std::unique_ptr<Container> Container::open(const std::string& path, std::string& error) {
-    quiet_media_library_log();
+    if (media_library(error) == nullptr) return nullptr;
     std::unique_ptr<Container> container(new Container());
 
     // Non-blocking open so that a FIFO cannot hang the caller; regular files
@@ -122,15 +115,15 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
         return nullptr;
     }
 
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadBufferBytes));
+    auto* buffer = static_cast<std::uint8_t*>(media().av_malloc(kReadBufferBytes));
     if (buffer == nullptr) {
         error = media_error_text(AVERROR(ENOMEM));
         return nullptr;
     }
-    container->io_ = avio_alloc_context(buffer, kReadBufferBytes, 0, &container->input_, read_file,
-                                        nullptr, seek_file);
+    container->io_ = media().avio_alloc_context(buffer, kReadBufferBytes, 0, &container->input_,
+                                                read_file, nullptr, seek_file);
     if (container->io_ == nullptr) {
-        av_free(buffer);
+        media().av_free(buffer);
         error = media_error_text(AVERROR(ENOMEM));
         return nullptr;
     }
@@ -141,14 +134,15 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
     // alone proves nothing.
     const std::string hint = probe_hint(path);
     const AVInputFormat* probed = nullptr;
-    const int score = av_probe_input_buffer2(container->io_, &probed, hint.c_str(), nullptr, 0, 0);
+    const int score =
+        media().av_probe_input_buffer2(container->io_, &probed, hint.c_str(), nullptr, 0, 0);
     if (score < 0 || probed == nullptr ||
-        av_match_list(probed->name, kContainerFormats, ',') <= 0) {
+        media().av_match_list(probed->name, kContainerFormats, ',') <= 0) {
         error = kNotAudio;
         return nullptr;
     }
 
-    AVFormatContext* format = avformat_alloc_context();
+    AVFormatContext* format = media().avformat_alloc_context();
     if (format == nullptr) {
         error = media_error_text(AVERROR(ENOMEM));
         return nullptr;
@@ -158,15 +152,15 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
     format->io_open = refuse_open;
 
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
-    av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+    media().av_dict_set(&options, "format_whitelist", kContainerFormats, 0);
+    media().av_dict_set(&options, "codec_whitelist", kDecoders, 0);
     // No protocol at all: the only input is the I/O context above.
-    av_dict_set(&options, "protocol_whitelist", "", 0);
+    media().av_dict_set(&options, "protocol_whitelist", "", 0);
     // WAV data comes in packets of 64 KiB instead of 4 KiB: a sixteenth of the
     // per-packet work, still no packet beyond kLongestPacket frames.
-    av_dict_set(&options, "max_size", "65536", 0);
-    const int opened = avformat_open_input(&format, hint.c_str(), probed, &options);
-    av_dict_free(&options);
+    media().av_dict_set(&options, "max_size", "65536", 0);
+    const int opened = media().avformat_open_input(&format, hint.c_str(), probed, &options);
+    media().av_dict_free(&options);
     if (opened < 0) {  // the library has freed `format`
         if (opened == AVERROR(ENOMEM))
             error = media_error_text(opened);
@@ -179,15 +173,15 @@ std::unique_ptr<Container> Container::open(const std::string& path, std::string&
     // Fills in what the headers leave open (the rate of raw AAC, for one) by
     // reading the first packets, which stay queued for the decoding that
     // follows. A failure leaves the header's values, which decoding then uses.
-    avformat_find_stream_info(format, nullptr);
+    media().avformat_find_stream_info(format, nullptr);
     return container;
 }
 
 Container::~Container() {
-    if (format_ != nullptr) avformat_close_input(&format_);
+    if (format_ != nullptr) media().avformat_close_input(&format_);
     if (io_ != nullptr) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
+        media().av_freep(&io_->buffer);
+        media().avio_context_free(&io_);
     }
     if (input_.fd >= 0) ::close(input_.fd);
 }

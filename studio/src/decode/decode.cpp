@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "studio/src/decode/container.h"
+#include "studio/src/decode/media_library.h"
 #include "studio/src/decode/resample.h"
 #include "studio/src/decode/sample_converter.h"
 #include "studio/src/decode/whitelists.h"
@@ -25,16 +26,17 @@ namespace orvane_studio::decode {
 
 namespace {
 
+using detail::media;
 using detail::media_error_text;
 
 struct CodecContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { media().avcodec_free_context(&context); }
 };
 struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { media().av_packet_free(&packet); }
 };
 struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { media().av_frame_free(&frame); }
 };
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 
@@ -46,23 +48,23 @@ bool sane_rate(double rate) {
 
 // A decoder for the stream's codec, if it is one the studio decodes.
 CodecContextPtr open_decoder(const AVStream& stream, std::string& error) {
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    const AVCodec* codec = media().avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr || !detail::listed(codec->name, detail::kDecoders)) {
-        error = std::string("the file's codec (") + avcodec_get_name(stream.codecpar->codec_id) +
-                ") is not supported";
+        error = std::string("the file's codec (") +
+                media().avcodec_get_name(stream.codecpar->codec_id) + ") is not supported";
         return nullptr;
     }
-    CodecContextPtr context(avcodec_alloc_context3(codec));
+    CodecContextPtr context(media().avcodec_alloc_context3(codec));
     if (!context) {
         error = media_error_text(AVERROR(ENOMEM));
         return nullptr;
     }
-    int result = avcodec_parameters_to_context(context.get(), stream.codecpar);
+    int result = media().avcodec_parameters_to_context(context.get(), stream.codecpar);
     if (result >= 0) {
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "codec_whitelist", detail::kDecoders, 0);
-        result = avcodec_open2(context.get(), codec, &options);
-        av_dict_free(&options);
+        media().av_dict_set(&options, "codec_whitelist", detail::kDecoders, 0);
+        result = media().avcodec_open2(context.get(), codec, &options);
+        media().av_dict_free(&options);
     }
     if (result < 0) {
         error = media_error_text(result);
@@ -101,12 +103,12 @@ public:
     // file has) only loses the frame.
     int drain(AVCodecContext& decoder, AVFrame& frame) {
         for (;;) {
-            int result = avcodec_receive_frame(&decoder, &frame);
+            int result = media().avcodec_receive_frame(&decoder, &frame);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
             if (result == AVERROR_INVALIDDATA) continue;
             if (result < 0) return result;
             result = append(frame);
-            av_frame_unref(&frame);
+            media().av_frame_unref(&frame);
             if (result < 0 && result != AVERROR_INVALIDDATA) return result;
         }
     }
@@ -200,7 +202,7 @@ DecodeResult decode_file(const std::string& path, float rate) {
     // A file cut short or emptied can leave a container with no track at all:
     // that is damage, not a file without audio.
     if (format->nb_streams == 0) return failure(kDamaged);
-    const int track = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int track = media().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (track < 0) return failure("the file has no audio track");
     const AVStream& stream = *format->streams[track];
 
@@ -214,8 +216,8 @@ DecodeResult decode_file(const std::string& path, float rate) {
     const CodecContextPtr decoder = open_decoder(stream, error);
     if (!decoder) return failure(std::move(error));
 
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    const std::unique_ptr<AVPacket, PacketFree> packet(media().av_packet_alloc());
+    const std::unique_ptr<AVFrame, FrameFree> frame(media().av_frame_alloc());
     if (!packet || !frame) return failure(media_error_text(AVERROR(ENOMEM)));
 
     const std::size_t limit = static_cast<std::size_t>(std::trunc(rate)) * kMaxSeconds;
@@ -227,7 +229,7 @@ DecodeResult decode_file(const std::string& path, float rate) {
     int damaged_in_a_row = 0;
     int last_failure = 0;
     while (!collector.full()) {
-        int result = av_read_frame(format, packet.get());
+        int result = media().av_read_frame(format, packet.get());
         // The end of the data, or a read error, ends the reading normally; so
         // does a container that breaks down after the file has given audio.
         if (result == AVERROR_EOF || result == AVERROR(EIO)) break;
@@ -236,11 +238,11 @@ DecodeResult decode_file(const std::string& path, float rate) {
             return failure(media_error_text(result));
         }
         if (packet->stream_index != track) {
-            av_packet_unref(packet.get());
+            media().av_packet_unref(packet.get());
             continue;
         }
-        result = avcodec_send_packet(decoder.get(), packet.get());
-        av_packet_unref(packet.get());
+        result = media().avcodec_send_packet(decoder.get(), packet.get());
+        media().av_packet_unref(packet.get());
         if (result >= 0) result = collector.drain(*decoder, *frame);
         if (result >= 0) {
             damaged_in_a_row = 0;
@@ -253,7 +255,7 @@ DecodeResult decode_file(const std::string& path, float rate) {
     }
     if (!collector.full() && damaged_in_a_row <= kMostDamagedInARow) {
         // Frames the decoder still holds at the end of the file.
-        if (avcodec_send_packet(decoder.get(), nullptr) >= 0) {
+        if (media().avcodec_send_packet(decoder.get(), nullptr) >= 0) {
             const int result = collector.drain(*decoder, *frame);
             if (result == AVERROR(ENOMEM)) return failure(media_error_text(result));
             if (result < 0 && result != AVERROR_INVALIDDATA) last_failure = result;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "studio/src/decode/media_library.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/samplefmt.h>
@@ -58,8 +60,8 @@ bool first_two_channels(const AVFrame& frame, std::vector<float>& left, std::vec
     const int channels = frame.ch_layout.nb_channels;
     if (channels <= 0 || frame.nb_samples <= 0 || !frame.extended_data) return true;
     const auto format = static_cast<AVSampleFormat>(frame.format);
-    const bool planar = av_sample_fmt_is_planar(format) != 0;
-    switch (av_get_packed_sample_fmt(format)) {
+    const bool planar = media().av_sample_fmt_is_planar(format) != 0;
+    switch (media().av_get_packed_sample_fmt(format)) {
         case AV_SAMPLE_FMT_U8:
             takeTwo<std::uint8_t>(frame, planar, channels, left, right);
             return true;

@@ -1,4 +1,5 @@
-// Page start: the language is settled first, then the root is drawn.
+// Page start: the studio's info, modules and account are asked at once, the
+// language is settled meanwhile, then the root is drawn.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { BackendApi } from "../bridge/api";
@@ -14,6 +15,7 @@ export async function startPage(shell: Shell, element: HTMLElement): Promise<voi
   markPlatform(platform);
   const api = new BackendApi(shell);
   const store = createStudioStore(api);
+  store.getState().bootEarly();
   const lang = await settleLanguage(api);
   store.setState({ lang });
   createRoot(element).render(

@@ -1,18 +1,24 @@
 // The page's languages: English in the code, and one table per other language
-// in locales/, keyed by the English text. The state lives as long as the page.
+// in locales/, keyed by the English text. A table is a script of its own,
+// loaded when its language is first wanted: the first screen's script carries
+// none. The state lives as long as the page.
 import { readText, writeText } from "../bridge/storage";
 
 export type Table = Readonly<Record<string, string>>;
 
-const files = import.meta.glob<Table>("../../locales/*.json", { eager: true, import: "default" });
+const files = import.meta.glob<Table>("../../locales/*.json", { import: "default" });
 
-/** Language code -> table, the code being the file's name. */
-export const tables: Readonly<Record<string, Table>> = Object.fromEntries(
-  Object.entries(files).map(([path, table]) => [
+/** Language code -> the loader of its table, the code being the file's name. */
+const loaders: Readonly<Record<string, () => Promise<Table>>> = Object.fromEntries(
+  Object.entries(files).map(([path, load]) => [
     path.slice(path.lastIndexOf("/") + 1, -".json".length),
-    table,
+    load,
   ]),
 );
+
+/** Language code -> table, for the languages loaded so far. */
+export const tables: Record<string, Table> = {};
+const loading: Record<string, Promise<void>> = {};
 
 const ALL = [
   { code: "en", name: "English" },
@@ -29,7 +35,7 @@ export interface Language {
 
 /** English, and every other language whose table exists. */
 export const languages: readonly Language[] = ALL.filter(
-  (language) => language.code === "en" || tables[language.code] !== undefined,
+  (language) => language.code === "en" || loaders[language.code] !== undefined,
 );
 
 export const LANG_KEY = "orvane.lang";
@@ -55,6 +61,38 @@ export function applyLanguage(): void {
 export function setSystemLanguage(code: string): void {
   systemLanguage = isCode(code) ? code : "en";
   applyLanguage();
+}
+
+/**
+ * Loads the table of `code` (a language code, or "auto" for the system's),
+ * once; the active language takes it at once. A table that cannot be loaded
+ * leaves its texts in English.
+ */
+export function loadLanguage(code: string): Promise<void> {
+  const wanted = code === "auto" ? systemLanguage : code;
+  const load = loaders[wanted];
+  if (load === undefined || tables[wanted] !== undefined) return Promise.resolve();
+  loading[wanted] ??= load().then(
+    (table) => {
+      tables[wanted] = table;
+      if (active === wanted) activeTable = table;
+    },
+    () => {
+      delete loading[wanted];
+    },
+  );
+  return loading[wanted];
+}
+
+/** Whether the table of `code` (or "auto") is here, or needs none. */
+export function languageLoaded(code: string): boolean {
+  const wanted = code === "auto" ? systemLanguage : code;
+  return loaders[wanted] === undefined || tables[wanted] !== undefined;
+}
+
+/** Every language's table, loaded. */
+export async function loadAllLanguages(): Promise<void> {
+  await Promise.all(Object.keys(loaders).map(loadLanguage));
 }
 
 /** Stores the choice ("auto" or a code) and answers the language now active. */

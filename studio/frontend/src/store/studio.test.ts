@@ -359,6 +359,21 @@ describe("boot", () => {
     expect(askedBeforeInfo).toBe(true);
   });
 
+  it("asks the info, the modules and the account at once when started early, for the frame's first boot", async () => {
+    const { store, sent } = harness();
+    store.getState().bootEarly();
+    store.getState().bootEarly();
+    expect(
+      [sent("app_info"), sent("modules"), sent("account_status")].map((c) => c.length),
+    ).toEqual([1, 1, 1]);
+    await store.getState().boot();
+    expect(store.getState().info).toEqual(INFO);
+    expect(sent("app_info")).toHaveLength(1);
+    // A frame drawn again (another language) boots again, as without the early start.
+    await store.getState().boot();
+    expect([sent("app_info"), sent("account_status")].map((c) => c.length)).toEqual([2, 2]);
+  });
+
   it("stays empty when app_info fails, and takes the signed-out status when the account call fails", async () => {
     const { store, shell } = harness();
     shell.script.set("app_info", () => {

@@ -6,7 +6,7 @@ import { freeze, produce, type Draft } from "immer";
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { AccountStatus, AppInfo, BackendApi } from "../bridge/api";
 import { removeKey, writeText } from "../bridge/storage";
-import { activeLanguage, chooseLanguage } from "../i18n/language";
+import { activeLanguage, chooseLanguage, languageLoaded, loadLanguage } from "../i18n/language";
 import { layoutDefault, pruneCableBends, pruneDanglingConnections } from "../model/graph";
 import { pathIndices, slotOf, type Layer } from "../model/gui/paths";
 import { tidyUp } from "../sound/graph/tidy";
@@ -110,6 +110,11 @@ export interface StudioFields {
 
 export interface StudioActions {
   boot(): Promise<void>;
+  /**
+   * Starts the boot before the frame is drawn (its commands go while the page
+   * settles its language and draws); the frame's first boot takes its answer.
+   */
+  bootEarly(): void;
   loadAccount(refresh?: boolean): Promise<void>;
   setAccount(status: AccountStatus): void;
   setLanguage(choice: string): void;
@@ -207,6 +212,9 @@ export function createStudioStore(api: StudioApi): StudioStore {
   let reloadOnSave = false;
   let lastEdit = { key: "", at: 0 };
   let deviceRestored = false;
+  // A boot started before the frame was drawn, until the frame's first boot takes it.
+  let early: Promise<void> | null = null;
+
   let saving: Promise<void> | null = null;
   // A control's value on its way to the engine holds the next one back until it
   // is answered and the spacing has passed.
@@ -229,6 +237,25 @@ export function createStudioStore(api: StudioApi): StudioStore {
         saveTimer = null;
         void runSave();
       }, SAVE_DELAY_MS);
+    };
+
+    // The studio's info, its modules and the account state, all asked at once:
+    // the first screen waits for the three.
+    const runBoot = async (): Promise<void> => {
+      void get().loadAccount();
+      const device = preferences.audioDevice();
+      if (!deviceRestored && device !== null) {
+        await api.setAudioDevice(device).catch(ignore);
+      }
+      deviceRestored = true;
+      let info: AppInfo;
+      let modules: unknown[];
+      try {
+        [info, modules] = await Promise.all([api.appInfo(), api.modules()]);
+      } catch {
+        return;
+      }
+      set({ info, modules: modules as ModuleDescriptor[] });
     };
 
     const runSave = (): Promise<void> => {
@@ -282,22 +309,14 @@ export function createStudioStore(api: StudioApi): StudioStore {
       synthEditor: null,
       synthBuilder: null,
 
-      async boot() {
-        const device = preferences.audioDevice();
-        if (!deviceRestored && device !== null) {
-          await api.setAudioDevice(device).catch(ignore);
-        }
-        deviceRestored = true;
-        let info: AppInfo;
-        let modules: unknown[];
-        try {
-          [info, modules] = await Promise.all([api.appInfo(), api.modules()]);
-        } catch {
-          return;
-        }
-        // Asked before the first screen is drawn, which takes the script thread a while.
-        void get().loadAccount();
-        set({ info, modules: modules as ModuleDescriptor[] });
+      boot() {
+        const started = early;
+        early = null;
+        return started ?? runBoot();
+      },
+
+      bootEarly() {
+        early ??= runBoot();
       },
 
       async loadAccount(refresh = false) {
@@ -313,9 +332,14 @@ export function createStudioStore(api: StudioApi): StudioStore {
       setAccount: (status) => set({ account: status }),
 
       setLanguage(choice) {
-        const lang = chooseLanguage(choice);
-        set({ lang });
-        api.setLanguage(lang).catch(ignore);
+        const apply = () => {
+          const lang = chooseLanguage(choice);
+          set({ lang });
+          api.setLanguage(lang).catch(ignore);
+        };
+        // The new language's table first, when it is not here yet.
+        if (languageLoaded(choice)) apply();
+        else void loadLanguage(choice).then(apply);
       },
 
       showSettings: (open, section = null) =>
