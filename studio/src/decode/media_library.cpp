@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
 
 namespace orvane_studio::decode::detail {
 namespace {
@@ -35,7 +34,8 @@ MediaLibraryFiles media_library_files() {
             file_name("libavformat", LIBAVFORMAT_VERSION_MAJOR)};
 }
 
-const MediaLibrary* open_media_library(const MediaLibraryFiles& files, std::string& error) {
+std::unique_ptr<const MediaLibrary> open_media_library(const MediaLibraryFiles& files,
+                                                       std::string& error) {
     std::array<void*, 3> libraries{};
     for (std::size_t i = 0; i < files.size(); ++i) {
         // RTLD_GLOBAL: the codec and format libraries find the utility
@@ -87,21 +87,35 @@ const MediaLibrary* open_media_library(const MediaLibraryFiles& files, std::stri
     // The media libraries write warnings about damaged input to the standard
     // error stream by default; the studio reports failures through its own texts.
     l.av_log_set_level(AV_LOG_QUIET);
-    return library.release();
+    return library;
 }
 
 namespace {
-const MediaLibrary* opened = nullptr;
+
+// The library of media_library_files() with the error of its opening, made by
+// the first call.
+struct Opened {
+    std::unique_ptr<const MediaLibrary> library;
+    std::string failure;
+};
+
+const Opened& opened() {
+    static const Opened once = [] {
+        Opened made;
+        made.library = open_media_library(media_library_files(), made.failure);
+        return made;
+    }();
+    return once;
+}
+
 }  // namespace
 
 const MediaLibrary* media_library(std::string& error) {
-    static std::once_flag once;
-    static std::string failure;
-    std::call_once(once, [] { opened = open_media_library(media_library_files(), failure); });
-    if (opened == nullptr) error = failure;
-    return opened;
+    const Opened& o = opened();
+    if (!o.library) error = o.failure;
+    return o.library.get();
 }
 
-const MediaLibrary& media() { return *opened; }
+const MediaLibrary& media() { return *opened().library; }
 
 }  // namespace orvane_studio::decode::detail

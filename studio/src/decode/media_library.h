@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -63,7 +64,8 @@ MediaLibraryFiles media_library_files();
 // null with `error` set ("the audio decoder cannot start: " and the
 // system's reason) when a library or a function is missing. What it opened
 // stays open for the rest of the process.
-const MediaLibrary* open_media_library(const MediaLibraryFiles& files, std::string& error);
+std::unique_ptr<const MediaLibrary> open_media_library(const MediaLibraryFiles& files,
+                                                       std::string& error);
 
 // The media library of media_library_files(), opened once by the first call;
 // every later call answers the same, the error too.
