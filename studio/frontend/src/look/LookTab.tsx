@@ -121,7 +121,7 @@ export function LookTab() {
   // Selection upkeep: a path that no longer finds a layer is cleared.
   useEffect(() => {
     if (selected && !findLayer(gui, selected)) store.getState().selectLayer(null);
-  });
+  }, [store, selected, gui]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {

@@ -2,6 +2,8 @@
 // the back end, the side columns (palette, layer list, inspector) do not.
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Layer } from "../model/gui/paths";
+import type { Project } from "../model/types";
 import { draws } from "../testing/draws";
 import { lookTab } from "./testing";
 
@@ -98,6 +100,15 @@ describe("a nudge", () => {
           { type: "rect", name: "Moved", x: 100, y: 100, w: 50, h: 50 },
         ],
       },
+    });
+    // The back end outlines the layers where the project has them.
+    look.shell.script.set("gui_load", (args) => {
+      const layers = (JSON.parse(String(args.json)) as Project).gui.layers as Layer[];
+      return {
+        error: null,
+        size: [600, 400],
+        boxes: layers.map((l, i) => box(`$.gui.layers[${i}]`, Number(l.x), Number(l.y))),
+      };
     });
     act(() => look.store.getState().selectLayer("$.gui.layers[1]"));
     await settle();

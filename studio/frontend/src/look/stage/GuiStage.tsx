@@ -1,7 +1,15 @@
 // The canvas in the middle of the Look tab: the back end's rendering of the
 // plug-in's interface, and in Design mode the editor on top of it (pick, move
 // with snapping, resize with handles), in Try mode the plug-in itself.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from "react";
+import {
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type PointerEvent,
+} from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { ancestorScale, findLayer, isLockedPath } from "../../model/gui/paths";
 import { isObject } from "../../model/types";
@@ -9,6 +17,7 @@ import { readInfo, type GuiInfo, type LayerBox } from "../guiInfo";
 import {
   applyResize,
   boundsOf,
+  boxBounds,
   canvasSize,
   cursorOf,
   HANDLE_CURSORS,
@@ -28,7 +37,9 @@ import {
   STAGE_MARGIN,
   zoomFactor,
   type Handle,
+  type Measure,
   type MoveStart,
+  type Rect,
   type ResizeStart,
   type SnapLines,
   type Zoom,
@@ -322,8 +333,12 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     }
   };
 
-  const measure =
-    drag && drag.kind !== "try" && selectedBox ? measurements(selectedBox, info.boxes, size) : [];
+  // Worked out again when the outlines change, not for each pointer move.
+  const measuring = drag !== null && drag.kind !== "try";
+  const measure = useMemo(
+    () => (measuring && selectedBox ? measurements(selectedBox, info.boxes, size) : NO_MEASURES),
+    [measuring, selectedBox, info.boxes, size],
+  );
   const unit = 1 / M;
   const hovered = boxOf(hover);
 
@@ -374,64 +389,18 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
               {guides.y !== null && (
                 <line className="guide" y1={guides.y} y2={guides.y} x1={0} x2={size[0]} />
               )}
-              {measure.map((m, i) => (
-                <g key={i} className="measure">
-                  <line
-                    className={m.toFrame ? "dashed" : undefined}
-                    x1={m.from[0]}
-                    y1={m.from[1]}
-                    x2={m.to[0]}
-                    y2={m.to[1]}
-                  />
-                  {[m.from, m.to].map(([ex, ey], end) => {
-                    // Ticks of 4 screen pixels across the line at both ends.
-                    const across = m.from[1] === m.to[1] ? [0, 2 * unit] : [2 * unit, 0];
-                    return (
-                      <line
-                        key={end}
-                        className="tick"
-                        x1={ex - (across[0] as number)}
-                        y1={ey - (across[1] as number)}
-                        x2={ex + (across[0] as number)}
-                        y2={ey + (across[1] as number)}
-                      />
-                    );
-                  })}
-                  <text
-                    x={(m.from[0] + m.to[0]) / 2 + 3 * unit}
-                    y={(m.from[1] + m.to[1]) / 2 - 3 * unit}
-                    fontSize={11 * unit}
-                  >
-                    {Math.round(m.length)}
-                  </text>
-                </g>
-              ))}
+              <Measures list={measure} unit={unit} />
               {drag?.kind === "resize" && drag.size && selectedBox && (
                 <text
                   className="size-label"
-                  x={boundsOf(selectedBox.quad).x}
-                  y={boundsOf(selectedBox.quad).y + boundsOf(selectedBox.quad).h + 14 * unit}
+                  x={boxBounds(selectedBox).x}
+                  y={boxBounds(selectedBox).y + boxBounds(selectedBox).h + 14 * unit}
                   fontSize={11 * unit}
                 >
                   {`${Math.round(drag.size[0])} × ${Math.round(drag.size[1])}`}
                 </text>
               )}
-              {handles &&
-                HANDLES.map((handle) => {
-                  const [hx, hy] = handlePoint(handle, boundsOf(selectedBox.quad));
-                  return (
-                    <rect
-                      key={handle}
-                      className="handle"
-                      data-handle={handle}
-                      x={hx - (HANDLE_PX / 2) * unit}
-                      y={hy - (HANDLE_PX / 2) * unit}
-                      width={HANDLE_PX * unit}
-                      height={HANDLE_PX * unit}
-                      style={{ cursor: HANDLE_CURSORS[handle] }}
-                    />
-                  );
-                })}
+              {handles && <Handles bounds={boxBounds(selectedBox)} unit={unit} />}
             </svg>
           )}
         </div>
@@ -441,8 +410,65 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   );
 }
 
-function Outline({ box, className }: { box: LayerBox; className: string }) {
+// The overlay's parts are drawn again only when what they show changes: during a
+// layer drag the hover outline and the handles stay, the selection and the gaps follow.
+const Outline = memo(function Outline({ box, className }: { box: LayerBox; className: string }) {
   return (
     <polygon className={className} points={box.quad.join(" ")} vectorEffect="non-scaling-stroke" />
   );
-}
+});
+
+const NO_MEASURES: Measure[] = [];
+
+const Measures = memo(function Measures({ list, unit }: { list: Measure[]; unit: number }) {
+  return list.map((m, i) => (
+    <g key={i} className="measure">
+      <line
+        className={m.toFrame ? "dashed" : undefined}
+        x1={m.from[0]}
+        y1={m.from[1]}
+        x2={m.to[0]}
+        y2={m.to[1]}
+      />
+      {[m.from, m.to].map(([ex, ey], end) => {
+        // Ticks of 4 screen pixels across the line at both ends.
+        const across = m.from[1] === m.to[1] ? [0, 2 * unit] : [2 * unit, 0];
+        return (
+          <line
+            key={end}
+            className="tick"
+            x1={ex - (across[0] as number)}
+            y1={ey - (across[1] as number)}
+            x2={ex + (across[0] as number)}
+            y2={ey + (across[1] as number)}
+          />
+        );
+      })}
+      <text
+        x={(m.from[0] + m.to[0]) / 2 + 3 * unit}
+        y={(m.from[1] + m.to[1]) / 2 - 3 * unit}
+        fontSize={11 * unit}
+      >
+        {Math.round(m.length)}
+      </text>
+    </g>
+  ));
+});
+
+const Handles = memo(function Handles({ bounds, unit }: { bounds: Rect; unit: number }) {
+  return HANDLES.map((handle) => {
+    const [hx, hy] = handlePoint(handle, bounds);
+    return (
+      <rect
+        key={handle}
+        className="handle"
+        data-handle={handle}
+        x={hx - (HANDLE_PX / 2) * unit}
+        y={hy - (HANDLE_PX / 2) * unit}
+        width={HANDLE_PX * unit}
+        height={HANDLE_PX * unit}
+        style={{ cursor: HANDLE_CURSORS[handle] }}
+      />
+    );
+  });
+});
