@@ -1,6 +1,7 @@
 // What the back end reports of the loaded interface: its design size, the
 // outline of every layer and the layout error, and the loader that keeps the
 // preview renderer in step with the project.
+import { useSyncExternalStore } from "react";
 import { isObject } from "../model/types";
 
 export interface LayerBox {
@@ -77,10 +78,39 @@ export function readInfo(answer: unknown, previous: GuiInfo): GuiInfo {
 }
 
 /** The design size the tab works with: the back end's, else the layout's, else 600 x 400. */
-export function designSize(info: GuiInfo | null, gui: unknown): [number, number] {
+export function designSize(info: Pick<GuiInfo, "size"> | null, gui: unknown): [number, number] {
   if (info && isSize(info.size)) return info.size;
   if (isObject(gui) && isSize(gui.size)) return gui.size;
   return DEFAULT_SIZE;
+}
+
+/**
+ * The GUI info of the Look tab: read at any time, replaced by the loader and
+ * by the stage's moves, and watched in parts, so that what shows one part
+ * (the outlines, the size, the error) is drawn again only when that part changes.
+ */
+export class GuiInfoStore {
+  private info: GuiInfo = emptyInfo();
+  private readonly listeners = new Set<() => void>();
+
+  readonly get = (): GuiInfo => this.info;
+
+  readonly set = (update: (info: GuiInfo) => GuiInfo): void => {
+    const next = update(this.info);
+    if (next === this.info) return;
+    this.info = next;
+    for (const listener of [...this.listeners]) listener();
+  };
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  };
+}
+
+/** One part of the GUI info; the caller is drawn again when that part changes. */
+export function useGuiInfo<T>(store: GuiInfoStore, part: (info: GuiInfo) => T): T {
+  return useSyncExternalStore(store.subscribe, () => part(store.get()));
 }
 
 /**

@@ -1,49 +1,34 @@
 // The canvas in the middle of the Look tab: the back end's rendering of the
 // plug-in's interface, and in Design mode the editor on top of it (pick, move
 // with snapping, resize with handles), in Try mode the plug-in itself.
-import {
-  memo,
-  useEffect,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-  type PointerEvent,
-} from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from "react";
 import { useServices, useStudio } from "../../frame/context";
 import { ancestorScale, findLayer, isLockedPath } from "../../model/gui/paths";
 import { isObject } from "../../model/types";
-import { readInfo, type GuiInfo, type LayerBox } from "../guiInfo";
+import { readInfo, useGuiInfo, type GuiInfoStore } from "../guiInfo";
 import {
   applyResize,
   boundsOf,
-  boxBounds,
   canvasSize,
   cursorOf,
   HANDLE_CURSORS,
-  HANDLE_PX,
-  HANDLES,
-  handlePoint,
   hitTest,
   insideQuad,
-  measurements,
   mouseModifiers,
   moveTo,
   pickPath,
   resizeStart,
   resizeTo,
-  showsHandles,
   snapLines,
   STAGE_MARGIN,
   zoomFactor,
   type Handle,
-  type Measure,
   type MoveStart,
-  type Rect,
   type ResizeStart,
   type SnapLines,
   type Zoom,
 } from "./geometry";
+import { GuiOverlay, type Guides } from "./GuiOverlay";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
 import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
 import { ClickCounter } from "./clicks";
@@ -71,19 +56,18 @@ type Drag =
   | { kind: "resize"; start: ResizeStart; from: [number, number]; size: [number, number] | null };
 
 export interface GuiStageProps {
-  info: GuiInfo;
-  setInfo: (update: (info: GuiInfo) => GuiInfo) => void;
+  /** The GUI info, which the stage replaces with the answers of its moves. */
+  info: GuiInfoStore;
   mode: Mode;
   zoom: Zoom;
   editable: boolean;
   onEditAttempt: () => void;
 }
 
-type Guides = { x: number | null; y: number | null };
 const NO_GUIDES: Guides = { x: null, y: null };
 
 const NO_GUI: Record<string, never> = {};
-export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }: GuiStageProps) {
+export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStageProps) {
   const { store, api } = useServices();
   const gui = useStudio((s) => (isObject(s.project?.gui) ? s.project.gui : NO_GUI));
   const selected = useStudio((s) => s.selectedLayer);
@@ -107,7 +91,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     setDrag(next);
   };
 
-  const size = info.size;
+  const size = useGuiInfo(info, (i) => i.size);
   const M = zoomFactor(zoom, area, size);
   const dims = canvasSize(size, M, typeof window === "undefined" ? 1 : window.devicePixelRatio);
 
@@ -148,9 +132,9 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     () =>
       new MoveQueue(
         (m) => api.guiMoveLayer(m.path, m.x, m.y),
-        (answer) => setInfo((previous) => readInfo(answer, previous)),
+        (answer) => info.set((previous) => readInfo(answer, previous)),
       ),
-    [api, setInfo],
+    [api, info],
   );
 
   const point = (event: { clientX: number; clientY: number }): [number, number] => {
@@ -159,10 +143,9 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     return [(event.clientX - box.left) / M, (event.clientY - box.top) / M];
   };
 
+  // The outlines are read when used: the stage is not drawn again for each answer of a move.
   const boxOf = (path: string | null) =>
-    path ? info.boxes.find((b) => b.path === path) : undefined;
-  const selectedBox = boxOf(selected);
-  const handles = drag === null && selectedBox && showsHandles(gui, selected);
+    path ? info.get().boxes.find((b) => b.path === path) : undefined;
 
   const clickCounter = useMemo(() => new ClickCounter(), []);
   const mouse = useMemo(
@@ -204,6 +187,8 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       return;
     }
     const [x, y] = point(event);
+    const { boxes } = info.get();
+    const selectedBox = boxOf(selected);
     const handle = (event.target as HTMLElement).dataset?.handle as Handle | undefined;
     if (handle && selected && selectedBox) {
       const start = resizeStart(
@@ -227,8 +212,8 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     )
       path = selected;
     else {
-      const hit = hitTest(info.boxes, gui, x, y);
-      path = hit ? pickPath(info.boxes, hit, clicks, selected) : null;
+      const hit = hitTest(boxes, gui, x, y);
+      path = hit ? pickPath(boxes, hit, clicks, selected) : null;
     }
     store.getState().selectLayer(path);
     const layer = path ? findLayer(gui, path) : undefined;
@@ -245,7 +230,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       },
       from: [event.clientX, event.clientY],
       moved: null,
-      lines: snapLines(info.boxes, path, size),
+      lines: snapLines(boxes, path, size),
     });
   };
 
@@ -264,8 +249,9 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     if (!current || current.kind === "try") {
       if (!editable) return;
       const [x, y] = point(event);
-      const hit = hitTest(info.boxes, gui, x, y);
-      const path = hit ? pickPath(info.boxes, hit, 1, selected) : null;
+      const { boxes } = info.get();
+      const hit = hitTest(boxes, gui, x, y);
+      const path = hit ? pickPath(boxes, hit, 1, selected) : null;
       setHover(path !== selected ? path : null);
       setCursor(hit ? "move" : "default");
       return;
@@ -280,7 +266,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         alt: event.altKey,
         M,
         size,
-        boxes: info.boxes,
+        boxes: info.get().boxes,
         lines: current.lines,
       });
       if (!result) return;
@@ -333,15 +319,6 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     }
   };
 
-  // Worked out again when the outlines change, not for each pointer move.
-  const measuring = drag !== null && drag.kind !== "try";
-  const measure = useMemo(
-    () => (measuring && selectedBox ? measurements(selectedBox, info.boxes, size) : NO_MEASURES),
-    [measuring, selectedBox, info.boxes, size],
-  );
-  const unit = 1 / M;
-  const hovered = boxOf(hover);
-
   return (
     <div className="gui-stage" ref={stage}>
       <div className="gui-canvas-frame" style={{ width: dims.width, height: dims.height }}>
@@ -369,39 +346,18 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
           }}
         >
           {mode === "edit" && (
-            <svg
-              className="gui-overlay"
-              viewBox={`0 0 ${size[0]} ${size[1]}`}
-              preserveAspectRatio="none"
+            <GuiOverlay
+              info={info}
               width={dims.width}
               height={dims.height}
-            >
-              {hovered && <Outline box={hovered} className="hover" />}
-              {selectedBox && (
-                <Outline
-                  box={selectedBox}
-                  className={isLockedPath(gui, selectedBox.path) ? "selection locked" : "selection"}
-                />
-              )}
-              {guides.x !== null && (
-                <line className="guide" x1={guides.x} x2={guides.x} y1={0} y2={size[1]} />
-              )}
-              {guides.y !== null && (
-                <line className="guide" y1={guides.y} y2={guides.y} x1={0} x2={size[0]} />
-              )}
-              <Measures list={measure} unit={unit} />
-              {drag?.kind === "resize" && drag.size && selectedBox && (
-                <text
-                  className="size-label"
-                  x={boxBounds(selectedBox).x}
-                  y={boxBounds(selectedBox).y + boxBounds(selectedBox).h + 14 * unit}
-                  fontSize={11 * unit}
-                >
-                  {`${Math.round(drag.size[0])} × ${Math.round(drag.size[1])}`}
-                </text>
-              )}
-              {handles && <Handles bounds={boxBounds(selectedBox)} unit={unit} />}
-            </svg>
+              zoom={M}
+              gui={gui}
+              selected={selected}
+              hover={hover}
+              guides={guides}
+              drag={drag === null ? null : drag.kind}
+              resized={drag?.kind === "resize" ? drag.size : null}
+            />
           )}
         </div>
         {request && <GuiRequestPopup request={request} zoom={M} onClose={() => setRequest(null)} />}
@@ -409,66 +365,3 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     </div>
   );
 }
-
-// The overlay's parts are drawn again only when what they show changes: during a
-// layer drag the hover outline and the handles stay, the selection and the gaps follow.
-const Outline = memo(function Outline({ box, className }: { box: LayerBox; className: string }) {
-  return (
-    <polygon className={className} points={box.quad.join(" ")} vectorEffect="non-scaling-stroke" />
-  );
-});
-
-const NO_MEASURES: Measure[] = [];
-
-const Measures = memo(function Measures({ list, unit }: { list: Measure[]; unit: number }) {
-  return list.map((m, i) => (
-    <g key={i} className="measure">
-      <line
-        className={m.toFrame ? "dashed" : undefined}
-        x1={m.from[0]}
-        y1={m.from[1]}
-        x2={m.to[0]}
-        y2={m.to[1]}
-      />
-      {[m.from, m.to].map(([ex, ey], end) => {
-        // Ticks of 4 screen pixels across the line at both ends.
-        const across = m.from[1] === m.to[1] ? [0, 2 * unit] : [2 * unit, 0];
-        return (
-          <line
-            key={end}
-            className="tick"
-            x1={ex - (across[0] as number)}
-            y1={ey - (across[1] as number)}
-            x2={ex + (across[0] as number)}
-            y2={ey + (across[1] as number)}
-          />
-        );
-      })}
-      <text
-        x={(m.from[0] + m.to[0]) / 2 + 3 * unit}
-        y={(m.from[1] + m.to[1]) / 2 - 3 * unit}
-        fontSize={11 * unit}
-      >
-        {Math.round(m.length)}
-      </text>
-    </g>
-  ));
-});
-
-const Handles = memo(function Handles({ bounds, unit }: { bounds: Rect; unit: number }) {
-  return HANDLES.map((handle) => {
-    const [hx, hy] = handlePoint(handle, bounds);
-    return (
-      <rect
-        key={handle}
-        className="handle"
-        data-handle={handle}
-        x={hx - (HANDLE_PX / 2) * unit}
-        y={hy - (HANDLE_PX / 2) * unit}
-        width={HANDLE_PX * unit}
-        height={HANDLE_PX * unit}
-        style={{ cursor: HANDLE_CURSORS[handle] }}
-      />
-    );
-  });
-});
