@@ -14,7 +14,7 @@ import { addPalette } from "../model/gui/templates";
 import { deepCopy, isObject, type Control, type Project } from "../model/types";
 import type { StudioStore } from "../store/studio";
 import { LookContext, withFontPreview, type FontPreview } from "./context";
-import { designSize, GuiInfoStore, GuiLoadQueue, readInfo, useGuiInfo } from "./guiInfo";
+import { designSize, emptyInfo, GuiLoadQueue, readInfo, type GuiInfoStore } from "./guiInfo";
 import { LayerIcon } from "./icons";
 import { LayerInspector } from "./inspector/LayerInspector";
 import { LayerList } from "./LayerList";
@@ -29,6 +29,7 @@ import {
 } from "./operations";
 import { GuiStage, type Mode } from "./stage/GuiStage";
 import type { Zoom } from "./stage/geometry";
+import { Watched, useWatched } from "./watched";
 import { WindowPanel } from "./WindowPanel";
 import "./look.css";
 
@@ -41,7 +42,7 @@ export function useGuiInfoLoader(
   api: Pick<BackendApi, "guiLoad">,
   preview: FontPreview | null,
 ): GuiInfoStore {
-  const info = useMemo(() => new GuiInfoStore(), []);
+  const info = useMemo<GuiInfoStore>(() => new Watched(emptyInfo()), []);
   const project = useStudio((s) => s.project);
   const dir = useStudio((s) => s.dir);
   const previewRef = useRef(preview);
@@ -93,8 +94,8 @@ export function LookTab() {
   const info = useGuiInfoLoader(store, api, preview);
   // The tab shows the size and the error: the outlines, which follow each move
   // of a layer drag, are drawn by the stage alone.
-  const infoSize = useGuiInfo(info, (i) => i.size);
-  const infoError = useGuiInfo(info, (i) => i.error);
+  const infoSize = useWatched(info, (i) => i.size);
+  const infoError = useWatched(info, (i) => i.error);
   const [mode, setMode] = useState<Mode>("edit");
   const [zoom, setZoom] = useState<Zoom>("fit");
   const [shake, setShake] = useState(0);

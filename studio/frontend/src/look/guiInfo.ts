@@ -1,8 +1,8 @@
 // What the back end reports of the loaded interface: its design size, the
 // outline of every layer and the layout error, and the loader that keeps the
 // preview renderer in step with the project.
-import { useSyncExternalStore } from "react";
 import { isObject } from "../model/types";
+import type { Watched } from "./watched";
 
 export interface LayerBox {
   path: string;
@@ -85,33 +85,10 @@ export function designSize(info: Pick<GuiInfo, "size"> | null, gui: unknown): [n
 }
 
 /**
- * The GUI info of the Look tab: read at any time, replaced by the loader and
- * by the stage's moves, and watched in parts, so that what shows one part
- * (the outlines, the size, the error) is drawn again only when that part changes.
+ * The GUI info of the Look tab, replaced by the loader and by the stage's
+ * moves: what shows the outlines, the size or the error watches that part.
  */
-export class GuiInfoStore {
-  private info: GuiInfo = emptyInfo();
-  private readonly listeners = new Set<() => void>();
-
-  readonly get = (): GuiInfo => this.info;
-
-  readonly set = (update: (info: GuiInfo) => GuiInfo): void => {
-    const next = update(this.info);
-    if (next === this.info) return;
-    this.info = next;
-    for (const listener of [...this.listeners]) listener();
-  };
-
-  readonly subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
-  };
-}
-
-/** One part of the GUI info; the caller is drawn again when that part changes. */
-export function useGuiInfo<T>(store: GuiInfoStore, part: (info: GuiInfo) => T): T {
-  return useSyncExternalStore(store.subscribe, () => part(store.get()));
-}
+export type GuiInfoStore = Watched<GuiInfo>;
 
 /**
  * One "gui_load" at a time: a request while one is in flight marks a single

@@ -87,11 +87,19 @@ describe("a layer drag", () => {
     }
     expect(at).toBe(200);
     expect(look.shell.calls.filter((c) => c.command === "gui_move_layer")).toHaveLength(5);
-    // Once per answer: a move that shows no new guide draws nothing before its answer.
+    // Once per answer: a move that shows no new guide draws nothing before its answer,
+    // one that does draws the overlay for it.
     expect(Object.fromEntries(draws)).toEqual({ overlay: 5 });
+    // Its left edge near the other layer's (x 300, 1.25 pixels a unit) shows a guide there.
+    draws.clear();
+    fireEvent.pointerMove(input, { clientX: 155 + 198 * 1.25, clientY: 155 });
+    expect(document.querySelector(".gui-overlay .guide")?.getAttribute("x1")).toBe("300");
+    await settle();
+    expect(at).toBe(300);
+    expect(Object.fromEntries(draws)).toEqual({ overlay: 2 });
     fireEvent.pointerUp(input);
     await settle();
-    expect(look.gui().layers[1]).toMatchObject({ x: 200, y: 100 });
+    expect(look.gui().layers[1]).toMatchObject({ x: 300, y: 100 });
   });
 });
 

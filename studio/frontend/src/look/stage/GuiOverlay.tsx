@@ -5,7 +5,8 @@
 // an answer of the back end draws the overlay again and nothing else.
 import { memo, useMemo } from "react";
 import { isLockedPath, type Gui } from "../../model/gui/paths";
-import { useGuiInfo, type GuiInfoStore, type LayerBox } from "../guiInfo";
+import type { GuiInfoStore, LayerBox } from "../guiInfo";
+import { useWatched, type Watched } from "../watched";
 import {
   boxBounds,
   HANDLE_CURSORS,
@@ -29,7 +30,8 @@ export interface GuiOverlayProps {
   gui: Gui;
   selected: string | null;
   hover: string | null;
-  guides: Guides;
+  /** The snap guides of a move, which follow the pointer without drawing the stage again. */
+  guides: Watched<Guides>;
   /** The drag in progress. */
   drag: "move" | "resize" | "try" | null;
   /** The size a resize gives the layer, once it has one. */
@@ -37,9 +39,10 @@ export interface GuiOverlayProps {
 }
 
 export const GuiOverlay = memo(function GuiOverlay(props: GuiOverlayProps) {
-  const { info, gui, selected, guides, drag } = props;
-  const boxes = useGuiInfo(info, (i) => i.boxes);
-  const size = useGuiInfo(info, (i) => i.size);
+  const { info, gui, selected, drag } = props;
+  const guides = useWatched(props.guides, (g) => g);
+  const boxes = useWatched(info, (i) => i.boxes);
+  const size = useWatched(info, (i) => i.size);
   const boxOf = (path: string | null) => (path ? boxes.find((b) => b.path === path) : undefined);
   const selectedBox = boxOf(selected);
   const hovered = boxOf(props.hover);

@@ -5,7 +5,8 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEven
 import { useServices, useStudio } from "../../frame/context";
 import { ancestorScale, findLayer, isLockedPath } from "../../model/gui/paths";
 import { isObject } from "../../model/types";
-import { readInfo, useGuiInfo, type GuiInfoStore } from "../guiInfo";
+import { readInfo, type GuiInfoStore } from "../guiInfo";
+import { useWatched, Watched } from "../watched";
 import {
   applyResize,
   boundsOf,
@@ -75,12 +76,8 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
   const canvas = useRef<HTMLCanvasElement>(null);
   const [area, setArea] = useState<[number, number]>([800, 500]);
   const [hover, setHover] = useState<string | null>(null);
-  const [guides, setGuides] = useState<Guides>(NO_GUIDES);
-  const guidesRef = useRef<Guides>(NO_GUIDES);
-  const putGuides = (next: Guides) => {
-    guidesRef.current = next;
-    setGuides(next);
-  };
+  const guides = useMemo(() => new Watched<Guides>(NO_GUIDES), []);
+  const putGuides = (next: Guides) => guides.set(() => next);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [cursor, setCursor] = useState("default");
   const [request, setRequest] = useState<GuiRequest | null>(null);
@@ -91,7 +88,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
     setDrag(next);
   };
 
-  const size = useGuiInfo(info, (i) => i.size);
+  const size = useWatched(info, (i) => i.size);
   const M = zoomFactor(zoom, area, size);
   const dims = canvasSize(size, M, typeof window === "undefined" ? 1 : window.devicePixelRatio);
 
@@ -272,7 +269,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
       if (!result) return;
       // A move that changes nothing shown draws nothing: the guides only when they
       // change, and the position only through the back end's answer.
-      const shown = guidesRef.current;
+      const shown = guides.get();
       if (result.guides.x !== shown.x || result.guides.y !== shown.y) putGuides(result.guides);
       if (current.moved?.x === result.x && current.moved?.y === result.y) return;
       moves.push({ path: current.start.path, x: result.x, y: result.y });
