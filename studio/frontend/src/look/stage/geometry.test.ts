@@ -274,6 +274,21 @@ describe("measurements", () => {
     ]);
   });
 
+  it("tells its own children from layers whose place begins with the same digits", () => {
+    const top = rect("$.gui.layers[1]", 100, 100, 50, 50);
+    const boxes = [
+      top,
+      rect("$.gui.layers[1].children[0]", 160, 110, 10, 10),
+      rect("$.gui.layers[11]", 200, 110, 10, 10),
+    ];
+    expect(measurements(top, boxes, [600, 400]).map((m) => [m.length, m.toFrame])).toEqual([
+      [100, true],
+      [50, false],
+      [100, true],
+      [250, true],
+    ]);
+  });
+
   it("measures to the window's edges at the top level", () => {
     const top = rect("$.gui.layers[0]", 100, 100, 50, 50);
     const found = measurements(top, [top, rect("$.gui.layers[1]", 400, 0, 10, 10)], [600, 400]);

@@ -114,8 +114,11 @@ export function hitTest(
   return undefined;
 }
 
+const CHILDREN = ".children[";
+// Without building a string: it runs for every outline of a large layout on each move.
 const isInside = (path: string, outer: string) =>
-  path === outer || path.startsWith(`${outer}.children[`);
+  path.startsWith(outer) &&
+  (path.length === outer.length || path.startsWith(CHILDREN, outer.length));
 
 /** What a click picks: a whole top-level layer first, the layer itself by double click or once inside. */
 export function pickPath(
