@@ -14,7 +14,7 @@ import { addPalette } from "../model/gui/templates";
 import { deepCopy, isObject, type Control, type Project } from "../model/types";
 import type { StudioStore } from "../store/studio";
 import { LookContext, withFontPreview, type FontPreview } from "./context";
-import { designSize, emptyInfo, GuiLoadQueue, readInfo, type GuiInfo } from "./guiInfo";
+import { designSize, emptyInfo, GuiLoadQueue, readInfo, type GuiInfoStore } from "./guiInfo";
 import { LayerIcon } from "./icons";
 import { LayerInspector } from "./inspector/LayerInspector";
 import { LayerList } from "./LayerList";
@@ -29,6 +29,7 @@ import {
 } from "./operations";
 import { GuiStage, type Mode } from "./stage/GuiStage";
 import type { Zoom } from "./stage/geometry";
+import { Watched, useWatched } from "./watched";
 import { WindowPanel } from "./WindowPanel";
 import "./look.css";
 
@@ -40,8 +41,8 @@ export function useGuiInfoLoader(
   store: StudioStore,
   api: Pick<BackendApi, "guiLoad">,
   preview: FontPreview | null,
-): [GuiInfo, (update: (info: GuiInfo) => GuiInfo) => void] {
-  const [info, setInfo] = useState<GuiInfo>(emptyInfo);
+): GuiInfoStore {
+  const info = useMemo<GuiInfoStore>(() => new Watched(emptyInfo()), []);
   const project = useStudio((s) => s.project);
   const dir = useStudio((s) => s.dir);
   const previewRef = useRef(preview);
@@ -56,15 +57,15 @@ export function useGuiInfoLoader(
         },
         (d, json) => api.guiLoad(d, json),
         (answer, error) =>
-          setInfo((previous) =>
+          info.set((previous) =>
             error === null ? readInfo(answer, previous) : { ...previous, error },
           ),
       ),
-    [store, api],
+    [store, api, info],
   );
   useEffect(() => () => queue.stop(), [queue]);
   useEffect(() => queue.request(), [queue, project, dir, preview]);
-  return [info, setInfo];
+  return info;
 }
 
 const isTextField = (target: EventTarget | null) =>
@@ -90,12 +91,14 @@ export function LookTab() {
   const project = useStudio((s) => s.project);
   const selected = useStudio((s) => s.selectedLayer);
   const [preview, setFontPreview] = useState<FontPreview | null>(null);
-  const [info, setInfo] = useGuiInfoLoader(store, api, preview);
+  const info = useGuiInfoLoader(store, api, preview);
+  // The tab shows the size and the error: the outlines, which follow each move
+  // of a layer drag, are drawn by the stage alone.
+  const infoSize = useWatched(info, (i) => i.size);
+  const infoError = useWatched(info, (i) => i.error);
   const [mode, setMode] = useState<Mode>("edit");
   const [zoom, setZoom] = useState<Zoom>("fit");
   const [shake, setShake] = useState(0);
-  const infoRef = useRef(info);
-  infoRef.current = info;
   const modeRef = useRef(mode);
   modeRef.current = mode;
 
@@ -104,24 +107,24 @@ export function LookTab() {
       store,
       api,
       shell,
-      info: () => infoRef.current,
+      info: info.get,
       added: (path) => {
         store.getState().selectLayer(path);
         setMode("edit");
       },
     }),
-    [store, api, shell],
+    [store, api, shell, info],
   );
   const look = useMemo(() => ({ setFontPreview }), []);
 
   const gui = isObject(project?.gui) ? project.gui : NO_GUI;
   const custom = Array.isArray(gui.layers);
-  const size = designSize(info, gui);
+  const size = designSize({ size: infoSize }, gui);
 
   // Selection upkeep: a path that no longer finds a layer is cleared.
   useEffect(() => {
     if (selected && !findLayer(gui, selected)) store.getState().selectLayer(null);
-  });
+  }, [store, selected, gui]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -316,15 +319,14 @@ export function LookTab() {
               </button>
             </div>
           )}
-          {info.error !== null && (
+          {infoError !== null && (
             <div className="banner look-error" role="alert">
-              <strong>{`${translate("Something doesn't work yet")}:`}</strong> {info.error}{" "}
+              <strong>{`${translate("Something doesn't work yet")}:`}</strong> {infoError}{" "}
               {translate("The preview shows the last working version.")}
             </div>
           )}
           <GuiStage
             info={info}
-            setInfo={setInfo}
             mode={mode}
             zoom={zoom}
             editable={custom}

@@ -2,6 +2,7 @@
 // outline of every layer and the layout error, and the loader that keeps the
 // preview renderer in step with the project.
 import { isObject } from "../model/types";
+import type { Watched } from "./watched";
 
 export interface LayerBox {
   path: string;
@@ -25,28 +26,69 @@ const isSize = (value: unknown): value is [number, number] =>
   value.length === 2 &&
   value.every((n) => typeof n === "number" && Number.isFinite(n) && n > 0);
 
+const isBox = (b: unknown): b is LayerBox =>
+  isObject(b) && typeof b.path === "string" && Array.isArray(b.quad) && b.quad.length === 8;
+
+function sameBox(a: LayerBox, b: LayerBox): boolean {
+  if (a.path !== b.path || a.visible !== b.visible) return false;
+  for (let i = 0; i < 8; i++) if (a.quad[i] !== b.quad[i]) return false;
+  return true;
+}
+
+/**
+ * The outlines of an answer, keeping the objects of `previous` for the layers
+ * whose outline did not change (and `previous` itself when none did), so that
+ * what is drawn from one outline is drawn again only when it moved.
+ */
+function reuseBoxes(answer: unknown[], previous: LayerBox[]): LayerBox[] {
+  let byPath: Map<string, LayerBox> | null = null;
+  let changed = false;
+  const boxes: LayerBox[] = [];
+  for (const box of answer) {
+    if (!isBox(box)) continue;
+    const same = previous[boxes.length];
+    let old = same;
+    // Outlines come in drawing order: look a path up only when the order changed.
+    if (old?.path !== box.path) {
+      byPath ??= new Map(previous.map((b) => [b.path, b]));
+      old = byPath.get(box.path);
+    }
+    const kept = old && sameBox(old, box) ? old : box;
+    if (kept !== same) changed = true;
+    boxes.push(kept);
+  }
+  return changed || boxes.length !== previous.length ? boxes : previous;
+}
+
 /** The answer of "gui_load" or "gui_move_layer" read loosely; `previous` fills what is missing. */
 export function readInfo(answer: unknown, previous: GuiInfo): GuiInfo {
   if (!isObject(answer)) return previous;
   const boxes = Array.isArray(answer.boxes)
-    ? answer.boxes.filter(
-        (b: unknown): b is LayerBox =>
-          isObject(b) && typeof b.path === "string" && Array.isArray(b.quad) && b.quad.length === 8,
-      )
+    ? reuseBoxes(answer.boxes, previous.boxes)
     : previous.boxes;
-  return {
-    size: isSize(answer.size) ? answer.size : previous.size,
-    boxes,
-    error: typeof answer.error === "string" ? answer.error : null,
-  };
+  const size =
+    isSize(answer.size) &&
+    (answer.size[0] !== previous.size[0] || answer.size[1] !== previous.size[1])
+      ? answer.size
+      : previous.size;
+  const error = typeof answer.error === "string" ? answer.error : null;
+  if (boxes === previous.boxes && size === previous.size && error === previous.error)
+    return previous;
+  return { size, boxes, error };
 }
 
 /** The design size the tab works with: the back end's, else the layout's, else 600 x 400. */
-export function designSize(info: GuiInfo | null, gui: unknown): [number, number] {
+export function designSize(info: Pick<GuiInfo, "size"> | null, gui: unknown): [number, number] {
   if (info && isSize(info.size)) return info.size;
   if (isObject(gui) && isSize(gui.size)) return gui.size;
   return DEFAULT_SIZE;
 }
+
+/**
+ * The GUI info of the Look tab, replaced by the loader and by the stage's
+ * moves: what shows the outlines, the size or the error watches that part.
+ */
+export type GuiInfoStore = Watched<GuiInfo>;
 
 /**
  * One "gui_load" at a time: a request while one is in flight marks a single

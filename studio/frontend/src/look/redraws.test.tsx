@@ -1,7 +1,10 @@
-// What a layer drag on the stage draws again: the stage follows each answer of
-// the back end, the side columns (palette, layer list, inspector) do not.
+// What a layer drag on the stage draws again: the stage's overlay follows each
+// answer of the back end; the stage itself and the side columns (palette, layer
+// list, inspector) do not.
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Layer } from "../model/gui/paths";
+import type { Project } from "../model/types";
 import { draws } from "../testing/draws";
 import { lookTab } from "./testing";
 
@@ -22,6 +25,12 @@ vi.mock("./stage/GuiStage", async (original) =>
     GuiStage: "stage",
   }),
 );
+vi.mock("./stage/GuiOverlay", async (original) =>
+  (await import("../testing/draws")).counting(
+    await original<typeof import("./stage/GuiOverlay")>(),
+    { GuiOverlay: "overlay" },
+  ),
+);
 // The palette's buttons and every layer row draw their kind's icon.
 vi.mock("./icons", async (original) =>
   (await import("../testing/draws")).counting(await original<typeof import("./icons")>(), {
@@ -39,7 +48,7 @@ const box = (path: string, x: number, y: number) => ({
 });
 
 describe("a layer drag", () => {
-  it("draws the stage once for each answer, not the inspector, the palette or the layer rows", async () => {
+  it("draws the overlay once for each answer, not the stage, the inspector, the palette or the layer rows", async () => {
     const look = await lookTab({
       product: { name: "Drag" },
       parameters: [],
@@ -78,11 +87,19 @@ describe("a layer drag", () => {
     }
     expect(at).toBe(200);
     expect(look.shell.calls.filter((c) => c.command === "gui_move_layer")).toHaveLength(5);
-    // Once per answer: a move that shows no new guide draws nothing before its answer.
-    expect(Object.fromEntries(draws)).toEqual({ stage: 5 });
+    // Once per answer: a move that shows no new guide draws nothing before its answer,
+    // one that does draws the overlay for it.
+    expect(Object.fromEntries(draws)).toEqual({ overlay: 5 });
+    // Its left edge near the other layer's (x 300, 1.25 pixels a unit) shows a guide there.
+    draws.clear();
+    fireEvent.pointerMove(input, { clientX: 155 + 198 * 1.25, clientY: 155 });
+    expect(document.querySelector(".gui-overlay .guide")?.getAttribute("x1")).toBe("300");
+    await settle();
+    expect(at).toBe(300);
+    expect(Object.fromEntries(draws)).toEqual({ overlay: 2 });
     fireEvent.pointerUp(input);
     await settle();
-    expect(look.gui().layers[1]).toMatchObject({ x: 200, y: 100 });
+    expect(look.gui().layers[1]).toMatchObject({ x: 300, y: 100 });
   });
 });
 
@@ -99,6 +116,15 @@ describe("a nudge", () => {
         ],
       },
     });
+    // The back end outlines the layers where the project has them.
+    look.shell.script.set("gui_load", (args) => {
+      const layers = (JSON.parse(String(args.json)) as Project).gui.layers as Layer[];
+      return {
+        error: null,
+        size: [600, 400],
+        boxes: layers.map((l, i) => box(`$.gui.layers[${i}]`, Number(l.x), Number(l.y))),
+      };
+    });
     act(() => look.store.getState().selectLayer("$.gui.layers[1]"));
     await settle();
     expect(screen.getByText("+ Drive")).toBeTruthy();
@@ -107,8 +133,8 @@ describe("a nudge", () => {
     await settle();
     expect(look.gui().layers[1]).toMatchObject({ x: 101, y: 100 });
     // One icon in the moved layer's row and one in the inspector's head; the stage
-    // for the project and for the back end's answer.
-    expect(Object.fromEntries(draws)).toEqual({ inspector: 1, icon: 2, stage: 2 });
+    // for the project, and its overlay for the project and for the back end's answer.
+    expect(Object.fromEntries(draws)).toEqual({ inspector: 1, icon: 2, stage: 1, overlay: 2 });
     // Its look is drawn again for a change of its look.
     draws.clear();
     act(() =>

@@ -5,25 +5,21 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEven
 import { useServices, useStudio } from "../../frame/context";
 import { ancestorScale, findLayer, isLockedPath } from "../../model/gui/paths";
 import { isObject } from "../../model/types";
-import { readInfo, type GuiInfo, type LayerBox } from "../guiInfo";
+import { readInfo, type GuiInfoStore } from "../guiInfo";
+import { useWatched, Watched } from "../watched";
 import {
   applyResize,
   boundsOf,
   canvasSize,
   cursorOf,
   HANDLE_CURSORS,
-  HANDLE_PX,
-  HANDLES,
-  handlePoint,
   hitTest,
   insideQuad,
-  measurements,
   mouseModifiers,
   moveTo,
   pickPath,
   resizeStart,
   resizeTo,
-  showsHandles,
   snapLines,
   STAGE_MARGIN,
   zoomFactor,
@@ -33,6 +29,7 @@ import {
   type SnapLines,
   type Zoom,
 } from "./geometry";
+import { GuiOverlay, type Guides } from "./GuiOverlay";
 import { GuiRequestPopup, type GuiRequest } from "./GuiRequestPopup";
 import { FrameLoop, MouseQueue, MoveQueue } from "./queues";
 import { ClickCounter } from "./clicks";
@@ -60,19 +57,18 @@ type Drag =
   | { kind: "resize"; start: ResizeStart; from: [number, number]; size: [number, number] | null };
 
 export interface GuiStageProps {
-  info: GuiInfo;
-  setInfo: (update: (info: GuiInfo) => GuiInfo) => void;
+  /** The GUI info, which the stage replaces with the answers of its moves. */
+  info: GuiInfoStore;
   mode: Mode;
   zoom: Zoom;
   editable: boolean;
   onEditAttempt: () => void;
 }
 
-type Guides = { x: number | null; y: number | null };
 const NO_GUIDES: Guides = { x: null, y: null };
 
 const NO_GUI: Record<string, never> = {};
-export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }: GuiStageProps) {
+export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStageProps) {
   const { store, api } = useServices();
   const gui = useStudio((s) => (isObject(s.project?.gui) ? s.project.gui : NO_GUI));
   const selected = useStudio((s) => s.selectedLayer);
@@ -80,12 +76,8 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
   const canvas = useRef<HTMLCanvasElement>(null);
   const [area, setArea] = useState<[number, number]>([800, 500]);
   const [hover, setHover] = useState<string | null>(null);
-  const [guides, setGuides] = useState<Guides>(NO_GUIDES);
-  const guidesRef = useRef<Guides>(NO_GUIDES);
-  const putGuides = (next: Guides) => {
-    guidesRef.current = next;
-    setGuides(next);
-  };
+  const guides = useMemo(() => new Watched<Guides>(NO_GUIDES), []);
+  const putGuides = (next: Guides) => guides.set(() => next);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [cursor, setCursor] = useState("default");
   const [request, setRequest] = useState<GuiRequest | null>(null);
@@ -96,7 +88,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     setDrag(next);
   };
 
-  const size = info.size;
+  const size = useWatched(info, (i) => i.size);
   const M = zoomFactor(zoom, area, size);
   const dims = canvasSize(size, M, typeof window === "undefined" ? 1 : window.devicePixelRatio);
 
@@ -137,9 +129,9 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     () =>
       new MoveQueue(
         (m) => api.guiMoveLayer(m.path, m.x, m.y),
-        (answer) => setInfo((previous) => readInfo(answer, previous)),
+        (answer) => info.set((previous) => readInfo(answer, previous)),
       ),
-    [api, setInfo],
+    [api, info],
   );
 
   const point = (event: { clientX: number; clientY: number }): [number, number] => {
@@ -148,10 +140,9 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     return [(event.clientX - box.left) / M, (event.clientY - box.top) / M];
   };
 
+  // The outlines are read when used: the stage is not drawn again for each answer of a move.
   const boxOf = (path: string | null) =>
-    path ? info.boxes.find((b) => b.path === path) : undefined;
-  const selectedBox = boxOf(selected);
-  const handles = drag === null && selectedBox && showsHandles(gui, selected);
+    path ? info.get().boxes.find((b) => b.path === path) : undefined;
 
   const clickCounter = useMemo(() => new ClickCounter(), []);
   const mouse = useMemo(
@@ -193,6 +184,8 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       return;
     }
     const [x, y] = point(event);
+    const { boxes } = info.get();
+    const selectedBox = boxOf(selected);
     const handle = (event.target as HTMLElement).dataset?.handle as Handle | undefined;
     if (handle && selected && selectedBox) {
       const start = resizeStart(
@@ -216,8 +209,8 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     )
       path = selected;
     else {
-      const hit = hitTest(info.boxes, gui, x, y);
-      path = hit ? pickPath(info.boxes, hit, clicks, selected) : null;
+      const hit = hitTest(boxes, gui, x, y);
+      path = hit ? pickPath(boxes, hit, clicks, selected) : null;
     }
     store.getState().selectLayer(path);
     const layer = path ? findLayer(gui, path) : undefined;
@@ -234,7 +227,7 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
       },
       from: [event.clientX, event.clientY],
       moved: null,
-      lines: snapLines(info.boxes, path, size),
+      lines: snapLines(boxes, path, size),
     });
   };
 
@@ -253,8 +246,9 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     if (!current || current.kind === "try") {
       if (!editable) return;
       const [x, y] = point(event);
-      const hit = hitTest(info.boxes, gui, x, y);
-      const path = hit ? pickPath(info.boxes, hit, 1, selected) : null;
+      const { boxes } = info.get();
+      const hit = hitTest(boxes, gui, x, y);
+      const path = hit ? pickPath(boxes, hit, 1, selected) : null;
       setHover(path !== selected ? path : null);
       setCursor(hit ? "move" : "default");
       return;
@@ -269,13 +263,13 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
         alt: event.altKey,
         M,
         size,
-        boxes: info.boxes,
+        boxes: info.get().boxes,
         lines: current.lines,
       });
       if (!result) return;
       // A move that changes nothing shown draws nothing: the guides only when they
       // change, and the position only through the back end's answer.
-      const shown = guidesRef.current;
+      const shown = guides.get();
       if (result.guides.x !== shown.x || result.guides.y !== shown.y) putGuides(result.guides);
       if (current.moved?.x === result.x && current.moved?.y === result.y) return;
       moves.push({ path: current.start.path, x: result.x, y: result.y });
@@ -322,11 +316,6 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
     }
   };
 
-  const measure =
-    drag && drag.kind !== "try" && selectedBox ? measurements(selectedBox, info.boxes, size) : [];
-  const unit = 1 / M;
-  const hovered = boxOf(hover);
-
   return (
     <div className="gui-stage" ref={stage}>
       <div className="gui-canvas-frame" style={{ width: dims.width, height: dims.height }}>
@@ -354,95 +343,22 @@ export function GuiStage({ info, setInfo, mode, zoom, editable, onEditAttempt }:
           }}
         >
           {mode === "edit" && (
-            <svg
-              className="gui-overlay"
-              viewBox={`0 0 ${size[0]} ${size[1]}`}
-              preserveAspectRatio="none"
+            <GuiOverlay
+              info={info}
               width={dims.width}
               height={dims.height}
-            >
-              {hovered && <Outline box={hovered} className="hover" />}
-              {selectedBox && (
-                <Outline
-                  box={selectedBox}
-                  className={isLockedPath(gui, selectedBox.path) ? "selection locked" : "selection"}
-                />
-              )}
-              {guides.x !== null && (
-                <line className="guide" x1={guides.x} x2={guides.x} y1={0} y2={size[1]} />
-              )}
-              {guides.y !== null && (
-                <line className="guide" y1={guides.y} y2={guides.y} x1={0} x2={size[0]} />
-              )}
-              {measure.map((m, i) => (
-                <g key={i} className="measure">
-                  <line
-                    className={m.toFrame ? "dashed" : undefined}
-                    x1={m.from[0]}
-                    y1={m.from[1]}
-                    x2={m.to[0]}
-                    y2={m.to[1]}
-                  />
-                  {[m.from, m.to].map(([ex, ey], end) => {
-                    // Ticks of 4 screen pixels across the line at both ends.
-                    const across = m.from[1] === m.to[1] ? [0, 2 * unit] : [2 * unit, 0];
-                    return (
-                      <line
-                        key={end}
-                        className="tick"
-                        x1={ex - (across[0] as number)}
-                        y1={ey - (across[1] as number)}
-                        x2={ex + (across[0] as number)}
-                        y2={ey + (across[1] as number)}
-                      />
-                    );
-                  })}
-                  <text
-                    x={(m.from[0] + m.to[0]) / 2 + 3 * unit}
-                    y={(m.from[1] + m.to[1]) / 2 - 3 * unit}
-                    fontSize={11 * unit}
-                  >
-                    {Math.round(m.length)}
-                  </text>
-                </g>
-              ))}
-              {drag?.kind === "resize" && drag.size && selectedBox && (
-                <text
-                  className="size-label"
-                  x={boundsOf(selectedBox.quad).x}
-                  y={boundsOf(selectedBox.quad).y + boundsOf(selectedBox.quad).h + 14 * unit}
-                  fontSize={11 * unit}
-                >
-                  {`${Math.round(drag.size[0])} × ${Math.round(drag.size[1])}`}
-                </text>
-              )}
-              {handles &&
-                HANDLES.map((handle) => {
-                  const [hx, hy] = handlePoint(handle, boundsOf(selectedBox.quad));
-                  return (
-                    <rect
-                      key={handle}
-                      className="handle"
-                      data-handle={handle}
-                      x={hx - (HANDLE_PX / 2) * unit}
-                      y={hy - (HANDLE_PX / 2) * unit}
-                      width={HANDLE_PX * unit}
-                      height={HANDLE_PX * unit}
-                      style={{ cursor: HANDLE_CURSORS[handle] }}
-                    />
-                  );
-                })}
-            </svg>
+              zoom={M}
+              gui={gui}
+              selected={selected}
+              hover={hover}
+              guides={guides}
+              drag={drag === null ? null : drag.kind}
+              resized={drag?.kind === "resize" ? drag.size : null}
+            />
           )}
         </div>
         {request && <GuiRequestPopup request={request} zoom={M} onClose={() => setRequest(null)} />}
       </div>
     </div>
-  );
-}
-
-function Outline({ box, className }: { box: LayerBox; className: string }) {
-  return (
-    <polygon className={className} points={box.quad.join(" ")} vectorEffect="non-scaling-stroke" />
   );
 }

@@ -205,6 +205,59 @@ describe("resize", () => {
 });
 
 describe("measurements", () => {
+  const selected = rect("$.gui.layers[1].children[0]", 100, 100, 50, 50);
+  const group = rect("$.gui.layers[1]", 50, 50, 300, 300);
+  const gaps = (others: LayerBox[]) =>
+    measurements(selected, [group, selected, ...others], [600, 400]).map((m) => [
+      m.length,
+      m.toFrame,
+    ]);
+  // Left, right, top and bottom: to the enclosing group's outline unless a box is nearer.
+  const toGroup = [
+    [50, true],
+    [200, true],
+    [50, true],
+    [200, true],
+  ];
+  it.each([
+    ["to the enclosing group without others", [], toGroup],
+    ["past hidden boxes", [rect("$.gui.layers[0]", 20, 90, 30, 80, false)], toGroup],
+    ["past a box holding it", [rect("$.gui.layers[0]", 0, 0, 600, 400)], toGroup],
+    [
+      "past its own children",
+      [rect("$.gui.layers[1].children[0].children[0]", 60, 100, 5, 5)],
+      toGroup,
+    ],
+    [
+      "to the nearest box on each side",
+      [
+        rect("$.gui.layers[0]", 20, 90, 30, 80),
+        rect("$.gui.layers[2]", 70, 140, 20, 30),
+        rect("$.gui.layers[3]", 160, 100, 10, 10),
+        rect("$.gui.layers[4]", 120, 60, 10, 20),
+        rect("$.gui.layers[5]", 100, 170, 50, 5),
+      ],
+      [
+        [10, false],
+        [10, false],
+        [20, false],
+        [20, false],
+      ],
+    ],
+    [
+      "past boxes overlapping it by half a unit across, counting half a unit along",
+      [rect("$.gui.layers[0]", 60, 149.5, 20, 30), rect("$.gui.layers[2]", 149.6, 120, 10, 10)],
+      [
+        [50, true],
+        [-0.4, false],
+        [50, true],
+        [200, true],
+      ],
+    ],
+  ])("%s", (_, others, expected) => {
+    expect(gaps(others)).toEqual(expected.filter(([length]) => (length as number) > 0));
+  });
+
   it("measures to the nearest box on each side, else to the window edge", () => {
     const selected = rect("$.gui.layers[1]", 100, 100, 50, 50);
     const boxes = [
@@ -218,6 +271,32 @@ describe("measurements", () => {
       [450, true],
       [100, true],
       [250, true],
+    ]);
+  });
+
+  it("tells its own children from layers whose place begins with the same digits", () => {
+    const top = rect("$.gui.layers[1]", 100, 100, 50, 50);
+    const boxes = [
+      top,
+      rect("$.gui.layers[1].children[0]", 160, 110, 10, 10),
+      rect("$.gui.layers[11]", 200, 110, 10, 10),
+    ];
+    expect(measurements(top, boxes, [600, 400]).map((m) => [m.length, m.toFrame])).toEqual([
+      [100, true],
+      [50, false],
+      [100, true],
+      [250, true],
+    ]);
+  });
+
+  it("measures to the window's edges at the top level", () => {
+    const top = rect("$.gui.layers[0]", 100, 100, 50, 50);
+    const found = measurements(top, [top, rect("$.gui.layers[1]", 400, 0, 10, 10)], [600, 400]);
+    expect(found.map((m) => [m.from, m.to, m.length, m.toFrame])).toEqual([
+      [[0, 125], [100, 125], 100, true],
+      [[150, 125], [600, 125], 450, true],
+      [[125, 0], [125, 100], 100, true],
+      [[125, 150], [125, 400], 250, true],
     ]);
   });
 });

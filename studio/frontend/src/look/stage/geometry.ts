@@ -79,6 +79,20 @@ export function insideQuad(quad: readonly number[], x: number, y: number): boole
   return true;
 }
 
+// The bounds of the outlines the stage keeps: an answer of the back end keeps
+// the outlines that did not change, so their bounds are worked out once.
+const boundsOfQuad = new WeakMap<readonly number[], Readonly<Rect>>();
+
+/** The bounds of an outline, worked out once per outline (never to be changed). */
+export function boxBounds(box: LayerBox): Readonly<Rect> {
+  let bounds = boundsOfQuad.get(box.quad);
+  if (!bounds) {
+    bounds = boundsOf(box.quad);
+    boundsOfQuad.set(box.quad, bounds);
+  }
+  return bounds;
+}
+
 export function boundsOf(quad: readonly number[]): Rect {
   const xs = [quad[0], quad[2], quad[4], quad[6]] as number[];
   const ys = [quad[1], quad[3], quad[5], quad[7]] as number[];
@@ -100,8 +114,11 @@ export function hitTest(
   return undefined;
 }
 
+const CHILDREN = ".children[";
+// Without building a string: it runs for every outline of a large layout on each move.
 const isInside = (path: string, outer: string) =>
-  path === outer || path.startsWith(`${outer}.children[`);
+  path.startsWith(outer) &&
+  (path.length === outer.length || path.startsWith(CHILDREN, outer.length));
 
 /** What a click picks: a whole top-level layer first, the layer itself by double click or once inside. */
 export function pickPath(
@@ -169,9 +186,7 @@ export function snapLines(
   size: [number, number],
 ): SnapLines {
   const [W, H] = size;
-  const others = boxes
-    .filter((b) => b.visible && !isInside(b.path, path))
-    .map((b) => boundsOf(b.quad));
+  const others = boxes.filter((b) => b.visible && !isInside(b.path, path)).map(boxBounds);
   return {
     x: [0, W / 2, W, ...others.flatMap((o) => [o.x, o.x + o.w / 2, o.x + o.w])],
     y: [0, H / 2, H, ...others.flatMap((o) => [o.y, o.y + o.h / 2, o.y + o.h])],
@@ -399,46 +414,46 @@ export function measurements(
   boxes: readonly LayerBox[],
   size: [number, number],
 ): Measure[] {
-  const b = boundsOf(selected.quad);
+  const b = boxBounds(selected);
   const cut = selected.path.lastIndexOf(".children[");
   const parent = cut > 0 ? selected.path.slice(0, cut) : null;
   const enclosing = parent ? boxes.find((o) => o.path === parent) : undefined;
-  const frame = enclosing ? boundsOf(enclosing.quad) : { x: 0, y: 0, w: size[0], h: size[1] };
-  const others = boxes
-    .filter(
-      (o) => o.visible && !isInside(o.path, selected.path) && !isInside(selected.path, o.path),
+  const frame = enclosing ? boxBounds(enclosing) : { x: 0, y: 0, w: size[0], h: size[1] };
+  // The smallest gap on each side, in one walk over the outlines.
+  let [left, right, top, bottom] = [Infinity, Infinity, Infinity, Infinity];
+  for (const other of boxes) {
+    if (
+      !other.visible ||
+      isInside(other.path, selected.path) ||
+      isInside(selected.path, other.path)
     )
-    .map((o) => boundsOf(o.quad))
-    .filter((o) => !(o.x <= b.x && o.y <= b.y && o.x + o.w >= b.x + b.w && o.y + o.h >= b.y + b.h));
-  const overlapsY = (o: Rect) => Math.min(o.y + o.h, b.y + b.h) - Math.max(o.y, b.y) > 0.5;
-  const overlapsX = (o: Rect) => Math.min(o.x + o.w, b.x + b.w) - Math.max(o.x, b.x) > 0.5;
+      continue;
+    const o = boxBounds(other);
+    if (o.x <= b.x && o.y <= b.y && o.x + o.w >= b.x + b.w && o.y + o.h >= b.y + b.h) continue;
+    if (Math.min(o.y + o.h, b.y + b.h) - Math.max(o.y, b.y) > 0.5) {
+      if (o.x + o.w <= b.x + 0.5) left = Math.min(left, b.x - (o.x + o.w));
+      if (o.x >= b.x + b.w - 0.5) right = Math.min(right, o.x - (b.x + b.w));
+    }
+    if (Math.min(o.x + o.w, b.x + b.w) - Math.max(o.x, b.x) > 0.5) {
+      if (o.y + o.h <= b.y + 0.5) top = Math.min(top, b.y - (o.y + o.h));
+      if (o.y >= b.y + b.h - 0.5) bottom = Math.min(bottom, o.y - (b.y + b.h));
+    }
+  }
   const out: Measure[] = [];
   const cy = b.y + b.h / 2;
   const cx = b.x + b.w / 2;
-  const nearest = (gaps: number[], fallback: number): [number, boolean] =>
-    gaps.length > 0 ? [Math.min(...gaps), false] : [fallback, true];
-  const [left, leftFrame] = nearest(
-    others.filter((o) => overlapsY(o) && o.x + o.w <= b.x + 0.5).map((o) => b.x - (o.x + o.w)),
-    b.x - frame.x,
-  );
-  const [right, rightFrame] = nearest(
-    others.filter((o) => overlapsY(o) && o.x >= b.x + b.w - 0.5).map((o) => o.x - (b.x + b.w)),
-    frame.x + frame.w - (b.x + b.w),
-  );
-  const [top, topFrame] = nearest(
-    others.filter((o) => overlapsX(o) && o.y + o.h <= b.y + 0.5).map((o) => b.y - (o.y + o.h)),
-    b.y - frame.y,
-  );
-  const [bottom, bottomFrame] = nearest(
-    others.filter((o) => overlapsX(o) && o.y >= b.y + b.h - 0.5).map((o) => o.y - (b.y + b.h)),
-    frame.y + frame.h - (b.y + b.h),
-  );
+  const nearest = (gap: number, fallback: number): [number, boolean] =>
+    gap === Infinity ? [fallback, true] : [gap, false];
+  const [leftGap, leftFrame] = nearest(left, b.x - frame.x);
+  const [rightGap, rightFrame] = nearest(right, frame.x + frame.w - (b.x + b.w));
+  const [topGap, topFrame] = nearest(top, b.y - frame.y);
+  const [bottomGap, bottomFrame] = nearest(bottom, frame.y + frame.h - (b.y + b.h));
   const add = (from: [number, number], to: [number, number], length: number, toFrame: boolean) => {
     if (length > 0) out.push({ from, to, length, toFrame });
   };
-  add([b.x - left, cy], [b.x, cy], left, leftFrame);
-  add([b.x + b.w, cy], [b.x + b.w + right, cy], right, rightFrame);
-  add([cx, b.y - top], [cx, b.y], top, topFrame);
-  add([cx, b.y + b.h], [cx, b.y + b.h + bottom], bottom, bottomFrame);
+  add([b.x - leftGap, cy], [b.x, cy], leftGap, leftFrame);
+  add([b.x + b.w, cy], [b.x + b.w + rightGap, cy], rightGap, rightFrame);
+  add([cx, b.y - topGap], [cx, b.y], topGap, topFrame);
+  add([cx, b.y + b.h], [cx, b.y + b.h + bottomGap], bottomGap, bottomFrame);
   return out;
 }
