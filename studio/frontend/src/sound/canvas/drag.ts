@@ -4,7 +4,10 @@
 // lines, and the cables whose lane changes) their shifted ends, through a small
 // store that wakes only the lines whose shift changed. The rest of the graph is
 // left alone, and so are the routes of cables on lanes the drag does not touch.
-import { useCallback, useSyncExternalStore } from "react";
+// A woken line redraws its own paths by hand while its shape stays the same,
+// so a step hands React nothing to draw (React would walk every line of the
+// canvas to reach the few that move).
+import { useLayoutEffect, useReducer, useRef } from "react";
 import type { CableData } from "./items";
 import { placeCable, placeEnds, type CableGeometry } from "./cables/placing";
 import { cableLanes, type PlacedCable, type Point } from "./cables/route";
@@ -131,13 +134,57 @@ export function createDragShifts(): DragShiftStore {
   };
 }
 
-/** This line's shift while a drag moves it. */
-export function useLineShift(shifts: DragShiftStore, id: string): LineShift | undefined {
-  const subscribe = useCallback(
-    (listener: () => void) => shifts.subscribe(id, listener),
-    [shifts, id],
-  );
-  return useSyncExternalStore(subscribe, () => shifts.getState().lines.get(id));
+/** What a line draws: `shape` names what a step cannot redraw by hand (which elements there are). */
+export interface LineDrawing {
+  shape: string;
+}
+
+/**
+ * The drawing of line `id` with the drag's shift. A step that keeps the line's shape
+ * hands the new drawing to `redraw`, which sets it on the line's elements by hand; a step
+ * that changes the shape, and the drag's end, draw the line again. After any draw the
+ * elements get the drawn values back, which React leaves alone where its own are unchanged.
+ */
+export function useShiftedLine<D extends LineDrawing>(
+  shifts: DragShiftStore,
+  id: string,
+  draw: (shift: LineShift | undefined) => D,
+  redraw: (drawing: D) => void,
+): D {
+  const [, drawAgain] = useReducer((n: number) => n + 1, 0);
+  const shift = shifts.getState().lines.get(id);
+  const drawing = draw(shift);
+  const latest = useRef({ draw, redraw, drawing });
+  // The shift the elements show, and whether it was set on them by hand.
+  const shown = useRef(shift);
+  const byHand = useRef(false);
+  useLayoutEffect(() => {
+    latest.current = { draw, redraw, drawing };
+    shown.current = shift;
+    if (byHand.current) {
+      byHand.current = false;
+      redraw(drawing);
+    }
+  });
+  useLayoutEffect(() => {
+    const moved = () => {
+      const now = shifts.getState().lines.get(id);
+      if (now === shown.current) return;
+      const drawn = latest.current;
+      const next = now === undefined ? null : drawn.draw(now);
+      if (next === null || next.shape !== drawn.drawing.shape) {
+        drawAgain();
+        return;
+      }
+      drawn.redraw(next);
+      shown.current = now;
+      byHand.current = true;
+    };
+    // A step between the draw and this subscription is not missed.
+    moved();
+    return shifts.subscribe(id, moved);
+  }, [shifts, id]);
+  return drawing;
 }
 
 /** Where a line's ends are drawn: where the canvas component puts them, shifted by the drag. */
