@@ -139,51 +139,67 @@ export interface LineDrawing {
   shape: string;
 }
 
+/** What a line's drawing reads from the stores that change while a block is dragged. */
+export interface LineState<S extends readonly unknown[]> {
+  read(): S;
+  subscribe(listener: () => void): () => void;
+}
+
+const sameState = (a: readonly unknown[], b: readonly unknown[]) =>
+  a.length === b.length && a.every((value, i) => value === b[i]);
+
+/** The drag's shift of line `id`, as the state of a line that reads nothing else. */
+export function shiftState(shifts: DragShiftStore, id: string): LineState<[LineShift | undefined]> {
+  return {
+    read: () => [shifts.getState().lines.get(id)],
+    subscribe: (listener) => shifts.subscribe(id, listener),
+  };
+}
+
 /**
- * The drawing of line `id` with the drag's shift. A step that keeps the line's shape
- * hands the new drawing to `redraw`, which sets it on the line's elements by hand; a step
- * that changes the shape, and the drag's end, draw the line again. After any draw the
- * elements get the drawn values back, which React leaves alone where its own are unchanged.
+ * A line's drawing from its `state`. A change that keeps the line's shape hands the new
+ * drawing to `redraw`, which sets it on the line's elements by hand; a change of shape
+ * draws the line again. After any draw the elements get the drawn values back, which React
+ * leaves alone where its own did not change. `state` is one object for the line's life.
  */
-export function useShiftedLine<D extends LineDrawing>(
-  shifts: DragShiftStore,
-  id: string,
-  draw: (shift: LineShift | undefined) => D,
+export function useHandDrawn<S extends readonly unknown[], D extends LineDrawing>(
+  state: LineState<S>,
+  draw: (now: S) => D,
   redraw: (drawing: D) => void,
 ): D {
   const [, drawAgain] = useReducer((n: number) => n + 1, 0);
-  const shift = shifts.getState().lines.get(id);
-  const drawing = draw(shift);
+  const now = state.read();
+  const drawing = draw(now);
   const latest = useRef({ draw, redraw, drawing });
-  // The shift the elements show, and whether it was set on them by hand.
-  const shown = useRef(shift);
+  // The state the elements show, and whether it was set on them by hand.
+  const shown = useRef(now);
   const byHand = useRef(false);
   useLayoutEffect(() => {
     latest.current = { draw, redraw, drawing };
-    shown.current = shift;
+    shown.current = now;
     if (byHand.current) {
       byHand.current = false;
       redraw(drawing);
     }
   });
   useLayoutEffect(() => {
-    const moved = () => {
-      const now = shifts.getState().lines.get(id);
-      if (now === shown.current) return;
+    const changed = () => {
+      const next = state.read();
+      if (sameState(next, shown.current)) return;
       const drawn = latest.current;
-      const next = now === undefined ? null : drawn.draw(now);
-      if (next === null || next.shape !== drawn.drawing.shape) {
+      const nextDrawing = drawn.draw(next);
+      if (nextDrawing.shape !== drawn.drawing.shape) {
         drawAgain();
         return;
       }
-      drawn.redraw(next);
-      shown.current = now;
+      drawn.redraw(nextDrawing);
+      shown.current = next;
       byHand.current = true;
     };
-    // A step between the draw and this subscription is not missed.
-    moved();
-    return shifts.subscribe(id, moved);
-  }, [shifts, id]);
+    // A change between the draw and this subscription is not missed.
+    changed();
+    return state.subscribe(changed);
+  }, [state]);
   return drawing;
 }
 

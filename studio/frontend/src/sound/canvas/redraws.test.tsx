@@ -109,6 +109,36 @@ describe("a block drag", () => {
     expect(routes()).toEqual(before);
   });
 
+  it("lights the cable under the dragged block and puts it out again without drawing a cable", async () => {
+    const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
+    const step = stepper(flow, "e");
+    // e's middle on the run of a -> b down at x 270, then back where it was.
+    const over = async (x: number, y: number) => {
+      await step(x, y);
+      const node = flow.getState().nodeLookup.get("e")?.internals.userNode as BlockNode;
+      act(() => {
+        flow
+          .getState()
+          .onNodeDrag?.(new MouseEvent("mousemove"), { ...node, position: { x, y } }, []);
+      });
+    };
+    const lit = () =>
+      [...document.querySelectorAll(".ov-edge .lit")].map((e) =>
+        e.closest(".react-flow__edge")?.getAttribute("data-id"),
+      );
+    const path = () => line("a -> b")?.querySelector<SVGPathElement>(".react-flow__edge-path");
+    const look = { stroke: path()?.style.stroke, width: path()?.style.strokeWidth };
+    draws.clear();
+    await over(197.5, 50);
+    expect(lit()).toEqual(["a -> b"]);
+    expect(path()?.style.stroke).toBe("var(--lamp)");
+    expect(path()?.style.strokeWidth).toBe("4.5");
+    await over(0, 500);
+    expect(lit()).toEqual([]);
+    expect({ stroke: path()?.style.stroke, width: path()?.style.strokeWidth }).toEqual(look);
+    expect(draws.get("cable") ?? 0).toBe(0);
+  });
+
   it("draws a line again when a step changes its shape, and draws it as the step does", async () => {
     const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
     const corners = () => line("e -> f")?.querySelectorAll(".corner").length;

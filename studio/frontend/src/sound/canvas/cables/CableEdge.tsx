@@ -1,14 +1,14 @@
 // One cable: its route with lanes and a stored bend, the flow of dots once
 // the preview has played, the grip that moves its run and the remove button.
 import { EdgeLabelRenderer, useReactFlow, type Edge, type EdgeProps } from "@xyflow/react";
-import { memo, useContext, useRef, useState, type PointerEvent, type Ref } from "react";
+import { memo, useContext, useMemo, useRef, useState, type PointerEvent, type Ref } from "react";
 import { useServices } from "../../../frame/context";
 import { translate } from "../../../i18n/language";
 import { canonicalConnection } from "../../../model/connection";
 import { isObject } from "../../../model/types";
-import { CanvasContext, useCableMarks } from "./context";
+import { CanvasContext, cableState, useCableHovered } from "./context";
 import type { CableData } from "../items";
-import { shiftedEnds, useShiftedLine, type LineShift } from "../drag";
+import { shiftedEnds, useHandDrawn, type LineShift } from "../drag";
 import { LinePaths, setRoute } from "./paths";
 import {
   cableRoute,
@@ -51,15 +51,15 @@ function storeBend(edit: ReturnType<typeof useServices>["store"], text: string, 
 
 function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType>) {
   const { marks, shifts, dots } = useContext(CanvasContext);
-  const { lit, hovered } = useCableMarks(marks, id);
+  const hovered = useCableHovered(marks, id);
   const setHovered = (on: string | null) => marks.setState({ hovered: on });
   const [bending, setBending] = useState<Bend | null>(null);
   const stored = data?.bend ?? null;
   const bend = bending ?? stored;
   const active = Boolean(selected) || hovered || bending !== null;
-  const stroke = lit ? "var(--lamp)" : (data?.color ?? "var(--text-3)");
-  const removable = (selected || hovered) && !lit && bending === null;
-  const draw = (shift: LineShift | undefined) => {
+  // The drag's shift and whether the cable is lit as the drop target change on a drag's steps.
+  const state = useMemo(() => cableState(shifts, marks, id), [shifts, marks, id]);
+  const draw = ([shift, lit]: [LineShift | undefined, boolean]) => {
     const ends = shiftedEnds(shift, drawn);
     const [sourceX, sourceY, targetX, targetY] = [
       ends.sourceX,
@@ -75,20 +75,29 @@ function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType
     );
     const grip = route.grip && (active || stored !== null) ? route.grip : null;
     const corners = route.points.length > 2 ? cornerDots(route.points, CORNER_DOT) : null;
+    const removable = (selected || hovered) && !lit && bending === null;
     return {
-      shape: `${corners !== null}|${grip?.axis ?? ""}`,
+      shape: `${corners !== null}|${grip?.axis ?? ""}|${removable}`,
+      lit,
+      stroke: lit ? "var(--lamp)" : (data?.color ?? "var(--text-3)"),
+      width: lit ? 4.5 : active ? 4.2 : 2.5,
       path: roundedPath(route.points),
       corners,
       grip,
       remove: removeButtonPoint(route.points, route.grip),
+      removable,
     };
   };
   const line = useRef<SVGPathElement>(null);
   const corner = useRef<SVGPathElement>(null);
   const gripCircle = useRef<SVGCircleElement>(null);
   const removeButton = useRef<HTMLButtonElement>(null);
-  const { path, corners, grip, remove } = useShiftedLine(shifts, id, draw, (next) => {
+  const drawing = useHandDrawn(state, draw, (next) => {
     setRoute(line.current, next.path);
+    line.current?.classList.toggle("lit", next.lit);
+    line.current?.style.setProperty("stroke", next.stroke);
+    line.current?.style.setProperty("stroke-width", String(next.width));
+    corner.current?.setAttribute("fill", next.stroke);
     if (next.corners !== null) corner.current?.setAttribute("d", next.corners);
     if (next.grip) {
       gripCircle.current?.setAttribute("cx", String(next.grip.x));
@@ -96,6 +105,8 @@ function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType
     }
     removeButton.current?.style.setProperty("transform", removeTransform(next.remove));
   });
+
+  const { lit, stroke, path, corners, grip, remove, removable } = drawing;
 
   // Drawn inside the canvas component's group of the cable (class "ov-edge"), which
   // reports the pointer entering and leaving it to the canvas.
@@ -106,7 +117,7 @@ function CableEdgeView({ id, data, selected, ...drawn }: EdgeProps<CableEdgeType
         lineRef={line}
         interactionWidth={24}
         {...(lit ? { className: "lit" } : {})}
-        style={{ stroke, strokeWidth: lit ? 4.5 : active ? 4.2 : 2.5 }}
+        style={{ stroke, strokeWidth: drawing.width }}
       />
       {dots && <path className="flow" d={path} fill="none" />}
       {corners !== null && <path ref={corner} className="corner" d={corners} fill={stroke} />}

@@ -1,8 +1,8 @@
 // A modulation line: the canvas component's own stepped line, whose ends
 // follow a block while it is dragged.
 import { getSmoothStepPath, Position, type Edge, type EdgeProps } from "@xyflow/react";
-import { memo, useContext, useRef } from "react";
-import { shiftedEnds, useShiftedLine, type LineShift } from "../drag";
+import { memo, useContext, useMemo, useRef } from "react";
+import { shiftedEnds, shiftState, useHandDrawn, type LineShift } from "../drag";
 import { CanvasContext } from "./context";
 import { LinePaths, setRoute } from "./paths";
 
@@ -19,7 +19,8 @@ function ModulationLineView({
 }) {
   const { shifts } = useContext(CanvasContext);
   const line = useRef<SVGPathElement>(null);
-  const draw = (shift: LineShift | undefined) => {
+  const state = useMemo(() => shiftState(shifts, id), [shifts, id]);
+  const draw = ([shift]: [LineShift | undefined]) => {
     const [path] = getSmoothStepPath({
       ...shiftedEnds(shift, drawn),
       sourcePosition,
@@ -28,7 +29,7 @@ function ModulationLineView({
     });
     return { shape: "", path };
   };
-  const { path } = useShiftedLine(shifts, id, draw, (next) => setRoute(line.current, next.path));
+  const { path } = useHandDrawn(state, draw, (next) => setRoute(line.current, next.path));
   return (
     <LinePaths
       path={path}

@@ -2,11 +2,11 @@
 // cables carry the moving dots (both rarely change, so a context), and the cable lit as a drop target, the hovered
 // cable and the lines a drag moves, which change often: each cable reads them
 // from small stores with a selector of its own, so a change draws only the
-// cables it concerns.
+// cables it concerns (the lit cable and the moved lines by hand, see drag.ts).
 import { createContext } from "react";
 import { useStore } from "zustand";
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { createDragShifts, type DragShiftStore } from "../drag";
+import { createDragShifts, type DragShiftStore, type LineShift, type LineState } from "../drag";
 
 export interface CableMarks {
   dropTarget: string | null;
@@ -33,9 +33,26 @@ export const CanvasContext = createContext<CanvasShared>({
   shifts: createDragShifts(),
 });
 
-/** Whether this cable is the drop target, and whether it is hovered. */
-export function useCableMarks(marks: StoreApi<CableMarks>, id: string) {
-  // One subscription per cable: both marks packed in one number.
-  const both = useStore(marks, (s) => (s.dropTarget === id ? 1 : 0) | (s.hovered === id ? 2 : 0));
-  return { lit: (both & 1) !== 0, hovered: (both & 2) !== 0 };
+/** Whether this cable is hovered. */
+export function useCableHovered(marks: StoreApi<CableMarks>, id: string) {
+  return useStore(marks, (s) => s.hovered === id);
+}
+
+/** What a cable's drawing reads while a block is dragged: its shift, and whether it is lit. */
+export function cableState(
+  shifts: DragShiftStore,
+  marks: StoreApi<CableMarks>,
+  id: string,
+): LineState<[LineShift | undefined, boolean]> {
+  return {
+    read: () => [shifts.getState().lines.get(id), marks.getState().dropTarget === id],
+    subscribe(listener) {
+      const stopShift = shifts.subscribe(id, listener);
+      const stopMarks = marks.subscribe(listener);
+      return () => {
+        stopShift();
+        stopMarks();
+      };
+    },
+  };
 }
