@@ -4,10 +4,15 @@
 // stored place puts them.
 import { act, cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { Project } from "../../model/types";
 import { draws } from "../../testing/draws";
 import type { BlockNode } from "./GraphNode";
-import { GAIN_MODULES, openCanvas, titlesMeasureForty, type CanvasStore } from "./testing";
+import {
+  DRAG_PROJECT as PROJECT,
+  GAIN_MODULES,
+  openCanvas,
+  titlesMeasureForty,
+  type CanvasStore,
+} from "./testing";
 
 vi.mock("./cables/CableEdge", async (original) =>
   (await import("../../testing/draws")).counting(
@@ -30,30 +35,8 @@ vi.mock("./GraphNode", async (original) =>
 beforeAll(titlesMeasureForty);
 afterEach(cleanup);
 
-// Moving d to x 400 puts c -> d on the route of a -> b, which changes lanes; e -> f is left
-// alone. The LFO moves d's gain, so a modulation line runs from it to d (the canvas component
-// draws it once it has measured the blocks, which it does not in the test).
-const PROJECT: Project = {
-  graph: {
-    nodes: [
-      ...["a", "b", "c", "d", "e", "f"].map((id) => ({ id, type: "gain" })),
-      { id: "lfo", type: "modulator" },
-    ],
-    connections: ["a -> b", "c -> d", "e -> f"],
-  },
-  editor: {
-    positions: {
-      a: [0, 0],
-      b: [400, 100],
-      c: [0, 200],
-      d: [500, 300],
-      e: [0, 500],
-      f: [600, 600],
-      lfo: [500, 100],
-    },
-  },
-  modulations: [{ source: "lfo", target: "d.gain", amount: 1 }],
-};
+// Moving d to x 400 relanes a -> b (see DRAG_PROJECT); e -> f is left alone. The canvas
+// component draws the modulation line once it has measured the blocks, which it does not here.
 
 const line = (id: string) =>
   document.querySelector(`.react-flow__edge[data-id="${id}"]`) as Element | null;
