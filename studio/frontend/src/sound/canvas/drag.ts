@@ -7,7 +7,7 @@
 // A woken line redraws its own paths by hand while its shape stays the same,
 // so a step hands React nothing to draw (React would walk every line of the
 // canvas to reach the few that move).
-import { useLayoutEffect, useReducer, useRef } from "react";
+import { useEffect, useLayoutEffect, useReducer, useRef } from "react";
 import type { CableData } from "./items";
 import { placeCable, placeEnds, type CableGeometry } from "./cables/placing";
 import { cableLanes, type PlacedCable, type Point } from "./cables/route";
@@ -182,7 +182,8 @@ export function useHandDrawn<S extends readonly unknown[], D extends LineDrawing
       redraw(drawing);
     }
   });
-  useLayoutEffect(() => {
+  // Listening starts after the first paint, as a store's subscription does.
+  useEffect(() => {
     const changed = () => {
       const next = state.read();
       if (sameState(next, shown.current)) return;
