@@ -4,10 +4,10 @@
 // place.
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ModuleDescriptor, Project } from "../../model/types";
+import type { ModuleDescriptor } from "../../model/types";
 import { createDragShifts, dragFrame, type DragShifts } from "./drag";
 import type { BlockNode } from "./GraphNode";
-import { openCanvas } from "./testing";
+import { DRAG_PROJECT as PROJECT, openCanvas } from "./testing";
 import * as items from "./useCanvasItems";
 import type { Size } from "./sizes";
 
@@ -25,30 +25,6 @@ vi.mock("./drag", async (actual) => {
 const MODULES: ModuleDescriptor[] = [
   { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },
 ];
-
-// Three cables on routes of their own; moving d to x 400 puts c -> d on the route of a -> b.
-// The LFO moves d's gain, so a modulation line runs from it to d.
-const PROJECT: Project = {
-  graph: {
-    nodes: [
-      ...["a", "b", "c", "d", "e", "f"].map((id) => ({ id, type: "gain" })),
-      { id: "lfo", type: "modulator" },
-    ],
-    connections: ["a -> b", "c -> d", "e -> f"],
-  },
-  editor: {
-    positions: {
-      a: [0, 0],
-      b: [400, 100],
-      c: [0, 200],
-      d: [500, 300],
-      e: [0, 500],
-      f: [600, 600],
-      lfo: [500, 100],
-    },
-  },
-  modulations: [{ source: "lfo", target: "d.gain", amount: 1 }],
-};
 
 const none = new Map();
 const still = { x: 0, y: 0 };

@@ -4,7 +4,10 @@
 // lines, and the cables whose lane changes) their shifted ends, through a small
 // store that wakes only the lines whose shift changed. The rest of the graph is
 // left alone, and so are the routes of cables on lanes the drag does not touch.
-import { useCallback, useSyncExternalStore } from "react";
+// A woken line redraws its own paths by hand while its shape stays the same,
+// so a step hands React nothing to draw (React would walk every line of the
+// canvas to reach the few that move).
+import { useEffect, useLayoutEffect, useReducer, useRef } from "react";
 import type { CableData } from "./items";
 import { placeCable, placeEnds, type CableGeometry } from "./cables/placing";
 import { cableLanes, type PlacedCable, type Point } from "./cables/route";
@@ -131,13 +134,74 @@ export function createDragShifts(): DragShiftStore {
   };
 }
 
-/** This line's shift while a drag moves it. */
-export function useLineShift(shifts: DragShiftStore, id: string): LineShift | undefined {
-  const subscribe = useCallback(
-    (listener: () => void) => shifts.subscribe(id, listener),
-    [shifts, id],
-  );
-  return useSyncExternalStore(subscribe, () => shifts.getState().lines.get(id));
+/** What a line draws: `shape` names what a step cannot redraw by hand (which elements there are). */
+export interface LineDrawing {
+  shape: string;
+}
+
+/** What a line's drawing reads from the stores that change while a block is dragged. */
+export interface LineState<S extends readonly unknown[]> {
+  read(): S;
+  subscribe(listener: () => void): () => void;
+}
+
+const sameState = (a: readonly unknown[], b: readonly unknown[]) =>
+  a.length === b.length && a.every((value, i) => value === b[i]);
+
+/** The drag's shift of line `id`, as the state of a line that reads nothing else. */
+export function shiftState(shifts: DragShiftStore, id: string): LineState<[LineShift | undefined]> {
+  return {
+    read: () => [shifts.getState().lines.get(id)],
+    subscribe: (listener) => shifts.subscribe(id, listener),
+  };
+}
+
+/**
+ * A line's drawing from its `state`. A change that keeps the line's shape hands the new
+ * drawing to `redraw`, which sets it on the line's elements by hand; a change of shape
+ * draws the line again. After any draw the elements get the drawn values back, which React
+ * leaves alone where its own did not change. `state` is one object for the line's life.
+ */
+export function useHandDrawn<S extends readonly unknown[], D extends LineDrawing>(
+  state: LineState<S>,
+  draw: (now: S) => D,
+  redraw: (drawing: D) => void,
+): D {
+  const [, drawAgain] = useReducer((n: number) => n + 1, 0);
+  const now = state.read();
+  const drawing = draw(now);
+  const latest = useRef({ draw, redraw, drawing });
+  // The state the elements show, and whether it was set on them by hand.
+  const shown = useRef(now);
+  const byHand = useRef(false);
+  useLayoutEffect(() => {
+    latest.current = { draw, redraw, drawing };
+    shown.current = now;
+    if (byHand.current) {
+      byHand.current = false;
+      redraw(drawing);
+    }
+  });
+  // Listening starts after the first paint, as a store's subscription does.
+  useEffect(() => {
+    const changed = () => {
+      const next = state.read();
+      if (sameState(next, shown.current)) return;
+      const drawn = latest.current;
+      const nextDrawing = drawn.draw(next);
+      if (nextDrawing.shape !== drawn.drawing.shape) {
+        drawAgain();
+        return;
+      }
+      drawn.redraw(nextDrawing);
+      shown.current = next;
+      byHand.current = true;
+    };
+    // A change between the draw and this subscription is not missed.
+    changed();
+    return state.subscribe(changed);
+  }, [state]);
+  return drawing;
 }
 
 /** Where a line's ends are drawn: where the canvas component puts them, shifted by the drag. */

@@ -43,6 +43,30 @@ export async function openCanvas(project: Project, modules: ModuleDescriptor[]) 
   return { store, flow: flow as CanvasStore };
 }
 
+// Three cables on routes of their own; moving d to x 400 puts c -> d on the route of a -> b.
+// The LFO moves d's gain, so a modulation line runs from it to d.
+export const DRAG_PROJECT: Project = {
+  graph: {
+    nodes: [
+      ...["a", "b", "c", "d", "e", "f"].map((id) => ({ id, type: "gain" })),
+      { id: "lfo", type: "modulator" },
+    ],
+    connections: ["a -> b", "c -> d", "e -> f"],
+  },
+  editor: {
+    positions: {
+      a: [0, 0],
+      b: [400, 100],
+      c: [0, 200],
+      d: [500, 300],
+      e: [0, 500],
+      f: [600, 600],
+      lfo: [500, 100],
+    },
+  },
+  modulations: [{ source: "lfo", target: "d.gain", amount: 1 }],
+};
+
 /** A gain block, the one module most canvas tests need. */
 export const GAIN_MODULES: ModuleDescriptor[] = [
   { type: "gain", inputs: ["in"], outputs: [], params: [{ name: "gain", default: 0 }] },

@@ -1,9 +1,10 @@
 // A modulation line: the canvas component's own stepped line, whose ends
 // follow a block while it is dragged.
-import { BaseEdge, getSmoothStepPath, Position, type Edge, type EdgeProps } from "@xyflow/react";
-import { memo, useContext } from "react";
-import { shiftedEnds, useLineShift } from "../drag";
+import { getSmoothStepPath, Position, type Edge, type EdgeProps } from "@xyflow/react";
+import { memo, useContext, useMemo, useRef } from "react";
+import { shiftedEnds, shiftState, useHandDrawn, type LineShift } from "../drag";
 import { CanvasContext } from "./context";
+import { LinePaths, setRoute } from "./paths";
 
 function ModulationLineView({
   id,
@@ -17,16 +18,22 @@ function ModulationLineView({
   pathOptions?: { borderRadius?: number };
 }) {
   const { shifts } = useContext(CanvasContext);
-  const shift = useLineShift(shifts, id);
-  const [path] = getSmoothStepPath({
-    ...shiftedEnds(shift, drawn),
-    sourcePosition,
-    targetPosition,
-    borderRadius: pathOptions?.borderRadius,
-  });
+  const line = useRef<SVGPathElement>(null);
+  const state = useMemo(() => shiftState(shifts, id), [shifts, id]);
+  const draw = ([shift]: [LineShift | undefined]) => {
+    const [path] = getSmoothStepPath({
+      ...shiftedEnds(shift, drawn),
+      sourcePosition,
+      targetPosition,
+      borderRadius: pathOptions?.borderRadius,
+    });
+    return { shape: "", path };
+  };
+  const { path } = useHandDrawn(state, draw, (next) => setRoute(line.current, next.path));
   return (
-    <BaseEdge
+    <LinePaths
       path={path}
+      lineRef={line}
       style={style}
       {...(interactionWidth === undefined ? {} : { interactionWidth })}
     />

@@ -1,12 +1,12 @@
 // What the canvas's cables share with the canvas: the snap setting and whether
-// cables carry the moving dots (both rarely change, so a context), and the cable lit as a drop target, the hovered
-// cable and the lines a drag moves, which change often: each cable reads them
-// from small stores with a selector of its own, so a change draws only the
-// cables it concerns.
-import { createContext } from "react";
-import { useStore } from "zustand";
+// cables carry the moving dots (both rarely change, so a context), and the
+// cable lit as a drop target, the hovered cable and the lines a drag moves,
+// which change often: they sit in small stores where each cable hears only of
+// changes to its own marks, so a change draws only the cables it concerns (the
+// lit cable and the moved lines by hand, see drag.ts).
+import { createContext, useCallback, useSyncExternalStore } from "react";
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { createDragShifts, type DragShiftStore } from "../drag";
+import { createDragShifts, type DragShiftStore, type LineShift, type LineState } from "../drag";
 
 export interface CableMarks {
   dropTarget: string | null;
@@ -33,9 +33,42 @@ export const CanvasContext = createContext<CanvasShared>({
   shifts: createDragShifts(),
 });
 
-/** Whether this cable is the drop target, and whether it is hovered. */
-export function useCableMarks(marks: StoreApi<CableMarks>, id: string) {
-  // One subscription per cable: both marks packed in one number.
-  const both = useStore(marks, (s) => (s.dropTarget === id ? 1 : 0) | (s.hovered === id ? 2 : 0));
-  return { lit: (both & 1) !== 0, hovered: (both & 2) !== 0 };
+/** Calls `listener` when whether `mark` names cable `id` changes (every cable listens to the marks). */
+function subscribeMark(
+  marks: StoreApi<CableMarks>,
+  mark: "hovered" | "dropTarget",
+  id: string,
+  listener: () => void,
+) {
+  return marks.subscribe((now, before) => {
+    if ((now[mark] === id) !== (before[mark] === id)) listener();
+  });
+}
+
+/** Whether this cable is hovered. */
+export function useCableHovered(marks: StoreApi<CableMarks>, id: string) {
+  const subscribe = useCallback(
+    (listener: () => void) => subscribeMark(marks, "hovered", id, listener),
+    [marks, id],
+  );
+  return useSyncExternalStore(subscribe, () => marks.getState().hovered === id);
+}
+
+/** What a cable's drawing reads while a block is dragged: its shift, and whether it is lit. */
+export function cableState(
+  shifts: DragShiftStore,
+  marks: StoreApi<CableMarks>,
+  id: string,
+): LineState<[LineShift | undefined, boolean]> {
+  return {
+    read: () => [shifts.getState().lines.get(id), marks.getState().dropTarget === id],
+    subscribe(listener) {
+      const stopShift = shifts.subscribe(id, listener);
+      const stopMarks = subscribeMark(marks, "dropTarget", id, listener);
+      return () => {
+        stopShift();
+        stopMarks();
+      };
+    },
+  };
 }
