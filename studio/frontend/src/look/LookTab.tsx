@@ -14,7 +14,14 @@ import { addPalette } from "../model/gui/templates";
 import { deepCopy, isObject, type Control, type Project } from "../model/types";
 import type { StudioStore } from "../store/studio";
 import { LookContext, withFontPreview, type FontPreview } from "./context";
-import { designSize, emptyInfo, GuiLoadQueue, readInfo, type GuiInfoStore } from "./guiInfo";
+import {
+  designSize,
+  emptyInfo,
+  GuiLoadQueue,
+  readInfo,
+  type GuiInfo,
+  type GuiInfoStore,
+} from "./guiInfo";
 import { LayerIcon } from "./icons";
 import { LayerInspector } from "./inspector/LayerInspector";
 import { LayerList } from "./LayerList";
@@ -29,7 +36,8 @@ import {
 } from "./operations";
 import { GuiStage, type Mode } from "./stage/GuiStage";
 import type { Zoom } from "./stage/geometry";
-import { Watched, useWatched } from "./watched";
+import { useStore } from "zustand";
+import { createStore } from "zustand/vanilla";
 import { WindowPanel } from "./WindowPanel";
 import "./look.css";
 
@@ -42,7 +50,7 @@ export function useGuiInfoLoader(
   api: Pick<BackendApi, "guiLoad">,
   preview: FontPreview | null,
 ): GuiInfoStore {
-  const info = useMemo<GuiInfoStore>(() => new Watched(emptyInfo()), []);
+  const info = useMemo<GuiInfoStore>(() => createStore<GuiInfo>()(() => emptyInfo()), []);
   const project = useStudio((s) => s.project);
   const dir = useStudio((s) => s.dir);
   const previewRef = useRef(preview);
@@ -57,8 +65,9 @@ export function useGuiInfoLoader(
         },
         (d, json) => api.guiLoad(d, json),
         (answer, error) =>
-          info.set((previous) =>
-            error === null ? readInfo(answer, previous) : { ...previous, error },
+          info.setState(
+            (previous) => (error === null ? readInfo(answer, previous) : { ...previous, error }),
+            true,
           ),
       ),
     [store, api, info],
@@ -94,8 +103,8 @@ export function LookTab() {
   const info = useGuiInfoLoader(store, api, preview);
   // The tab shows the size and the error: the outlines, which follow each move
   // of a layer drag, are drawn by the stage alone.
-  const infoSize = useWatched(info, (i) => i.size);
-  const infoError = useWatched(info, (i) => i.error);
+  const infoSize = useStore(info, (i) => i.size);
+  const infoError = useStore(info, (i) => i.error);
   const [mode, setMode] = useState<Mode>("edit");
   const [zoom, setZoom] = useState<Zoom>("fit");
   const [shake, setShake] = useState(0);
@@ -107,7 +116,7 @@ export function LookTab() {
       store,
       api,
       shell,
-      info: info.get,
+      info: info.getState,
       added: (path) => {
         store.getState().selectLayer(path);
         setMode("edit");

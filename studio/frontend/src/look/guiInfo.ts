@@ -2,7 +2,7 @@
 // outline of every layer and the layout error, and the loader that keeps the
 // preview renderer in step with the project.
 import { isObject } from "../model/types";
-import type { Watched } from "./watched";
+import type { StoreApi } from "zustand/vanilla";
 
 export interface LayerBox {
   path: string;
@@ -88,7 +88,7 @@ export function designSize(info: Pick<GuiInfo, "size"> | null, gui: unknown): [n
  * The GUI info of the Look tab, replaced by the loader and by the stage's
  * moves: what shows the outlines, the size or the error watches that part.
  */
-export type GuiInfoStore = Watched<GuiInfo>;
+export type GuiInfoStore = StoreApi<GuiInfo>;
 
 /**
  * One "gui_load" at a time: a request while one is in flight marks a single

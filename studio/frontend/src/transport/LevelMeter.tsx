@@ -4,39 +4,18 @@
 // on a layer of its own, which is scaled without laying out or painting
 // anything (see `.meter` in frame.css).
 import { useLayoutEffect, useRef } from "react";
+import { createStore, type StoreApi } from "zustand/vanilla";
 import { meterPercent } from "./levels";
 
 /** The cover's width, as a share of the bar, that leaves the part that `value` fills lit. */
 export const coverScale = (value: number): string =>
   `scaleX(${Math.round(1000 - meterPercent(value) * 10) / 1000})`;
 
-/** Calls `show` with each new set of levels; answers the function that stops it. */
-export type LevelFollow = (show: (levels: readonly number[]) => void) => () => void;
+/** The levels the meters show, held outside React: a poll moves the bars without drawing them. */
+export type LevelFeed = StoreApi<readonly number[]>;
 
-/** A source of levels: the ones now, and their moves. */
-export interface LevelFeed {
-  now(): readonly number[];
-  follow: LevelFollow;
-  show(levels: readonly number[]): void;
-}
-
-export function levelFeed(start: readonly number[]): LevelFeed {
-  let levels = start;
-  const shows = new Set<(levels: readonly number[]) => void>();
-  return {
-    now: () => levels,
-    follow(show) {
-      shows.add(show);
-      return () => {
-        shows.delete(show);
-      };
-    },
-    show(next) {
-      levels = next;
-      for (const show of shows) show(next);
-    },
-  };
-}
+export const levelFeed = (start: readonly number[]): LevelFeed =>
+  createStore<readonly number[]>()(() => start);
 
 /**
  * Two bars for a left and a right level: entries `left` and `left + 1` of the
@@ -50,8 +29,8 @@ export function LevelMeter({ feed, left }: { feed: LevelFeed; left: number }) {
         if (cover) cover.style.transform = coverScale(levels[left + i] ?? 0);
       });
     };
-    draw(feed.now());
-    return feed.follow(draw);
+    draw(feed.getState());
+    return feed.subscribe(draw);
   }, [feed, left]);
   return (
     <span className="level-meter">

@@ -94,7 +94,7 @@ export function TransportBar() {
           const { daw, peaks } = (answer ?? {}) as { daw?: unknown; peaks?: unknown };
           if (typeof daw === "number") setDawCount(daw);
           held.current = holdLevels(held.current, peaks);
-          if (!sameBars(levels.now(), held.current)) levels.show(held.current);
+          if (!sameBars(levels.getState(), held.current)) levels.setState(held.current, true);
         },
       ),
     [api, levels],

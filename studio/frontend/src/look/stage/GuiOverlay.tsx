@@ -6,7 +6,8 @@
 import { memo, useMemo } from "react";
 import { isLockedPath, type Gui } from "../../model/gui/paths";
 import type { GuiInfoStore, LayerBox } from "../guiInfo";
-import { useWatched, type Watched } from "../watched";
+import { useStore } from "zustand";
+import type { StoreApi } from "zustand/vanilla";
 import {
   boxBounds,
   HANDLE_CURSORS,
@@ -31,7 +32,7 @@ export interface GuiOverlayProps {
   selected: string | null;
   hover: string | null;
   /** The snap guides of a move, which follow the pointer without drawing the stage again. */
-  guides: Watched<Guides>;
+  guides: StoreApi<Guides>;
   /** The drag in progress. */
   drag: "move" | "resize" | "try" | null;
   /** The size a resize gives the layer, once it has one. */
@@ -40,9 +41,9 @@ export interface GuiOverlayProps {
 
 export const GuiOverlay = memo(function GuiOverlay(props: GuiOverlayProps) {
   const { info, gui, selected, drag } = props;
-  const guides = useWatched(props.guides, (g) => g);
-  const boxes = useWatched(info, (i) => i.boxes);
-  const size = useWatched(info, (i) => i.size);
+  const guides = useStore(props.guides, (g) => g);
+  const boxes = useStore(info, (i) => i.boxes);
+  const size = useStore(info, (i) => i.size);
   const boxOf = (path: string | null) => (path ? boxes.find((b) => b.path === path) : undefined);
   const selectedBox = boxOf(selected);
   const hovered = boxOf(props.hover);

@@ -6,7 +6,8 @@ import { useServices, useStudio } from "../../frame/context";
 import { ancestorScale, findLayer, isLockedPath } from "../../model/gui/paths";
 import { isObject } from "../../model/types";
 import { readInfo, type GuiInfoStore } from "../guiInfo";
-import { useWatched, Watched } from "../watched";
+import { useStore } from "zustand";
+import { createStore } from "zustand/vanilla";
 import {
   applyResize,
   boundsOf,
@@ -76,8 +77,8 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
   const canvas = useRef<HTMLCanvasElement>(null);
   const [area, setArea] = useState<[number, number]>([800, 500]);
   const [hover, setHover] = useState<string | null>(null);
-  const guides = useMemo(() => new Watched<Guides>(NO_GUIDES), []);
-  const putGuides = (next: Guides) => guides.set(() => next);
+  const guides = useMemo(() => createStore<Guides>()(() => NO_GUIDES), []);
+  const putGuides = (next: Guides) => guides.setState(next, true);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [cursor, setCursor] = useState("default");
   const [request, setRequest] = useState<GuiRequest | null>(null);
@@ -88,7 +89,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
     setDrag(next);
   };
 
-  const size = useWatched(info, (i) => i.size);
+  const size = useStore(info, (i) => i.size);
   const M = zoomFactor(zoom, area, size);
   const dims = canvasSize(size, M, typeof window === "undefined" ? 1 : window.devicePixelRatio);
 
@@ -129,7 +130,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
     () =>
       new MoveQueue(
         (m) => api.guiMoveLayer(m.path, m.x, m.y),
-        (answer) => info.set((previous) => readInfo(answer, previous)),
+        (answer) => info.setState((previous) => readInfo(answer, previous), true),
       ),
     [api, info],
   );
@@ -142,7 +143,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
 
   // The outlines are read when used: the stage is not drawn again for each answer of a move.
   const boxOf = (path: string | null) =>
-    path ? info.get().boxes.find((b) => b.path === path) : undefined;
+    path ? info.getState().boxes.find((b) => b.path === path) : undefined;
 
   const clickCounter = useMemo(() => new ClickCounter(), []);
   const mouse = useMemo(
@@ -184,7 +185,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
       return;
     }
     const [x, y] = point(event);
-    const { boxes } = info.get();
+    const { boxes } = info.getState();
     const selectedBox = boxOf(selected);
     const handle = (event.target as HTMLElement).dataset?.handle as Handle | undefined;
     if (handle && selected && selectedBox) {
@@ -246,7 +247,7 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
     if (!current || current.kind === "try") {
       if (!editable) return;
       const [x, y] = point(event);
-      const { boxes } = info.get();
+      const { boxes } = info.getState();
       const hit = hitTest(boxes, gui, x, y);
       const path = hit ? pickPath(boxes, hit, 1, selected) : null;
       setHover(path !== selected ? path : null);
@@ -263,13 +264,13 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
         alt: event.altKey,
         M,
         size,
-        boxes: info.get().boxes,
+        boxes: info.getState().boxes,
         lines: current.lines,
       });
       if (!result) return;
       // A move that changes nothing shown draws nothing: the guides only when they
       // change, and the position only through the back end's answer.
-      const shown = guides.get();
+      const shown = guides.getState();
       if (result.guides.x !== shown.x || result.guides.y !== shown.y) putGuides(result.guides);
       if (current.moved?.x === result.x && current.moved?.y === result.y) return;
       moves.push({ path: current.start.path, x: result.x, y: result.y });
