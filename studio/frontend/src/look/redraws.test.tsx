@@ -103,6 +103,70 @@ describe("a layer drag", () => {
   });
 });
 
+describe("a layer move's answer", () => {
+  it("is shown with the frame asked after it, and no frame is asked while the move is on its way", async () => {
+    const look = await lookTab({
+      product: { name: "Drag" },
+      parameters: [],
+      gui: {
+        size: [600, 400],
+        layers: [{ type: "rect", name: "Moved", x: 100, y: 100, w: 50, h: 50 }],
+      },
+    });
+    const info = (x: number) => ({
+      error: null,
+      size: [600, 400],
+      boxes: [box("$.gui.layers[0]", x, 100)],
+    });
+    look.shell.script.set("gui_load", () => info(100));
+    const moves: (() => void)[] = [];
+    look.shell.script.set(
+      "gui_move_layer",
+      (args) => new Promise((resolve) => moves.push(() => resolve(info(Number(args.x))))),
+    );
+    const frames: ((bytes: ArrayBuffer) => void)[] = [];
+    look.shell.script.set("gui_frame", () => new Promise((resolve) => frames.push(resolve)));
+    const asked = () => look.shell.calls.filter((c) => c.command === "gui_frame").length;
+    const answerFrames = async () => {
+      await act(async () => {
+        for (const answer of frames.splice(0)) answer(new ArrayBuffer(0));
+        await new Promise((r) => setTimeout(r, 0));
+      });
+    };
+    const outline = () => document.querySelector(".gui-overlay .selection")?.getAttribute("points");
+    await act(async () =>
+      look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
+        live: true,
+      }),
+    );
+    await settle();
+    const input = screen.getByTestId("gui-input");
+    fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
+    await settle();
+    expect(outline()).toBe("100 100 150 100 150 150 100 150");
+    await answerFrames();
+    fireEvent.pointerMove(input, { clientX: 180, clientY: 155 });
+    await settle();
+    expect(moves).toHaveLength(1);
+    await answerFrames();
+    const before = asked();
+    // Animation frames pass: the move's answer is what asks for the next frame.
+    await act(async () => new Promise((r) => setTimeout(r, 100)));
+    expect(asked()).toBe(before);
+    await act(async () => {
+      moves.shift()?.();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(asked()).toBe(before + 1);
+    expect(outline()).toBe("100 100 150 100 150 150 100 150");
+    await answerFrames();
+    expect(outline()).toBe("120 100 170 100 170 150 120 150");
+    fireEvent.pointerUp(input);
+    await settle();
+    expect(look.gui().layers[0]).toMatchObject({ x: 120, y: 100 });
+  });
+});
+
 describe("a nudge", () => {
   it("draws the moved layer's row and the inspector's position, not the palette or its look", async () => {
     const look = await lookTab({
