@@ -271,8 +271,14 @@ try {
     const metrics = await browser.context.newCDPSession(page);
     await metrics.send("Performance.enable");
     await metrics.send("Profiler.enable");
+    // The meter calls that go out, for the calls a second of each idle span.
+    let meterCalls = 0;
+    page.on("request", (request) => {
+      if (new URL(request.url()).pathname === "/ipc/meters") meterCalls += 1;
+    });
     /** Shares of the wall time: all main-thread work, and the page's own script without the adapter's fetches. */
     const busy = async (wait) => {
+      const calls = meterCalls;
       const read = async () =>
         Object.fromEntries(
           (await metrics.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]),
@@ -288,6 +294,7 @@ try {
       return {
         task: ((after.TaskDuration - before.TaskDuration) * 1000) / wall,
         page: (script - fetchTime(profile)) / wall,
+        calls: ((meterCalls - calls) * 1000) / wall,
       };
     };
     const idleStopped = [];
@@ -331,8 +338,9 @@ try {
       });
     }
     const share = (list, key) => `${(median(list.map((f) => f[key])) * 100).toFixed(1)} %`;
+    const rate = (list) => `${median(list.map((f) => f.calls)).toFixed(1)} meter calls a second`;
     console.log(
-      `Controls tab idle with the meters polled, share of the main thread: stopped ${share(idleStopped, "task")} (the page's own script ${share(idleStopped, "page")}), playing ${share(idlePlaying, "task")} (the page's own script ${share(idlePlaying, "page")})`,
+      `Controls tab idle with the meters polled, share of the main thread: stopped ${share(idleStopped, "task")} (the page's own script ${share(idleStopped, "page")}; ${rate(idleStopped)}), playing ${share(idlePlaying, "task")} (the page's own script ${share(idlePlaying, "page")}; ${rate(idlePlaying)})`,
     );
     console.log(`Controls tab face, ${perMove(faceWork, "knob turn")}`);
   }

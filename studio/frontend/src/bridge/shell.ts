@@ -3,6 +3,9 @@
 // Three sides: the studio's window (WebKit's "ipc" message handler), the
 // loopback HTTP adapter of the browser tests, and a scripted fake for unit tests.
 
+import { answerOf, request, type Fetch } from "./request";
+import { adapterSend, type Send } from "./requestWorker";
+
 /** A command's answer: JSON, or the raw bytes of "gui_frame" and "project_thumbnail". */
 export type Answer = unknown;
 
@@ -186,8 +189,6 @@ export class WebKitShell implements Shell {
 
 // ---- The loopback HTTP adapter (browser tests) ----
 
-type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
-
 /** Splits an NDJSON byte stream into its JSON lines; blank lines are heartbeats. */
 export async function readLines(
   body: ReadableStream<Uint8Array>,
@@ -213,22 +214,15 @@ export class HttpShell implements Shell {
   private readonly hub = new EventHub();
   private stream: Promise<void> | null = null;
 
+  /** Requests go through `send`: by default on the page's thread with `fetcher`. */
   constructor(
     private readonly base = "",
     private readonly fetcher: Fetch = (input, init) => fetch(input, init),
+    private readonly send: Send = (url, body) => request(fetcher, url, body),
   ) {}
 
   private async post(path: string, args: unknown): Promise<Answer> {
-    const response = await this.fetcher(`${this.base}${path}`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args),
-      credentials: "same-origin",
-    });
-    if (!response.ok) throw await response.text();
-    const type = response.headers.get("Content-Type") ?? "";
-    if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
-    return response.json();
+    return answerOf(await this.send(`${this.base}${path}`, JSON.stringify(args)));
   }
 
   invoke(command: string, args: Record<string, unknown>): Promise<Answer> {
@@ -367,5 +361,6 @@ export class FakeShell implements Shell {
 /** The shell of the page as it runs: the window's when its bridge is there, else HTTP. */
 export function currentShell(scope: object = globalThis): Shell {
   if (inWindow(scope)) return new WebKitShell(scope as WebKitBridge);
-  return new HttpShell();
+  const fetcher: Fetch = (input, init) => fetch(input, init);
+  return new HttpShell("", fetcher, adapterSend(fetcher));
 }

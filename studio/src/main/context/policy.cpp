@@ -45,7 +45,7 @@ std::string page_policy(std::string_view font_service, std::string_view news_pic
     return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'" + fonts +
            "; font-src 'self'" + fonts + "; img-src 'self' blob: data:" + pictures +
            "; connect-src 'self'; object-src 'none'; frame-src 'none'; child-src 'none'; "
-           "worker-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+           "worker-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
 
 }  // namespace orvane_studio

@@ -108,7 +108,7 @@ TEST(PagePolicy, AllowsThePageAndTheGivenHostsOnly) {
           "style-src 'self' 'unsafe-inline' https://fonts.example http://127.0.0.1:8123;",
           "font-src 'self' https://fonts.example http://127.0.0.1:8123;",
           "img-src 'self' blob: data: https://news.example;", "object-src 'none'",
-          "frame-src 'none'", "base-uri 'none'"}) {
+          "frame-src 'none'", "worker-src 'self';", "base-uri 'none'"}) {
         EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
     }
     EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos);

@@ -31,13 +31,13 @@ std::set<std::string> built_files() {
     return paths;
 }
 
-TEST(PageTable, HoldsTheTwelveBuiltFilesByteForByte) {
+TEST(PageTable, HoldsTheThirteenBuiltFilesByteForByte) {
     std::set<std::string> keys;
     for (const PageFile& file : page_files()) keys.insert(std::string(file.path));
     EXPECT_EQ(keys, built_files());
-    EXPECT_EQ(keys.size(), 12u) << "index.html, the first screen's script, the editor's script, "
-                                   "their runtime, four language tables, the stylesheet, two "
-                                   "fonts, the logo";
+    EXPECT_EQ(keys.size(), 13u) << "index.html, the first screen's script, the editor's script, "
+                                   "their runtime, the request worker, four language tables, the "
+                                   "stylesheet, two fonts, the logo";
     for (const PageFile& file : page_files()) {
         const std::optional<PageAnswer> answer = find_page(page_files(), file.path);
         ASSERT_TRUE(answer) << file.path;

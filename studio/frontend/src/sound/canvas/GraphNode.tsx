@@ -4,9 +4,10 @@
 // is its own badge, a title without a subtitle stands alone).
 import { Handle, Position, type Node, type NodeProps } from "@xyflow/react";
 import { memo, type CSSProperties } from "react";
-import { blockColor, blockIconPicture, portLabel } from "../catalogue";
+import { blockColor, blockIconBitmap, portLabel } from "../catalogue";
 import { MAIN_OUTPUT, MOD_HANDLE, type BlockData } from "./items";
 import { PORT_STEP, PORT_TOP } from "./cables/route";
+import { ZOOM } from "./view";
 
 export type BlockNode = Node<BlockData, "block">;
 
@@ -14,6 +15,8 @@ const IO_TYPES = new Set(["input", "output", "sidechain"]);
 const portTop = (index: number) => ({ top: PORT_TOP + PORT_STEP * index });
 /** The indent of a block's content beside several labelled inputs. */
 const INDENT = 28;
+/** The icon's box (`.ov-node-icon`), in px. */
+const ICON_BOX = 18;
 
 /** The icons' line colours: the page's ink, and on the graph's ends its second text colour. */
 let inks: { plain: string; end: string } | null = null;
@@ -26,11 +29,15 @@ function iconInks() {
   return inks;
 }
 
-/** The block type's icon on its badge, both drawn by one element (sizes in the stylesheet). */
+/**
+ * The block type's icon on its badge, both drawn by one element (sizes in the
+ * stylesheet); the icon as many pixels wide as its box at the largest zoom.
+ */
 function NodeIcon({ type, end, indented }: { type: string; end: boolean; indented: boolean }) {
   const ink = iconInks();
+  const pixels = ICON_BOX * ZOOM.max * (globalThis.devicePixelRatio || 1);
   const style: CSSProperties = {
-    backgroundImage: blockIconPicture(type, end ? ink.end : ink.plain),
+    backgroundImage: blockIconBitmap(type, end ? ink.end : ink.plain, pixels),
   };
   if (indented) style.marginLeft = INDENT;
   return <span className="ov-node-icon" aria-hidden="true" style={style} />;
@@ -69,7 +76,15 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
     ...(most > 1 ? { minHeight: 56 + PORT_STEP * (most - 1) } : {}),
     ...(data.outputs.length > 1 ? { paddingRight: 40 } : {}),
   } as CSSProperties;
-  const classes = ["ov-node", io && "io", data.modulator && "modulator", selected && "selected"];
+  // One row of the icon and a lone title, beside at most one port a side.
+  const plain = !io && data.subtitle === null && most <= 1;
+  const classes = [
+    "ov-node",
+    io && "io",
+    plain && "plain",
+    data.modulator && "modulator",
+    selected && "selected",
+  ];
   return (
     <div className={classes.filter(Boolean).join(" ")} style={style} data-type={data.type}>
       {data.modulated && !io && !data.modulator && (

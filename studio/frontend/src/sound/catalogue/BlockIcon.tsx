@@ -5,8 +5,11 @@ import { CATALOGUE, DEFAULT_COLOR } from "./rows";
 
 const PLAIN_LINE = "M4 12h16";
 /** Icons are drawn on a grid of 24 with lines 2 wide, at 60 % of the badge. */
-const GRID = 24;
-const STROKE = 2;
+export const ICON_GRID = 24;
+export const ICON_STROKE = 2;
+
+/** A block type's icon: its line on the icons' grid. */
+export const blockIconLine = (type: string) => CATALOGUE[type]?.icon ?? PLAIN_LINE;
 
 const drawn = new Map<string, string>();
 
@@ -23,7 +26,7 @@ function iconAt(icon: string, k: number): string {
 
 /** A block type's icon path for a badge of `size`, drawn in a box of 60 % of it. */
 export const blockIconPath = (type: string, size: number) =>
-  iconAt(CATALOGUE[type]?.icon ?? PLAIN_LINE, (size * 0.6) / GRID);
+  iconAt(blockIconLine(type), (size * 0.6) / ICON_GRID);
 
 const pictures = new Map<string, string>();
 
@@ -38,9 +41,9 @@ export function blockIconPicture(type: string, colour: string): string {
   let picture = pictures.get(key);
   if (picture === undefined) {
     const svg =
-      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${GRID} ${GRID}" fill="none" ` +
-      `stroke="${colour}" stroke-width="${STROKE}" stroke-linecap="round" stroke-linejoin="round">` +
-      `<path d="${CATALOGUE[type]?.icon ?? PLAIN_LINE}"/></svg>`;
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${ICON_GRID} ${ICON_GRID}" fill="none" ` +
+      `stroke="${colour}" stroke-width="${ICON_STROKE}" stroke-linecap="round" stroke-linejoin="round">` +
+      `<path d="${blockIconLine(type)}"/></svg>`;
     picture = `url("data:image/svg+xml,${encodeURIComponent(svg)}")`;
     pictures.set(key, picture);
   }
@@ -55,7 +58,7 @@ export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) 
     height: size,
   } as CSSProperties;
   const inner = size * 0.6;
-  const k = inner / GRID;
+  const k = inner / ICON_GRID;
   // Every icon lies well inside its grid: nothing needs clipping.
   return (
     <span className="block-icon" style={style} aria-hidden="true">
@@ -65,7 +68,7 @@ export function BlockIcon({ type, size = 30 }: { type: string; size?: number }) 
         overflow="visible"
         fill="none"
         stroke="var(--cap)"
-        strokeWidth={STROKE * k}
+        strokeWidth={ICON_STROKE * k}
         strokeLinecap="round"
         strokeLinejoin="round"
       >

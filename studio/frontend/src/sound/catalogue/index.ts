@@ -4,4 +4,5 @@ export * from "./rows";
 export * from "./labels";
 export * from "./format";
 export { BlockIcon, blockIconPicture } from "./BlockIcon";
+export { blockIconBitmap } from "./iconBitmap";
 export { registerSynthLabels, type SynthLabelRules } from "./synthLabels";
