@@ -76,15 +76,7 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
     ...(most > 1 ? { minHeight: 56 + PORT_STEP * (most - 1) } : {}),
     ...(data.outputs.length > 1 ? { paddingRight: 40 } : {}),
   } as CSSProperties;
-  // One row of the icon and a lone title, beside at most one port a side.
-  const plain = !io && data.subtitle === null && most <= 1;
-  const classes = [
-    "ov-node",
-    io && "io",
-    plain && "plain",
-    data.modulator && "modulator",
-    selected && "selected",
-  ];
+  const classes = ["ov-node", io && "io", data.modulator && "modulator", selected && "selected"];
   return (
     <div className={classes.filter(Boolean).join(" ")} style={style} data-type={data.type}>
       {data.modulated && !io && !data.modulator && (
