@@ -302,6 +302,44 @@ describe("the Sound tab on an effect project", () => {
     }
   });
 
+  it("lays each block's icon and lone title out in one row at its top, the title centred on the icon", async () => {
+    const rows = await page.evaluate(() => {
+      const view = document.querySelector(".react-flow__viewport");
+      const scale = new DOMMatrix(getComputedStyle(view).transform).a;
+      return [...document.querySelectorAll(".sound-canvas .ov-node")]
+        .filter((block) => block.querySelector(":scope > .ov-node-title"))
+        .map((block) => {
+          const edge = block.getBoundingClientRect();
+          const style = getComputedStyle(block);
+          const [left, top] = [style.borderLeftWidth, style.borderTopWidth].map(parseFloat);
+          // In the canvas's units from the block's padding edge.
+          const place = (element) => {
+            const box = element.getBoundingClientRect();
+            const x = (box.x - edge.x) / scale - left;
+            const y = (box.y - edge.y) / scale - top;
+            return { x, y, right: x + box.width / scale, middle: y + box.height / scale / 2 };
+          };
+          return {
+            id: block.closest(".react-flow__node").dataset.id,
+            inputs: block.querySelectorAll(".ov-port.target").length,
+            height: edge.height / scale,
+            icon: place(block.querySelector(".ov-node-icon")),
+            title: place(block.querySelector(":scope > .ov-node-title")),
+          };
+        });
+    });
+    assert.ok(rows.length >= 4, String(rows.length));
+    const near = (a, b) => Math.abs(a - b) < 0.05;
+    for (const { id, inputs, height, icon, title } of rows) {
+      // Past the padding (and the indent beside several labelled inputs), the icon's 30 px badge.
+      const x = 14 + (inputs > 1 ? 28 : 0);
+      assert.ok(near(icon.x, x) && near(icon.y, 10), `${id}'s icon at ${icon.x}, ${icon.y}`);
+      assert.ok(near(title.x, icon.right + 10), `${id}'s title at ${title.x}`);
+      assert.ok(near(title.middle, 25), `${id}'s title centred at ${title.middle}`);
+      assert.ok(height >= 52, `${id} ${height} high`);
+    }
+  });
+
   it("carries a dragged block's cable along while the drag lasts, and keeps it where it is stored", async () => {
     // Where the cable ends from the port's centre: the same wherever the block is.
     const offset = async () => {
