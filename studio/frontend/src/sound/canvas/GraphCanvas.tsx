@@ -454,7 +454,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       >
         <Background variant={BackgroundVariant.Dots} gap={22} size={1.4} color="#29333a" />
         <Controls showInteractive={false} />
-        <div ref={cover} className="drag-cover" hidden />
+        <div ref={cover} className="drag-cover" aria-hidden="true" hidden />
       </ReactFlow>
     </CanvasContext.Provider>
   );
