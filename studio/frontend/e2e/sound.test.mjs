@@ -205,6 +205,31 @@ describe("the Sound tab on an effect project", () => {
     assert.deepEqual(readProject("Cables").graph.connections, before);
   });
 
+  it("paints the cables, which a block's drag covers until its drop", async () => {
+    const at = await alongCable("gain -> compressor");
+    const clip = { x: at.x - 4, y: at.y - 4, width: 9, height: 9 };
+    const cable = '.react-flow__edge[data-id="gain -> compressor"]';
+    const shown = await page.screenshot({ clip });
+    await page.$eval(cable, (e) => (e.style.visibility = "hidden"));
+    const hidden = await page.screenshot({ clip });
+    await page.$eval(cable, (e) => (e.style.visibility = ""));
+    assert.ok(!shown.equals(hidden), "the cable is painted where its path runs");
+    const under = () =>
+      page.evaluate(
+        ({ x, y }) =>
+          document.elementFromPoint(x, y)?.closest(".ov-edge, .drag-cover")?.getAttribute("class"),
+        at,
+      );
+    assert.match(String(await under()), /ov-edge/);
+    const from = await centre(node("delay"));
+    await drag(from, { x: from.x + 30, y: from.y + 20 }, { release: false, steps: 3 });
+    assert.equal(await under(), "drag-cover");
+    // Back where it was before the drop: the next test finds it there.
+    await page.mouse.move(from.x, from.y, { steps: 3 });
+    await page.mouse.up();
+    assert.match(String(await under()), /ov-edge/);
+  });
+
   it("splices a delay dropped on the gain's outgoing cable, and selects it", async () => {
     await page.click(node("out"));
     const target = await alongCable("gain -> compressor");

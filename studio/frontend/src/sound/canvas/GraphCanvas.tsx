@@ -2,7 +2,11 @@
 // component, with connecting, reconnecting, dropping blocks on cables,
 // deleting, and the drag that stores a block's place. While a block is
 // dragged, its element and lines move by hand (see drag.ts): neither this
-// component nor the canvas component's store change until the drop.
+// component nor the canvas component's store change until the drop. A cover
+// over the canvas takes the pointer while a block is dragged, so that the
+// browser finds what is under the pointer at once on every move instead of
+// testing every block, handle and cable of the canvas (none of them answers
+// the pointer during a drag: the drop target is found from the cables' routes).
 import {
   Background,
   BackgroundVariant,
@@ -66,6 +70,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
   const dragged = useRef(new Map<string, Point>());
   const frame = useRef<{ items: CanvasItems; frame: DragFrame } | null>(null);
   const elements = useRef(new Map<string, HTMLElement>());
+  const cover = useRef<HTMLDivElement>(null);
   const [selectedEdges, setSelectedEdges] = useState<ReadonlySet<string>>(new Set());
   const [marks] = useState(createCableMarks);
   const [shifts] = useState(createDragShifts);
@@ -164,8 +169,13 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
     [placeDragged, shifts],
   );
 
+  const onNodeDragStart = useCallback(() => {
+    if (cover.current) cover.current.hidden = false;
+  }, []);
+
   /** Ends a drag: the blocks' elements and lines go back to what the canvas draws. */
   const endDrag = useCallback(() => {
+    if (cover.current) cover.current.hidden = true;
     for (const id of dragged.current.keys()) placeDragged(id, null);
     dragged.current.clear();
     elements.current.clear();
@@ -424,6 +434,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
         onEdgeMouseEnter={onEdgeMouseEnter}
         onEdgeMouseLeave={onEdgeMouseLeave}
         onPaneClick={onPaneClick}
+        onNodeDragStart={onNodeDragStart}
         onNodeDrag={onNodeDrag}
         onNodeDragStop={onNodeDragStop}
         snapToGrid={snap}
@@ -443,6 +454,7 @@ export function GraphCanvas({ snap, project }: { snap: boolean; project: Project
       >
         <Background variant={BackgroundVariant.Dots} gap={22} size={1.4} color="#29333a" />
         <Controls showInteractive={false} />
+        <div ref={cover} className="drag-cover" aria-hidden="true" hidden />
       </ReactFlow>
     </CanvasContext.Provider>
   );

@@ -43,7 +43,11 @@ function NodeIcon({ type, end, indented }: { type: string; end: boolean; indente
   return <span className="ov-node-icon" aria-hidden="true" style={style} />;
 }
 
-/** An audio port: inputs on the left, outputs on the right, 22 apart. */
+/**
+ * An audio port: inputs on the left, outputs on the right, 22 apart. A block's
+ * lone port on its side, which has no label, stands in the block's own grid
+ * (class "lone"); labelled ports are placed on the block absolutely.
+ */
 function PortHandle({
   port,
   side,
@@ -60,7 +64,7 @@ function PortHandle({
       type={side === "in" ? "target" : "source"}
       position={side === "in" ? Position.Left : Position.Right}
       id={port}
-      className="ov-port"
+      className={labelled ? "ov-port" : "ov-port lone"}
       style={portTop(index)}
     >
       {labelled && <span className={`port-label ${side}`}>{portLabel(port)}</span>}
@@ -76,15 +80,7 @@ function GraphNodeView({ data, selected }: NodeProps<BlockNode>) {
     ...(most > 1 ? { minHeight: 56 + PORT_STEP * (most - 1) } : {}),
     ...(data.outputs.length > 1 ? { paddingRight: 40 } : {}),
   } as CSSProperties;
-  // One row of the icon and a lone title, beside at most one port a side.
-  const plain = !io && data.subtitle === null && most <= 1;
-  const classes = [
-    "ov-node",
-    io && "io",
-    plain && "plain",
-    data.modulator && "modulator",
-    selected && "selected",
-  ];
+  const classes = ["ov-node", io && "io", data.modulator && "modulator", selected && "selected"];
   return (
     <div className={classes.filter(Boolean).join(" ")} style={style} data-type={data.type}>
       {data.modulated && !io && !data.modulator && (

@@ -92,6 +92,22 @@ describe("a block drag", () => {
     expect(routes()).toEqual(before);
   });
 
+  it("covers the canvas from the drag's start to its drop, without drawing anything", async () => {
+    const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
+    const cover = () => document.querySelector<HTMLElement>(".react-flow .drag-cover");
+    expect(cover()?.hidden).toBe(true);
+    const node = flow.getState().nodeLookup.get("d")?.internals.userNode as BlockNode;
+    draws.clear();
+    act(() => {
+      flow.getState().onNodeDragStart?.(new MouseEvent("mousemove"), node, [node]);
+    });
+    expect(cover()?.hidden).toBe(false);
+    await stepper(flow, "d")(450, 300);
+    expect(Object.fromEntries(draws)).toEqual({});
+    await drop(flow, "d", 450, 300);
+    expect(cover()?.hidden).toBe(true);
+  });
+
   it("lights the cable under the dragged block and puts it out again without drawing a cable", async () => {
     const { flow } = await openCanvas(PROJECT, GAIN_MODULES);
     const step = stepper(flow, "e");
