@@ -47,6 +47,24 @@ const box = (path: string, x: number, y: number) => ({
   visible: true,
 });
 
+/**
+ * Loads the outlines the back end answers through a live edit and presses on
+ * the layer at (100, 100); answers the stage's input.
+ */
+async function pressOnMoved(look: Awaited<ReturnType<typeof lookTab>>): Promise<HTMLElement> {
+  await act(async () =>
+    look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
+      live: true,
+    }),
+  );
+  await settle();
+  const input = screen.getByTestId("gui-input");
+  // "Fit" shows 600 x 400 at 1.25 on the stage's first 800 x 500: (124, 124) is in the layer.
+  fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
+  await settle();
+  return input;
+}
+
 describe("a layer drag", () => {
   it("draws the overlay once for each answer, not the stage, the inspector, the palette or the layer rows", async () => {
     const look = await lookTab({
@@ -68,17 +86,7 @@ describe("a layer drag", () => {
     look.shell.script.set("gui_load", () => info(100));
     let at = 100;
     look.shell.script.set("gui_move_layer", (args) => info((at = Number(args.x))));
-    // A live edit loads the outlines above.
-    await act(async () =>
-      look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
-        live: true,
-      }),
-    );
-    await settle();
-    const input = screen.getByTestId("gui-input");
-    // "Fit" shows 600 x 400 at 1.25 on the stage's first 800 x 500: (124, 124) is in the layer.
-    fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
-    await settle();
+    const input = await pressOnMoved(look);
     expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
     draws.clear();
     for (let i = 1; i <= 5; i++) {
@@ -134,15 +142,7 @@ describe("a layer move's answer", () => {
       });
     };
     const outline = () => document.querySelector(".gui-overlay .selection")?.getAttribute("points");
-    await act(async () =>
-      look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
-        live: true,
-      }),
-    );
-    await settle();
-    const input = screen.getByTestId("gui-input");
-    fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
-    await settle();
+    const input = await pressOnMoved(look);
     expect(outline()).toBe("100 100 150 100 150 150 100 150");
     await answerFrames();
     fireEvent.pointerMove(input, { clientX: 180, clientY: 155 });
