@@ -2,7 +2,9 @@
 // the scripted output: gui_frame when nothing changed, a changed frame
 // (render and copy) at 900 x 520, 1200 x 800 and 2400 x 1600, whole or as a
 // patch, and a knob drag through gui_mouse with DAW follow on and one
-// plug-in of the product connected.
+// plug-in of the product connected; and a layer drag's step on a layout of 8
+// and of 500 rectangles (1200 x 800): gui_move_layer, and with it the frame
+// that shows the move.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -24,15 +26,17 @@ using Json = nlohmann::json;
 // and one plug-in of Timbre connected.
 struct BenchStudio : orvane::bench::StudioCore {
     int plugin = -1;
+    const std::string dir = ORVANE_TEMPLATES_DIR "/timbre";
+    std::string timbre;
 
     BenchStudio() {
         std::ifstream in(ORVANE_TEMPLATES_DIR "/timbre/project.json");
         std::stringstream text;
         text << in.rdbuf();
-        const std::string dir = ORVANE_TEMPLATES_DIR "/timbre";
+        timbre = text.str();
         load_engine(made.state->engine, dir, text.str());
         made.state->set_session(text.str());
-        call("gui_load", {{"dir", dir}, {"json", text.str()}});
+        call("gui_load", {{"dir", dir}, {"json", timbre}});
         made.state->remote->follow = true;
         const std::string product = Json::parse(text.str())["product"]["id"];
         const std::vector<int> plugins = connect_plugins(product, 1);
@@ -106,5 +110,58 @@ void BM_GuiMouseDragWithFollow(benchmark::State& state) {
     mouse(2, 200);
 }
 BENCHMARK(BM_GuiMouseDragWithFollow)->Unit(benchmark::kMicrosecond);
+
+// Timbre's project with a layout of `count` rectangles of 40 x 30 spread over
+// 1200 x 800, the last one 80 x 40 on top in the middle.
+std::string layers_project(const std::string& timbre, int count) {
+    Json project = Json::parse(timbre);
+    Json layers = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const bool top = i == count - 1;
+        layers.push_back({{"type", "rect"},
+                          {"name", "Layer " + std::to_string(i)},
+                          {"x", top ? 560 : (i * 37) % 1100},
+                          {"y", top ? 380 : (i * 53) % 740},
+                          {"w", top ? 80 : 40},
+                          {"h", top ? 40 : 30},
+                          {"fill", "#2a2a32"}});
+    }
+    project["gui"] = {{"size", {1200, 800}}, {"layers", std::move(layers)}};
+    return project.dump();
+}
+
+// One step of a layer drag on the stage: the top layer moved by a pixel
+// (gui_move_layer answering the outlines of every layer), and with the second
+// argument 1 the frame at 1200 x 800 that shows it, as a patch.
+void BM_GuiMoveLayer(benchmark::State& state) {
+    BenchStudio& s = studio();
+    const auto count = static_cast<int>(state.range(0));
+    const bool frames = state.range(1) != 0;
+    s.call("gui_load", {{"dir", s.dir}, {"json", layers_project(s.timbre, count)}});
+    const std::string path = "$.gui.layers[" + std::to_string(count - 1) + "]";
+    Json frame = {{"w", 1200}, {"h", 800}, {"force", false}, {"since", 0}};
+    const auto draw = [&] {
+        const Bytes answer = s.call("gui_frame", frame).bytes;
+        if (answer.size() >= 4)
+            frame["since"] = answer[0] | answer[1] << 8 | answer[2] << 16 | answer[3] << 24;
+        return answer.size();
+    };
+    draw();
+    std::size_t answered = 0;
+    int i = 0;
+    for (auto _ : state) {
+        answered = s.call("gui_move_layer", {{"path", path}, {"x", 560 + i++ % 40}, {"y", 380}})
+                       .text.size();
+        if (frames) benchmark::DoNotOptimize(draw());
+    }
+    state.counters["answer_bytes"] = static_cast<double>(answered);
+    s.call("gui_load", {{"dir", s.dir}, {"json", s.timbre}});
+}
+BENCHMARK(BM_GuiMoveLayer)
+    ->Args({8, 0})
+    ->Args({500, 0})
+    ->Args({8, 1})
+    ->Args({500, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -37,14 +37,26 @@ std::string written(const SortedJson& json) {
     return json.dump(-1, ' ', false, SortedJson::error_handler_t::replace);
 }
 
-SortedJson boxesJson(const std::vector<orvane::gui::Gui::LayerBox>& boxes) {
-    SortedJson list = SortedJson::array();
+// The boxes as `written` writes their array of {"path", "quad", "visible"},
+// each value written by it, without building the array first: a big layout
+// answers every layer move with them.
+std::string boxesText(const std::vector<orvane::gui::Gui::LayerBox>& boxes) {
+    std::string out = "[";
     for (const auto& box : boxes) {
-        SortedJson quad = SortedJson::array();
-        for (float v : box.quad) quad.push_back(static_cast<double>(v));
-        list.push_back({{"path", box.path}, {"quad", std::move(quad)}, {"visible", box.visible}});
+        if (out.size() > 1) out += ',';
+        out += R"({"path":)";
+        out += written(box.path);
+        out += R"(,"quad":[)";
+        for (std::size_t i = 0; i < std::size(box.quad); ++i) {
+            if (i > 0) out += ',';
+            out += written(static_cast<double>(box.quad[i]));
+        }
+        out += R"(],"visible":)";
+        out += box.visible ? "true" : "false";
+        out += '}';
     }
-    return list;
+    out += ']';
+    return out;
 }
 
 // Lays the layers out where they now stand, without letting time pass: what
@@ -164,7 +176,7 @@ void ov_gui_preset_load(ov_gui* gui, int index) { gui->host.load(index); }
 
 char* ov_gui_layer_boxes(ov_gui* gui) {
     try {
-        return copy_text(written(boxesJson(gui->gui.layerBoxes())));
+        return copy_text(boxesText(gui->gui.layerBoxes()));
     } catch (...) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 // the layout generators.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -162,11 +163,21 @@ TEST_F(GuiC, LayerBoxesAreCompactJsonAndMovesShowInThem) {
     EXPECT_FALSE(ov_gui_move_layer(gui, "$.gui.layers[2]", 1, 1));
     EXPECT_FALSE(ov_gui_move_layer(gui, "", 1, 1));
     EXPECT_TRUE(ov_gui_tick(gui, 0)) << "a moved layer is drawn again";
-    const Json boxes = Json::parse(*take(ov_gui_layer_boxes(gui)));
+    const std::optional<std::string> text = take(ov_gui_layer_boxes(gui));
+    ASSERT_TRUE(text);
+    const Json boxes = Json::parse(*text);
+    EXPECT_EQ(*text, boxes.dump()) << "written as the JSON writer writes what it holds";
     EXPECT_EQ(boxes[1]["quad"][0], 0.5);
     EXPECT_EQ(boxes[1]["quad"][1], 2.0);
     EXPECT_EQ(boxes[2]["quad"][0], 0.5) << "the child moves with its group";
     EXPECT_EQ(boxes[0]["quad"][0], 10.0);
+    // Places that are no whole number, widened from floats.
+    EXPECT_TRUE(ov_gui_move_layer(gui, "$.gui.layers[0]", 0.1f, 1e-7f));
+    const std::optional<std::string> moved = take(ov_gui_layer_boxes(gui));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, Json::parse(*moved).dump());
+    EXPECT_NE(Json::parse(*moved)[0]["quad"][0],
+              std::floor(Json::parse(*moved)[0]["quad"][0].get<double>()));
 }
 
 TEST_F(GuiC, LoadingAndMovingPlaceTheGuiWithoutATick) {

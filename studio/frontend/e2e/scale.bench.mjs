@@ -17,7 +17,14 @@
 // ORVANE_PAGE names a built page folder to serve in place of the studio's own.
 import fs from "node:fs";
 import path from "node:path";
-import { commandCaller, median, openPage, spreadRects, startBenchStudio } from "./fixture.mjs";
+import {
+  commandCaller,
+  median,
+  openPage,
+  projectWritten,
+  spreadRects,
+  startBenchStudio,
+} from "./fixture.mjs";
 import { fetchTime, mainThread, pressedMover } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
@@ -67,11 +74,14 @@ try {
     const file = path.join(dir, "project.json");
     const project = JSON.parse(fs.readFileSync(file, "utf8"));
     fs.writeFileSync(file, JSON.stringify({ ...project, ...fields }));
+    return dir;
   };
   await make("Blocks3", graphOf(3));
   await make("Blocks200", graphOf(200));
-  await make("Layers8", layersOf(8));
-  await make("Layers500", layersOf(500));
+  const layerDirs = {
+    8: await make("Layers8", layersOf(8)),
+    500: await make("Layers500", layersOf(500)),
+  };
   const knobs = graphOf(3);
   knobs.parameters = Array.from({ length: 16 }, (_, i) => ({
     id: `c${i + 1}`,
@@ -258,6 +268,16 @@ try {
         lookWork[n].push(
           await hoverAndDrag(from, (i) => [from.x + (i % 40) * 2, from.y + Math.sin(i / 8) * 30]),
         );
+        // The top layer moved, and its move (one undo step) is undone and saved: every round
+        // drags it from the same place, not whatever another round's drag left under the pointer.
+        const outline = await page.locator(".gui-overlay .selection").getAttribute("points");
+        if (outline.startsWith("560 380 "))
+          throw new Error(`the drag did not move the top layer (${outline})`);
+        await page.keyboard.press("Control+z");
+        await projectWritten(layerDirs[n], (p) => {
+          const top = p.gui.layers[n - 1];
+          return top.x === 560 && top.y === 380;
+        });
       }
     report("Look tab", "layers", "layer drag", [8, 500], lookFigures, lookWork);
   }

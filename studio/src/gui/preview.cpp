@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "studio/src/engine/text.h"
+#include "studio/src/records/record_json.h"
 
 namespace orvane_studio {
 namespace {
@@ -39,7 +40,8 @@ GuiInfo gui_info(ov_gui* gui, std::optional<std::string> error) {
     info.error = std::move(error);
     ov_gui_design_size(gui, &info.size[0], &info.size[1]);
     const std::optional<std::string> boxes = engine::take_string(ov_gui_layer_boxes(gui));
-    info.boxes = json_or_null(boxes.value_or("[]"));
+    // Written through without a parsed copy: a big layout's outlines answer every layer move.
+    info.boxes = boxes ? rewrite_record(*boxes) : "[]";
     return info;
 }
 

@@ -44,8 +44,9 @@ TEST(PreviewWithoutAudio, IsMadeOnceOnAPrivateEngine) {
     const GuiInfo info = loadPreview(state, slot, engine::testing::project());
     EXPECT_EQ(info.error, std::nullopt);
     EXPECT_EQ(info.size, (std::array<float, 2>{200, 100}));
-    ASSERT_EQ(info.boxes.size(), 1u);
-    EXPECT_EQ(info.boxes[0]["path"], "$.gui.layers[0]");
+    const Json boxes = Json::parse(info.boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["path"], "$.gui.layers[0]");
 
     // The GUI's presets act on the private engine.
     ov_engine* own = slot.preview->own_engine->handle();
@@ -69,7 +70,7 @@ TEST(GuiInfoOf, AGuiWithoutALayoutHasNoBoxesAndTheErrorPassesThrough) {
     std::optional<gui::Gui> gui = gui::Gui::create(engine.handle());
     ASSERT_TRUE(gui);
     const GuiInfo empty = gui_info(gui->handle(), std::nullopt);
-    EXPECT_EQ(empty.boxes, Json::array());
+    EXPECT_EQ(empty.boxes, "[]");
     EXPECT_EQ(empty.error, std::nullopt);
     EXPECT_EQ(gui_info(gui->handle(), "$.gui.size: must be [width, height]").error,
               "$.gui.size: must be [width, height]");

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/project/utf8_text.h"
 
@@ -198,12 +200,117 @@ void append(std::string& out, const RecordJson& value) {
     }
 }
 
+// Parse events of a JSON text written straight out as the record writer
+// writes the value they make.
+class Rewriter {
+public:
+    explicit Rewriter(std::string& out) : out_(out) {}
+
+    bool null() {
+        value();
+        out_ += "null";
+        return true;
+    }
+    bool boolean(bool v) {
+        value();
+        out_ += v ? "true" : "false";
+        return true;
+    }
+    bool number_integer(std::int64_t v) {
+        value();
+        out_ += std::to_string(v);
+        return true;
+    }
+    bool number_unsigned(std::uint64_t v) {
+        value();
+        out_ += std::to_string(v);
+        return true;
+    }
+    bool number_float(double v, const std::string&) {
+        value();
+        appendNumber(out_, v);
+        return true;
+    }
+    bool string(std::string& v) {
+        value();
+        appendText(out_, v);
+        return true;
+    }
+    bool binary(std::vector<std::uint8_t>&) { return false; }
+    bool start_object(std::size_t) {
+        value();
+        out_ += '{';
+        empty_.push_back(true);
+        return true;
+    }
+    bool key(std::string& k) {
+        if (!empty_.back()) out_ += ',';
+        empty_.back() = false;
+        appendText(out_, k);
+        out_ += ':';
+        keyed_ = true;
+        return true;
+    }
+    bool end_object() {
+        out_ += '}';
+        empty_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        value();
+        out_ += '[';
+        empty_.push_back(true);
+        return true;
+    }
+    bool end_array() {
+        out_ += ']';
+        empty_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    // Before a value: the comma after an array's previous element.
+    void value() {
+        if (keyed_) {
+            keyed_ = false;
+        } else if (!empty_.empty()) {
+            if (!empty_.back()) out_ += ',';
+            empty_.back() = false;
+        }
+    }
+
+    std::string& out_;
+    std::vector<bool> empty_;  // per open object or array: nothing written in it yet
+    bool keyed_ = false;       // a member's key was written and its value is next
+};
+
 }  // namespace
 
 std::string write_record(const RecordJson& record) {
     std::string out;
     append(out, record);
     return out;
+}
+
+std::string rewrite_record(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    Rewriter rewriter(out);
+    if (!RecordJson::sax_parse(json.begin(), json.end(), &rewriter)) return "null";
+    return out;
+}
+
+std::string with_member_text(std::string record, std::string_view key, std::string_view json) {
+    record.pop_back();  // the closing brace
+    if (record.size() > 1) record += ',';
+    appendText(record, std::string(key));
+    record += ':';
+    record += json;
+    record += '}';
+    return record;
 }
 
 }  // namespace orvane_studio

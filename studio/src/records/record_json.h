@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace orvane_studio {
 
@@ -25,5 +26,15 @@ RecordJson optional_text_json(const std::optional<std::string>& text);
 // digits of its double. Text that is not valid UTF-8 is written with U+FFFD in
 // place of each bad sequence, so writing never fails.
 std::string write_record(const RecordJson& record);
+
+// The JSON text `json` from elsewhere written as write_record writes the value
+// it parses to, without building that value: members keep the text's order,
+// which is parsing's own for a text written from a sorted object with no key
+// twice (as the GUI renderer's are). "null" for text that is not JSON.
+std::string rewrite_record(std::string_view json);
+
+// A record's text with the member `key` added last, its value the JSON text
+// `json` as it is.
+std::string with_member_text(std::string record, std::string_view key, std::string_view json);
 
 }  // namespace orvane_studio

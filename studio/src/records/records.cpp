@@ -26,8 +26,7 @@ std::string GuiInfo::to_json() const {
     RecordJson r;
     r["error"] = optional_text_json(error);
     r["size"] = f32s_json(size);
-    r["boxes"] = RecordJson(boxes);
-    return write_record(r);
+    return with_member_text(write_record(r), "boxes", boxes);
 }
 
 std::string Meters::to_json() const {

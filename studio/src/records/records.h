@@ -35,7 +35,7 @@ struct MouseReply {
 struct GuiInfo {
     std::optional<std::string> error;  // the GUI's load error
     std::array<float, 2> size{};       // design width and height
-    nlohmann::json boxes;              // layer outlines; null when unreadable
+    std::string boxes = "null";        // layer outlines as a record's JSON text
 
     std::string to_json() const;
 };

@@ -94,6 +94,32 @@ TEST(RecordJson, EveryFloatReadsBack) {
     }
 }
 
+TEST(RecordJson, ARewrittenTextIsTheRecordOfWhatItParsesTo) {
+    // Texts as the GUI renderer writes them (sorted members, floats widened
+    // to doubles), and texts that are not JSON.
+    const std::vector<std::string> texts = {
+        R"([{"path":"$.gui.layers[0]","quad":[10.0,20.5,0.10000000149011612,-3.0,1e-06,)"
+        R"(3.4028234663852886e+38,0.0,-0.0],"visible":true}])",
+        R"([])",
+        R"({})",
+        R"({"a":[[],{},[{}]],"b":null,"c":false,"d":-7,"e":18446744073709551615})",
+        "{\"t\":\"Caf\u00e9 \\\"q\\\" \\\\ \\n \\u0001 \\u00e9\",\"\\u00ff\":1}",
+        " [ 1 , 2.5 ] ",
+        "7",
+        R"("text")",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(rewrite_record(text), write_record(RecordJson::parse(text))) << text;
+    for (const char* broken :
+         {"", "[1,", "[1,]", R"({"a":1,})", "{\"a\"}", "nul", "[1] 2", "\"a\xFFz\"", "[NaN]"})
+        EXPECT_EQ(rewrite_record(broken), "null") << broken;
+}
+
+TEST(RecordJson, AMemberTextIsAddedLastAsItIs) {
+    EXPECT_EQ(with_member_text("{}", "boxes", "[1.5]"), R"({"boxes":[1.5]})");
+    EXPECT_EQ(with_member_text(R"({"a":1})", "b\"", "null"), R"({"a":1,"b\"":null})");
+}
+
 TEST(Records, AppInfo) {
     expectTexts({
         {"with audio",
@@ -130,12 +156,12 @@ TEST(Records, MouseReply) {
 
 TEST(Records, GuiInfo) {
     expectTexts({
-        {"loaded", GuiInfo{std::nullopt, {600.0f, 400.5f}, nlohmann::json::array()}.to_json(),
+        {"loaded", GuiInfo{std::nullopt, {600.0f, 400.5f}, "[]"}.to_json(),
          R"({"error":null,"size":[600.0,400.5],"boxes":[]})"},
         {"load error, unreadable boxes",
-         GuiInfo{"$.gui.size: must be [width, height]", {0.1f, 0.0f}, nullptr}.to_json(),
+         GuiInfo{"$.gui.size: must be [width, height]", {0.1f, 0.0f}, "null"}.to_json(),
          R"({"error":"$.gui.size: must be [width, height]","size":[0.1,0.0],"boxes":null})"},
-        {"a NaN size", GuiInfo{std::nullopt, {kNaN, 300.0f}, nullptr}.to_json(),
+        {"a NaN size", GuiInfo{std::nullopt, {kNaN, 300.0f}, "null"}.to_json(),
          R"({"error":null,"size":[null,300.0],"boxes":null})"},
     });
 }

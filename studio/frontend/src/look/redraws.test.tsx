@@ -47,6 +47,24 @@ const box = (path: string, x: number, y: number) => ({
   visible: true,
 });
 
+/**
+ * Loads the outlines the back end answers through a live edit and presses on
+ * the layer at (100, 100); answers the stage's input.
+ */
+async function pressOnMoved(look: Awaited<ReturnType<typeof lookTab>>): Promise<HTMLElement> {
+  await act(async () =>
+    look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
+      live: true,
+    }),
+  );
+  await settle();
+  const input = screen.getByTestId("gui-input");
+  // "Fit" shows 600 x 400 at 1.25 on the stage's first 800 x 500: (124, 124) is in the layer.
+  fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
+  await settle();
+  return input;
+}
+
 describe("a layer drag", () => {
   it("draws the overlay once for each answer, not the stage, the inspector, the palette or the layer rows", async () => {
     const look = await lookTab({
@@ -68,17 +86,7 @@ describe("a layer drag", () => {
     look.shell.script.set("gui_load", () => info(100));
     let at = 100;
     look.shell.script.set("gui_move_layer", (args) => info((at = Number(args.x))));
-    // A live edit loads the outlines above.
-    await act(async () =>
-      look.store.getState().edit((draft) => void (draft.gui.background = "#101010"), {
-        live: true,
-      }),
-    );
-    await settle();
-    const input = screen.getByTestId("gui-input");
-    // "Fit" shows 600 x 400 at 1.25 on the stage's first 800 x 500: (124, 124) is in the layer.
-    fireEvent.pointerDown(input, { button: 0, clientX: 155, clientY: 155 });
-    await settle();
+    const input = await pressOnMoved(look);
     expect(look.store.getState().selectedLayer).toBe("$.gui.layers[1]");
     draws.clear();
     for (let i = 1; i <= 5; i++) {
@@ -100,6 +108,62 @@ describe("a layer drag", () => {
     fireEvent.pointerUp(input);
     await settle();
     expect(look.gui().layers[1]).toMatchObject({ x: 300, y: 100 });
+  });
+});
+
+describe("a layer move's answer", () => {
+  it("is shown with the frame asked after it, and no frame is asked while the move is on its way", async () => {
+    const look = await lookTab({
+      product: { name: "Drag" },
+      parameters: [],
+      gui: {
+        size: [600, 400],
+        layers: [{ type: "rect", name: "Moved", x: 100, y: 100, w: 50, h: 50 }],
+      },
+    });
+    const info = (x: number) => ({
+      error: null,
+      size: [600, 400],
+      boxes: [box("$.gui.layers[0]", x, 100)],
+    });
+    look.shell.script.set("gui_load", () => info(100));
+    const moves: (() => void)[] = [];
+    look.shell.script.set(
+      "gui_move_layer",
+      (args) => new Promise((resolve) => moves.push(() => resolve(info(Number(args.x))))),
+    );
+    const frames: ((bytes: ArrayBuffer) => void)[] = [];
+    look.shell.script.set("gui_frame", () => new Promise((resolve) => frames.push(resolve)));
+    const asked = () => look.shell.calls.filter((c) => c.command === "gui_frame").length;
+    const answerFrames = async () => {
+      await act(async () => {
+        for (const answer of frames.splice(0)) answer(new ArrayBuffer(0));
+        await new Promise((r) => setTimeout(r, 0));
+      });
+    };
+    const outline = () => document.querySelector(".gui-overlay .selection")?.getAttribute("points");
+    const input = await pressOnMoved(look);
+    expect(outline()).toBe("100 100 150 100 150 150 100 150");
+    await answerFrames();
+    fireEvent.pointerMove(input, { clientX: 180, clientY: 155 });
+    await settle();
+    expect(moves).toHaveLength(1);
+    await answerFrames();
+    const before = asked();
+    // Animation frames pass: the move's answer is what asks for the next frame.
+    await act(async () => new Promise((r) => setTimeout(r, 100)));
+    expect(asked()).toBe(before);
+    await act(async () => {
+      moves.shift()?.();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(asked()).toBe(before + 1);
+    expect(outline()).toBe("100 100 150 100 150 150 100 150");
+    await answerFrames();
+    expect(outline()).toBe("120 100 170 100 170 150 120 150");
+    fireEvent.pointerUp(input);
+    await settle();
+    expect(look.gui().layers[0]).toMatchObject({ x: 120, y: 100 });
   });
 });
 

@@ -116,24 +116,33 @@ export function GuiStage({ info, mode, zoom, editable, onEditAttempt }: GuiStage
       }),
     [api],
   );
-  useEffect(() => {
-    let frame = 0;
-    const run = () => {
-      loop.tick();
-      frame = requestAnimationFrame(run);
-    };
-    frame = requestAnimationFrame(run);
-    return () => cancelAnimationFrame(frame);
-  }, [loop]);
-
   const moves = useMemo(
     () =>
       new MoveQueue(
         (m) => api.guiMoveLayer(m.path, m.x, m.y),
-        (answer) => info.setState((previous) => readInfo(answer, previous), true),
+        (answer) => {
+          const shown = info.getState();
+          const next = readInfo(answer, shown);
+          // An answer that moves nothing waits for no frame.
+          if (next === shown) return;
+          // The outlines move in the paint that shows the layer's pixels where they went.
+          loop.afterFrame(() =>
+            info.setState((now) => (now === shown ? next : readInfo(answer, now)), true),
+          );
+        },
       ),
-    [api, info],
+    [api, info, loop],
   );
+  useEffect(() => {
+    let frame = 0;
+    const run = () => {
+      // While a layer move is on its way the frame waits for its answer, which asks for it.
+      if (!moves.pending) loop.tick();
+      frame = requestAnimationFrame(run);
+    };
+    frame = requestAnimationFrame(run);
+    return () => cancelAnimationFrame(frame);
+  }, [loop, moves]);
 
   const point = (event: { clientX: number; clientY: number }): [number, number] => {
     const box = canvas.current?.getBoundingClientRect();

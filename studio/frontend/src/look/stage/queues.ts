@@ -1,7 +1,8 @@
 // The stage's call queues: one "gui_frame" at a time (frames that come
 // meanwhile are skipped), each asking for what changed since the frame the
-// canvas shows; one "gui_move_layer" at a time with the newest waiting
-// position sent when it returns; "gui_mouse" calls in order.
+// canvas shows, and what waits for the next frame shown with it; one
+// "gui_move_layer" at a time with the newest waiting position sent when it
+// returns; "gui_mouse" calls in order.
 import { readFramePatch } from "./framePatch";
 
 export interface FrameTarget {
@@ -17,6 +18,8 @@ export class FrameLoop {
   // The serial of the frame the canvas shows; 0 for none.
   private shown = 0;
   private failing = false;
+  // What waits for a frame asked after it came, and what the frame in flight carries.
+  private waiting: (() => void)[] = [];
 
   constructor(
     private readonly frame: (
@@ -34,32 +37,56 @@ export class FrameLoop {
     const [w, h] = this.target.size();
     const force = this.drawn === null || this.drawn[0] !== w || this.drawn[1] !== h;
     this.busy = true;
+    const carried = this.waiting;
+    this.waiting = [];
     this.frame(w, h, force, this.shown).then(
       (bytes) => {
         this.busy = false;
         this.failing = false;
-        // Nothing changed, or an answer that cannot be drawn: the canvas keeps its picture,
-        // and the serial of that picture, so the next answer brings what it misses.
-        if (!(bytes instanceof ArrayBuffer) || bytes.byteLength === 0) return;
-        const [nw, nh] = this.target.size();
-        if (nw !== w || nh !== h) return;
-        const patch = readFramePatch(bytes, w, h);
-        if (!patch) return;
-        // A new canvas (cleared by its new size) takes only a whole frame.
-        const [first] = patch.areas;
-        const whole = patch.areas.length === 1 && first?.w === w && first.h === h;
-        if (force && !whole) return;
-        for (const a of patch.areas) this.target.draw(a.pixels, a.x, a.y, a.w, a.h);
-        this.shown = patch.serial;
-        this.drawn = [w, h];
+        this.show(bytes, w, h, force);
+        this.answered(carried);
       },
       (error: unknown) => {
         this.busy = false;
         // Once per run of failures: the loop asks again on every animation frame.
         if (!this.failing) console.error("gui_frame", error);
         this.failing = true;
+        this.answered(carried);
       },
     );
+  }
+
+  /**
+   * Runs `then` once a frame asked for after this call is answered (drawn,
+   * unchanged or failed), asking for it at once when none is in flight: what
+   * a back-end call changed beside the pixels is shown in the same paint.
+   */
+  afterFrame(then: () => void): void {
+    this.waiting.push(then);
+    this.tick();
+  }
+
+  private show(bytes: ArrayBuffer, w: number, h: number, force: boolean): void {
+    // Nothing changed, or an answer that cannot be drawn: the canvas keeps its picture,
+    // and the serial of that picture, so the next answer brings what it misses.
+    if (!(bytes instanceof ArrayBuffer) || bytes.byteLength === 0) return;
+    const [nw, nh] = this.target.size();
+    if (nw !== w || nh !== h) return;
+    const patch = readFramePatch(bytes, w, h);
+    if (!patch) return;
+    // A new canvas (cleared by its new size) takes only a whole frame.
+    const [first] = patch.areas;
+    const whole = patch.areas.length === 1 && first?.w === w && first.h === h;
+    if (force && !whole) return;
+    for (const a of patch.areas) this.target.draw(a.pixels, a.x, a.y, a.w, a.h);
+    this.shown = patch.serial;
+    this.drawn = [w, h];
+  }
+
+  private answered(carried: (() => void)[]): void {
+    for (const then of carried) then();
+    // What came while this frame was in flight asks for the next one now.
+    if (this.waiting.length > 0) this.tick();
   }
 
   /** The next frame is forced (a new layout was loaded). */
@@ -82,6 +109,11 @@ export class MoveQueue {
     private readonly send: (move: Move) => Promise<unknown>,
     private readonly answered: (answer: unknown) => void,
   ) {}
+
+  /** Whether a move is on its way to the back end. */
+  get pending(): boolean {
+    return this.busy;
+  }
 
   push(move: Move): void {
     if (this.busy) {

@@ -130,6 +130,38 @@ describe("call queues", () => {
     expect(canvas).toEqual(new Uint8ClampedArray(frame.pixels));
   });
 
+  it("shows what waits for a frame with a frame asked after it, asked at once when none is in flight", async () => {
+    const answers: ((bytes: ArrayBuffer) => void)[] = [];
+    const failures: ((error: unknown) => void)[] = [];
+    const events: string[] = [];
+    const loop = new FrameLoop(
+      () =>
+        new Promise((resolve, reject) => {
+          answers.push(resolve);
+          failures.push(reject);
+        }),
+      { size: () => [1, 1], draw: () => events.push("drawn") },
+    );
+    loop.afterFrame(() => events.push("a"));
+    expect(answers).toHaveLength(1);
+    // A frame is in flight: what comes now waits for the next one.
+    loop.afterFrame(() => events.push("b"));
+    loop.tick();
+    expect(answers).toHaveLength(1);
+    answers[0]?.(framePatchBytes(1, [{ x: 0, y: 0, w: 1, h: 1, pixels: new Uint8Array(4) }]));
+    await settle();
+    expect(events).toEqual(["drawn", "a"]);
+    expect(answers).toHaveLength(2);
+    // A failed frame lets what waited go too; nothing more waits, nothing more is asked.
+    const error = console.error;
+    console.error = () => {};
+    failures[1]?.("lost");
+    await settle();
+    console.error = error;
+    expect(events).toEqual(["drawn", "a", "b"]);
+    expect(answers).toHaveLength(2);
+  });
+
   it.each([
     ["a whole frame", [2, 1, 0, 0, 2, 1], 8, true],
     ["two areas", [3, 2, 0, 0, 1, 1, 1, 0, 1, 1], 8, true],
@@ -158,8 +190,10 @@ describe("call queues", () => {
       },
       (answer) => answered.push(answer),
     );
+    expect(queue.pending).toBe(false);
     for (const x of [1, 2, 3, 4]) queue.push({ path: "$.gui.layers[0]", x, y: 0 });
     expect(sent).toEqual([1]);
+    expect(queue.pending).toBe(true);
     answers.shift()?.();
     await settle();
     expect(sent).toEqual([1, 4]);
@@ -167,6 +201,7 @@ describe("call queues", () => {
     await settle();
     expect(sent).toEqual([1, 4]);
     expect(answered).toEqual([{ x: 1 }, { x: 4 }]);
+    expect(queue.pending).toBe(false);
   });
 });
 
