@@ -5,6 +5,9 @@
 
 export type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
 
+/** The browser's own fetch, called where it stands (a worker's or the page's). */
+export const browserFetch: Fetch = (input, init) => fetch(input, init);
+
 export type Reply =
   | { kind: "json"; text: string }
   | { kind: "bytes"; bytes: ArrayBuffer }

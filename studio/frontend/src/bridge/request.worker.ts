@@ -4,7 +4,7 @@
 // Says { ready } once it runs; then takes { id, url, body } and answers
 // { id, reply }, raw bytes transferred.
 
-import { request, type Reply } from "./request";
+import { browserFetch, request, type Reply } from "./request";
 
 interface Asked {
   id: number;
@@ -19,7 +19,7 @@ const scope = self as unknown as {
 
 scope.onmessage = (event) => {
   const { id, url, body } = event.data;
-  void request((input, init) => fetch(input, init), url, body)
+  void request(browserFetch, url, body)
     .catch((error: unknown): Reply => ({ kind: "error", text: String(error) }))
     .then((reply) => scope.postMessage({ id, reply }, reply.kind === "bytes" ? [reply.bytes] : []));
 };

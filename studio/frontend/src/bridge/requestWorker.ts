@@ -12,7 +12,6 @@ type Answered = { ready: true } | { id: number; reply: Reply };
 /** A sender through a worker made by `start` at once; `inThread` serves until it is ready. */
 export function workerSend(start: () => Worker, inThread: Send): Send {
   let worker: Worker | null = null;
-  let failed = false;
   let ready = false;
   let next = 0;
   const waiting = new Map<
@@ -22,7 +21,6 @@ export function workerSend(start: () => Worker, inThread: Send): Send {
 
   // A worker that fails hands every request it holds to the page's thread.
   const fail = () => {
-    failed = true;
     worker?.terminate();
     worker = null;
     const held = [...waiting.values()];
@@ -47,12 +45,12 @@ export function workerSend(start: () => Worker, inThread: Send): Send {
     };
     worker.onmessageerror = fail;
   } catch {
-    failed = true;
+    worker = null;
   }
 
   return (url, body) => {
     const target = worker;
-    if (!target || !ready || failed) return inThread(url, body);
+    if (!target || !ready) return inThread(url, body);
     return new Promise<Reply>((resolve) => {
       const id = next++;
       waiting.set(id, { url, body, done: (reply) => resolve(reply) });

@@ -3,7 +3,7 @@
 // Three sides: the studio's window (WebKit's "ipc" message handler), the
 // loopback HTTP adapter of the browser tests, and a scripted fake for unit tests.
 
-import { answerOf, request, type Fetch } from "./request";
+import { answerOf, browserFetch, request, type Fetch } from "./request";
 import { adapterSend, type Send } from "./requestWorker";
 
 /** A command's answer: JSON, or the raw bytes of "gui_frame" and "project_thumbnail". */
@@ -217,7 +217,7 @@ export class HttpShell implements Shell {
   /** Requests go through `send`: by default on the page's thread with `fetcher`. */
   constructor(
     private readonly base = "",
-    private readonly fetcher: Fetch = (input, init) => fetch(input, init),
+    private readonly fetcher: Fetch = browserFetch,
     private readonly send: Send = (url, body) => request(fetcher, url, body),
   ) {}
 
@@ -361,6 +361,5 @@ export class FakeShell implements Shell {
 /** The shell of the page as it runs: the window's when its bridge is there, else HTTP. */
 export function currentShell(scope: object = globalThis): Shell {
   if (inWindow(scope)) return new WebKitShell(scope as WebKitBridge);
-  const fetcher: Fetch = (input, init) => fetch(input, init);
-  return new HttpShell("", fetcher, adapterSend(fetcher));
+  return new HttpShell("", browserFetch, adapterSend(browserFetch));
 }
