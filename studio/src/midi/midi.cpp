@@ -21,12 +21,16 @@ void midi_thread(Backend& backend, RescanClock& clock, const EventSink& sink,
 
 void start_with(std::shared_ptr<Backend> backend, std::shared_ptr<RescanClock> clock,
                 EventSink sink, ConnectedInputs& connected) {
+    static constexpr const char* kThreadName = "orvane-midi";
     try {
         std::thread thread([backend = std::move(backend), clock = std::move(clock),
-                            sink = std::move(sink),
-                            &connected] { midi_thread(*backend, *clock, sink, connected); });
-        // Named here, so that the name is there once MIDI has started.
-        pthread_setname_np(thread.native_handle(), "orvane-midi");
+                            sink = std::move(sink), &connected] {
+            // The thread may run before it is named below: it names itself first.
+            pthread_setname_np(pthread_self(), kThreadName);
+            midi_thread(*backend, *clock, sink, connected);
+        });
+        // Named here too, so that the name is there once MIDI has started.
+        pthread_setname_np(thread.native_handle(), kThreadName);
         thread.detach();
     } catch (const std::system_error&) {
         // No thread: the studio runs on without MIDI input.
