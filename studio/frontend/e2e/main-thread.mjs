@@ -82,3 +82,27 @@ export async function pressedMover(context, page) {
   return (x, y) =>
     cdp.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, button: "left", buttons: 1 });
 }
+
+/**
+ * The figures of `perMove` for `moves` moves of a hover about `centre`, then
+ * of a turn: a press at `centre` and moves up from it, as a knob is turned.
+ */
+export async function hoverAndTurn(context, page, figures, centre, moves) {
+  const hover = await figures.perMove(moves, async () => {
+    for (let i = 1; i <= moves; i++) {
+      await page.mouse.move(centre.x - 30 + (i % 60), centre.y - 20 + (i % 40));
+      await page.waitForTimeout(16);
+    }
+  });
+  await page.mouse.move(centre.x, centre.y);
+  await page.mouse.down();
+  const move = await pressedMover(context, page);
+  const turn = await figures.perMove(moves, async () => {
+    for (let i = 1; i <= moves; i++) {
+      await move(centre.x, centre.y - (i % 60) * 1.5);
+      await page.waitForTimeout(16);
+    }
+  });
+  await page.mouse.up();
+  return { hover, turn };
+}

@@ -9,7 +9,9 @@
 //   rows that fill the column are drawn, a hover over the stage and a layer
 //   drag on it;
 // - Controls tab: the main thread's share while idle with the meters polled
-//   (the preview playing), and a knob turn on the face against a hover over it.
+//   (the preview playing), and a knob turn on the face against a hover over it;
+// - and what the browser itself costs for a turn and for moving meters, on a
+//   bare page (browser-floor.mjs): the least those ratios and shares can be.
 // Small and big projects take turns, each measured ROUNDS times (medians).
 //
 //   ORVANE_STUDIO_IPC=/path/orvane-studio-ipc node e2e/scale.bench.mjs
@@ -25,14 +27,15 @@ import {
   spreadRects,
   startBenchStudio,
 } from "./fixture.mjs";
-import { fetchTime, mainThread, pressedMover } from "./main-thread.mjs";
+import { browserFloor } from "./browser-floor.mjs";
+import { fetchTime, hoverAndTurn, mainThread, pressedMover } from "./main-thread.mjs";
 
 const studioPath = process.env.ORVANE_STUDIO_IPC;
 if (!studioPath) throw new Error("ORVANE_STUDIO_IPC names orvane-studio-ipc");
 
 const ROUNDS = Number(process.env.ORVANE_BENCH_ROUNDS ?? 3);
-// ORVANE_BENCH_ONLY: a comma-separated choice of "sound", "look" and "controls".
-const only = process.env.ORVANE_BENCH_ONLY?.split(",") ?? ["sound", "look", "controls"];
+// ORVANE_BENCH_ONLY: a comma-separated choice of "sound", "look", "controls" and "floor".
+const only = process.env.ORVANE_BENCH_ONLY?.split(",") ?? ["sound", "look", "controls", "floor"];
 const MOVES = 90;
 const COLUMNS = 20;
 const ms = (v) => `${v.toFixed(1)} ms`;
@@ -334,22 +337,7 @@ try {
     const centre = { x: knob.x + knob.width / 2, y: knob.y + knob.height / 2 };
     const faceWork = [];
     for (let round = 0; round < ROUNDS; round++) {
-      const hover = await figures.perMove(MOVES, async () => {
-        for (let i = 1; i <= MOVES; i++) {
-          await page.mouse.move(centre.x - 30 + (i % 60), centre.y - 20 + (i % 40));
-          await page.waitForTimeout(16);
-        }
-      });
-      await page.mouse.move(centre.x, centre.y);
-      await page.mouse.down();
-      const move = await pressedMover(browser.context, page);
-      const turn = await figures.perMove(MOVES, async () => {
-        for (let i = 1; i <= MOVES; i++) {
-          await move(centre.x, centre.y - (i % 60) * 1.5);
-          await page.waitForTimeout(16);
-        }
-      });
-      await page.mouse.up();
+      const { hover, turn } = await hoverAndTurn(browser.context, page, figures, centre, MOVES);
       faceWork.push({
         hover: hover.task,
         drag: turn.task,
@@ -363,6 +351,12 @@ try {
       `Controls tab idle with the meters polled, share of the main thread: stopped ${share(idleStopped, "task")} (the page's own script ${share(idleStopped, "page")}; ${rate(idleStopped)}), playing ${share(idlePlaying, "task")} (the page's own script ${share(idlePlaying, "page")}; ${rate(idlePlaying)})`,
     );
     console.log(`Controls tab face, ${perMove(faceWork, "knob turn")}`);
+  }
+  if (only.includes("floor")) {
+    const floor = await browserFloor({ rounds: ROUNDS, moves: MOVES, median });
+    console.log(
+      `This browser on a bare page: a pointer move that turns an SVG dial ${ms(floor.turn)} of main-thread work, a hover over it ${ms(floor.hover)} (${ratio(floor.turn, floor.hover)}); two meter bars moved 30 times a second ${(floor.meters * 100).toFixed(1)} % of the main thread`,
+    );
   }
 } finally {
   await stop();
