@@ -246,9 +246,12 @@ TEST_F(HostileFolders, NoWriterReachesOutsideTheProject) {
             const fs::path dir = layout.make(project, outside);
             const auto before = tree(outside);
 
+            // A writer that waits on the FIFO never ends. The bound is well above what a call
+            // takes under the sanitizers on a machine busy with the other tests (an install
+            // takes up to 8 s there).
             const auto start = Clock::now();
             const Outcome outcome = write_with(writer, dir);
-            EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << "the call ends";
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << "the call ends";
 
             EXPECT_EQ(tree(outside), before) << "nothing outside changes";
             EXPECT_EQ(outcome.output.find(secret_file.substr(0, 64)), std::string::npos)
